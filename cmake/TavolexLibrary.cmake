@@ -1,0 +1,52 @@
+# tavolex_glob_sources(<var> <dir>...): every .cpp/.h/.ui/.qrc below the given folders.
+# New files are picked up at the next build without editing a list.
+function(tavolex_glob_sources var)
+  set(result "")
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.ui" "${dir}/*.qrc")
+    list(APPEND result ${found})
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# tavolex_add_test(<name> LIBS <libs...> [DIRS <dirs...>]): one GoogleTest executable per
+# library, registered with CTest test by test.
+function(tavolex_add_test name)
+  cmake_parse_arguments(T "" "" "LIBS;DIRS;PROPERTIES" ${ARGN})
+  if(NOT T_DIRS)
+    set(T_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  tavolex_glob_sources(srcs ${T_DIRS})
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tavolex_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVOLEX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 300 ${T_PROPERTIES})
+endfunction()
+
+# tavolex_add_layer(<target> <dir> PUBLIC_LIBS <libs...>): a static library of every source
+# below <dir>; a layer that has no sources yet is an interface library so that the ones
+# above it still link.
+function(tavolex_add_layer target dir)
+  cmake_parse_arguments(L "" "" "PUBLIC_LIBS;EXCLUDE" ${ARGN})
+  tavolex_glob_sources(srcs ${dir})
+  foreach(pattern ${L_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
+  set(has_cpp FALSE)
+  foreach(s ${srcs})
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${L_PUBLIC_LIBS})
+  endif()
+endfunction()
