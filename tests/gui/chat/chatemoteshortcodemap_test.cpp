@@ -1,5 +1,7 @@
 #include "gui/qt/chat/chatemoteshortcodemap.h"
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
