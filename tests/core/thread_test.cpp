@@ -65,9 +65,13 @@ TEST(Thread, IsRunningUntilJoinedAndRunAgainAfterJoin)
     t.Run();
     for (int i = 0; i < 500 && t.starts == 0; ++i)
         Thread::Msleep(2);
-    Thread::Msleep(20);
-    EXPECT_TRUE(t.IsRunning()); // Main returned, not yet joined
-    EXPECT_TRUE(t.Join(0));
+    EXPECT_TRUE(t.IsRunning()); // Main has returned or is returning: not yet joined
+    // Join(0) never waits; it succeeds once Main has returned.
+    bool joined = false;
+    for (int i = 0; i < 5000 && !(joined = t.Join(0)); ++i)
+        Thread::Msleep(1);
+    EXPECT_TRUE(joined);
+    EXPECT_FALSE(t.IsRunning());
     t.Run();
     EXPECT_TRUE(t.Join(5000));
     EXPECT_EQ(t.starts, 2);
