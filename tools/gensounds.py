@@ -73,6 +73,7 @@ def tone(freq, seconds, partials=((1.0, 1.0, 1.0),), attack=0.004, glide_to=None
     """A struck tone: (ratio, level, decay per second relative to length) partials with an
     exponential decay; an optional glide moves the pitch linearly to glide_to."""
     n = int(seconds * RATE)
+    release = 0.01 * RATE  # the last 10 ms taper to zero, so a cut tone never clicks
     out = [0.0] * n
     for ratio, level, decay in partials:
         phase = 0.0
@@ -81,7 +82,7 @@ def tone(freq, seconds, partials=((1.0, 1.0, 1.0),), attack=0.004, glide_to=None
             t = i / RATE
             f = freq if glide_to is None else freq + (glide_to - freq) * (i / n)
             phase += 2.0 * math.pi * f * ratio / RATE
-            env = math.exp(-k * t) * min(1.0, t / attack)
+            env = math.exp(-k * t) * min(1.0, t / attack, (n - i) / release)
             out[i] += level * env * math.sin(phase)
     return out
 
