@@ -166,8 +166,17 @@ TEST(QtAudioPlayer, MachineWithoutAudioDeviceRunsSilently)
     EXPECT_TRUE(log.contains("default|[Audio] Failed to start mixer sink:"));
     EXPECT_EQ(player.backend(), AudioBackend::QSoundEffect);
     EXPECT_FALSE(player.hasMixerSink());
+    // Requests made while the effects load play once they are loaded.
     for (const QString &name : QtAudioPlayer::soundNames())
         player.playSound(name.toStdString(), 0);
+    QElapsedTimer pump;
+    pump.start();
+    while (pump.elapsed() < 300)
+        QCoreApplication::processEvents();
+    for (const QString &name : QtAudioPlayer::soundNames())
+        player.playSound(name.toStdString(), 0);
+    EXPECT_FALSE(log.contains("[Audio] Error loading sound:")) << log.lines.join("\n").toStdString();
+    EXPECT_FALSE(log.contains("[Audio] Cannot play"));
     player.playSound("nothing", 0);
     EXPECT_TRUE(log.contains("default|[Audio] Unknown sound: \"nothing\""));
     player.applyDeviceToEffects();
