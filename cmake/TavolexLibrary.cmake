@@ -10,14 +10,17 @@ function(tavolex_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
-# tavolex_add_test(<name> LIBS <libs...> [DIRS <dirs...>]): one GoogleTest executable per
-# library, registered with CTest test by test.
+# tavolex_add_test(<name> LIBS <libs...> [DIRS <dirs...>] [EXCLUDE <regex...>] [PROPERTIES ...]):
+# one GoogleTest executable per library, registered with CTest test by test.
 function(tavolex_add_test name)
-  cmake_parse_arguments(T "" "" "LIBS;DIRS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;DIRS;PROPERTIES;EXCLUDE" ${ARGN})
   if(NOT T_DIRS)
     set(T_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   tavolex_glob_sources(srcs ${T_DIRS})
+  foreach(pattern ${T_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tavolex_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}

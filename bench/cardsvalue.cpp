@@ -1,0 +1,69 @@
+// Speed of hand evaluation, the hot loop of chance display, computer opponents and server
+// tables: evaluations per second over random seven-card hands, with and without best-hand
+// positions, and one flop chance display (1081 completions).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/cardsvalue.h"
+
+namespace {
+
+std::vector<int> randomHands(size_t count)
+{
+    std::mt19937 rng(12345);
+    std::vector<int> hands(count * 7);
+    int deck[52];
+    for (int i = 0; i < 52; ++i)
+        deck[i] = i;
+    for (size_t h = 0; h < count; ++h) {
+        for (int i = 0; i < 7; ++i) {
+            std::swap(deck[i], deck[i + rng() % (52 - i)]);
+            hands[h * 7 + i] = deck[i];
+        }
+    }
+    return hands;
+}
+
+const size_t kHands = 1 << 16;
+
+void BM_CardsValue(benchmark::State &state)
+{
+    const std::vector<int> hands = randomHands(kHands);
+    for (auto _ : state) {
+        int sum = 0;
+        for (size_t h = 0; h < kHands; ++h)
+            sum += CardsValue::cardsValue(&hands[h * 7], nullptr);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kHands);
+}
+BENCHMARK(BM_CardsValue);
+
+void BM_CardsValueWithPositions(benchmark::State &state)
+{
+    const std::vector<int> hands = randomHands(kHands);
+    int positions[5];
+    for (auto _ : state) {
+        int sum = 0;
+        for (size_t h = 0; h < kHands; ++h) {
+            sum += CardsValue::cardsValue(&hands[h * 7], positions);
+            sum += positions[4];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kHands);
+}
+BENCHMARK(BM_CardsValueWithPositions);
+
+void BM_CalcCardsChanceFlop(benchmark::State &state)
+{
+    const int hole[2] = {12, 11};              // ace and king of diamonds
+    const int board[5] = {10, 5, 26, -1, -1};  // queen and seven of diamonds, two of spades
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CardsValue::calcCardsChance(gameStateFlop, hole, board));
+}
+BENCHMARK(BM_CalcCardsChanceFlop)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "engine/arraydata.h"
+
+#include <string>
+
+#include "core/loghelper.h"
+
+namespace {
+const char *baseName(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/')
+            name = p + 1;
+    return name;
+}
+} // namespace
+
+const int *ArrayData::findRow(int holeCardsCode, int line)
+{
+    for (const auto &row : preflopTable)
+        if (row[0] == holeCardsCode)
+            return row;
+    internal_log_err(std::string(baseName(__FILE__)) + " (" + std::to_string(line) +
+                     "): ERROR getHandChancePreflop - " + std::to_string(holeCardsCode) + "\n");
+    return nullptr;
+}
+
+std::vector<std::vector<int>> ArrayData::getHandChancePreflop(int holeCardsCode)
+{
+    std::vector<std::vector<int>> result(2, std::vector<int>(10, 0));
+    if (const int *row = findRow(holeCardsCode, __LINE__)) {
+        for (int k = 0; k < 10; ++k) {
+            result[0][k] = row[1 + 2 * k];
+            result[1][k] = row[2 + 2 * k];
+        }
+    }
+    return result;
+}
+
+void ArrayData::getHandChancePreflop(int holeCardsCode, int **targets)
+{
+    if (const int *row = findRow(holeCardsCode, __LINE__)) {
+        for (int k = 0; k < 10; ++k) {
+            targets[k][0] = row[1 + 2 * k];
+            targets[k][1] = row[2 + 2 * k];
+        }
+    }
+}
