@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/md5buf.h"
 #include "engine/gamedata.h"
 
 class AvatarFile;
@@ -37,6 +38,8 @@ public:
     void SetCountry(const std::string &country);
     std::string GetAvatarFile() const;
     void SetAvatarFile(const std::string &file);
+    MD5Buf GetAvatarMD5() const;
+    void SetAvatarMD5(const MD5Buf &md5);
     PlayerType GetType() const;
     void SetType(PlayerType type);
     PlayerRights GetRights() const;
@@ -52,6 +55,11 @@ public:
     void SetPlayerLastGames(const std::vector<int64_t> &games);
     void AddPlayerLastGame(int64_t startTime);
 
+    // Whether the player may take part in one more ranking game: fewer than num of his
+    // ranking games started within the last period minutes. Entries older than the period
+    // are dropped. Texts that are not numbers count as the defaults 4 and 60.
+    bool IsPlayerAllowedToJoinCreateLimitRank(const std::string &num, const std::string &period);
+
     // Orders records by seat number.
     bool operator<(const PlayerData &other) const;
 
@@ -65,6 +73,7 @@ private:
     std::string m_name;
     std::string m_country;
     std::string m_avatarFile;
+    MD5Buf m_avatarMD5;
     PlayerType m_type;
     PlayerRights m_rights;
     bool m_isGameAdmin;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <list>
 #include <memory>
 
@@ -93,4 +94,47 @@ TEST(PlayerData, SortsBySeatNumberWhateverTheUniqueIds)
     for (const auto &r : records)
         ids.push_back(r->GetUniqueId());
     EXPECT_EQ(ids, (std::vector<unsigned>{300, 200, 100}));
+}
+
+TEST(PlayerData, AvatarDigestIsCopied)
+{
+    PlayerData source(1, 0, playerTypeHuman, playerRightsNormal, false);
+    EXPECT_TRUE(source.GetAvatarMD5().IsZero());
+    MD5Buf md5;
+    ASSERT_TRUE(md5.FromString("0123456789abcdef0123456789abcdef"));
+    source.SetAvatarMD5(md5);
+    PlayerData copy(source);
+    EXPECT_EQ(copy.GetAvatarMD5().ToString(), "0123456789abcdef0123456789abcdef");
+}
+
+TEST(PlayerData, RankingLimitCountsRecentGamesAndDropsOldOnes)
+{
+    const int64_t now = std::time(nullptr);
+    struct Case
+    {
+        const char *num;
+        const char *period;
+        std::vector<int64_t> ages; // seconds before now
+        bool allowed;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"2", "10", {20 * 60, 15 * 60, 5 * 60, 60}, false, 2},
+        {"3", "10", {20 * 60, 15 * 60, 5 * 60, 60}, true, 2},
+        {"1", "0", {}, true, 0},
+        {"0", "60", {}, false, 0},
+        // Broken texts count as 4 games in 60 minutes instead of throwing on the server.
+        {"many", "", {50 * 60, 40 * 60, 30 * 60}, true, 3},
+        {"", "x", {50 * 60, 40 * 60, 30 * 60, 10 * 60}, false, 4},
+        // A period far beyond 32 bits of seconds keeps everything instead of wrapping.
+        {"4", "100000000", {3600 * 24 * 365}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.num) + "/" + c.period);
+        PlayerData data(1, 0, playerTypeHuman, playerRightsNormal, false);
+        for (int64_t age : c.ages)
+            data.AddPlayerLastGame(now - age);
+        EXPECT_EQ(data.IsPlayerAllowedToJoinCreateLimitRank(c.num, c.period), c.allowed);
+        EXPECT_EQ(data.GetPlayerLastGames().size(), c.kept);
+    }
 }
