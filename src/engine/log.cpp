@@ -2,6 +2,7 @@
 
 #include "core/configfile.h"
 #include "core/loghelper.h"
+#include "engine/cardsvalue.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -562,9 +563,8 @@ void Log::logHoleCardsHandName(PlayerList activePlayerList, std::shared_ptr<Play
     QStringList columns;
     QVariantList values;
     if (currentRound == gameStatePostRiver && value > 0) {
-        (void)activePlayerList; // the hand's name joins its code once hand naming exists
-        columns << prefix + "_Hand_int";
-        values << value;
+        columns << prefix + "_Hand_text" << prefix + "_Hand_int";
+        values << QString::fromStdString(CardsValue::determineHandName(value, activePlayerList)) << value;
     }
     if (!cardsDone) {
         int cards[2] = {0, 0};

@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include "core/configfile.h"
+#include "engine/cardsvalue.h"
 #include "fakeplayer.h"
 #include "historyreader.h"
 #include "support/tempconfighome.h"
@@ -245,8 +246,14 @@ TEST_F(LogTest, RecordsOfAGameFollowTheHandFromBlindsToWinners)
     EXPECT_EQ(file.rows("SELECT BoardCard_1, BoardCard_2, BoardCard_3, BoardCard_4, BoardCard_5 FROM Hand WHERE HandID = 1"),
               (Rows{{"12", "25", "38", "51", "0"}}));
     EXPECT_EQ(file.rows("SELECT Seat_1_Card_1, Seat_1_Card_2, Seat_1_Hand_int, Seat_2_Card_1, Seat_4_Card_1,"
-                        " Seat_4_Hand_int, Seat_5_Card_1, Seat_5_Card_2, Seat_5_Hand_int FROM Hand WHERE HandID = 1"),
-              (Rows{{"1", "2", "201000000", "NULL", "3", "305000000", "5", "6", "NULL"}}));
+                        " Seat_4_Hand_int, Seat_5_Card_1, Seat_5_Card_2, Seat_5_Hand_int, Seat_5_Hand_text"
+                        " FROM Hand WHERE HandID = 1"),
+              (Rows{{"1", "2", "201000000", "NULL", "3", "305000000", "5", "6", "NULL", "NULL"}}));
+    // The names are those of the showdown among the players who did not fold.
+    EXPECT_EQ(file.rows("SELECT Seat_1_Hand_text, Seat_4_Hand_text FROM Hand WHERE HandID = 1"),
+              (Rows{{CardsValue::determineHandName(201000000, activeList()),
+                     CardsValue::determineHandName(305000000, activeList())}}));
+    EXPECT_EQ(file.value("SELECT Seat_4_Hand_text FROM Hand WHERE HandID = 1").rfind("Three of a Kind, ", 0), 0u);
     EXPECT_EQ(file.rows("SELECT UniqueGameID, HandID, BeRo, Player, Action, Amount FROM Action WHERE HandID = 1 "
                         "ORDER BY ActionID"),
               (Rows{
