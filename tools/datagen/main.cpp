@@ -33,7 +33,7 @@ void copySources(const Paths &paths)
     files.sort();
     for (const QString &f : files) {
         const QString rel = QDir(paths.source).relativeFilePath(f);
-        if (rel == "CMakeLists.txt")
+        if (!rel.startsWith("gfx/") && !rel.startsWith("misc/"))
             continue;
         copyFile(f, paths.data + "/" + rel);
     }
