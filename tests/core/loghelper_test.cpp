@@ -5,8 +5,9 @@
 #include <fstream>
 #include <iostream>
 #include <gtest/gtest.h>
-#include <regex>
+#include <cctype>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,22 @@ TEST(LogHelper, ConsoleOutputFollowsTheDebugLevel)
     loghelper_init("", 1);
 }
 
+// The line after its "YYYY-MM-DD HH:MM:SS.mmm [t0x...] " stamp; ok turns false when the
+// stamp does not have that shape.
+std::string withoutStamp(const std::string &line, bool &ok)
+{
+    const std::string shape = "dddd-dd-dd dd:dd:dd.ddd [t0x";
+    bool good = line.size() > shape.size();
+    for (size_t i = 0; good && i < shape.size(); ++i)
+        good = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == shape[i];
+    size_t pos = shape.size();
+    while (good && pos < line.size() && std::isxdigit(static_cast<unsigned char>(line[pos])))
+        ++pos;
+    good = good && pos > shape.size() && line.compare(pos, 2, "] ") == 0;
+    ok = ok && good;
+    return good ? line.substr(pos + 2) : line;
+}
+
 // The debug file opens once per process, so this runs in a fresh process of its own.
 bool debugFileLinesAreStampedAndTagged()
 {
@@ -60,11 +77,14 @@ bool debugFileLinesAreStampedAndTagged()
     internal_log_msg("still here\n");
 
     const std::string text = readFile(tmp.base() + "/tavolex-debug.log");
-    const std::string stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[t0x[0-9a-f]+\] )";
-    const std::regex expected(stamp + "==== Tavolex client debug log started ====\n" + stamp + R"(\[ERR\] bad thing\n)" +
-                              stamp + R"(\[MSG\] quiet at level 0\n)" + stamp + R"(\[V5\] \n)" + stamp +
-                              R"(\[MSG\] still here\n)");
-    const bool ok = std::regex_match(text, expected) && !std::ifstream(other.base() + "/tavolex-debug.log").good();
+    std::vector<std::string> bodies;
+    std::istringstream lines(text);
+    bool ok = !text.empty() && text.back() == '\n';
+    for (std::string line; std::getline(lines, line);)
+        bodies.push_back(withoutStamp(line, ok));
+    const std::vector<std::string> expected = {"==== Tavolex client debug log started ====", "[ERR] bad thing",
+                                               "[MSG] quiet at level 0", "[V5] ", "[MSG] still here"};
+    ok = ok && bodies == expected && !std::ifstream(other.base() + "/tavolex-debug.log").good();
     if (!ok)
         std::cerr << "debug file:\n" << text;
     return ok;
