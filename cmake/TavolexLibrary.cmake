@@ -10,6 +10,22 @@ function(tavolex_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# With Ninja, CMake 3.25 re-runs moc only when a header it saw at the last run changes, so a
+# Q_OBJECT header that a later glob adds would never reach moc in an existing build folder.
+# When the globbed list changes, the moc step's stamp is removed and the step runs again.
+function(tavolex_autogen_follows_sources target)
+  string(MD5 digest "${ARGN}")
+  set(record ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen_sources.md5)
+  set(old "")
+  if(EXISTS ${record})
+    file(READ ${record} old)
+  endif()
+  if(NOT old STREQUAL digest)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${record} ${digest})
+  endif()
+endfunction()
+
 # tavolex_add_test(<name> LIBS <libs...> [DIRS <dirs...>] [EXCLUDE <regex...>] [PROPERTIES ...]):
 # one GoogleTest executable per library, registered with CTest test by test.
 function(tavolex_add_test name)
@@ -22,6 +38,7 @@ function(tavolex_add_test name)
     list(FILTER srcs EXCLUDE REGEX "${pattern}")
   endforeach()
   add_executable(${name} ${srcs})
+  tavolex_autogen_follows_sources(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tavolex_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
@@ -45,6 +62,7 @@ function(tavolex_add_layer target dir)
   endforeach()
   if(has_cpp)
     add_library(${target} STATIC ${srcs})
+    tavolex_autogen_follows_sources(${target} ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${L_PUBLIC_LIBS})
   else()
