@@ -10,12 +10,12 @@
 #include <QString>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,10 +233,12 @@ std::string utf8(const QString &s)
 // ignored, no number gives 0, overflow clamps to the int range.
 int toInt(const std::string &text)
 {
-    std::istringstream in(text);
-    int value = 0;
-    in >> value;
-    return value;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 // Characters that XML 1.0 cannot carry at all. A single one would make the whole file
