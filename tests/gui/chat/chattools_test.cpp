@@ -3,6 +3,7 @@
 #include "core/configfile.h"
 #include "gui/qt/chat/chatsender.h"
 #include "gui/qt/chat/emojipicker.h"
+#include "gui/qt/styles/gametablestylereader.h"
 
 #include "guitestapp.h"
 #include "qstringprinter.h"
@@ -250,7 +251,6 @@ TEST(ChatTools, TabCompletesNicksInTurn)
 TEST(ChatTools, ReceivedLinesAreEscapedReactionsAreSignalled)
 {
     ChatView table(ingameChat);
-    table.chat->setTableChatColors("c0c0c0", "ff8800");
     QSignalSpy reactions(table.chat.get(), &ChatTools::reactionReceived);
 
     const QString thumbs = QString::fromUcs4(U"\U0001F44D", 1);
@@ -278,6 +278,26 @@ TEST(ChatTools, ReceivedLinesAreEscapedReactionsAreSignalled)
     EXPECT_EQ(bareReactions.size(), 1);
     EXPECT_EQ(noOutput.emojiPicker(), nullptr);
     EXPECT_FALSE(noOutput.shortcodeCompletionActive());
+}
+
+TEST(ChatTools, TableViewTakesItsColoursFromTheStyle)
+{
+    ChatView table(ingameChat);
+    table.chat->receiveMessage("Ann", "hi");
+    EXPECT_TRUE(table.output.toHtml().contains("color:#000000;")) << "fallback without a style";
+
+    table.config->writeConfigString("AppDataDir", TAVOLEX_BUILD_DATA_DIR "/");
+    QWidget dialogParent;
+    GameTableStyleReader style(table.config.get(), &dialogParent);
+    style.readStyleFile(TAVOLEX_BUILD_DATA_DIR "/gfx/gui/table/default/defaulttablestyle.xml");
+    ASSERT_FALSE(style.getChatLogTextColor().isEmpty());
+    table.chat->setMyStyle(&style);
+    table.chat->clearChat();
+    table.chat->receiveMessage("Ann", "hi");
+    table.chat->receiveMessage("Ann", "hi bob");
+    const QString html = table.output.toHtml();
+    EXPECT_TRUE(html.contains("color:#" + style.getChatLogTextColor().toLower())) << html.toStdString();
+    EXPECT_TRUE(html.contains("color:#" + style.getChatTextNickNotifyColor().toLower())) << html.toStdString();
 }
 
 TEST(ChatTools, LobbyMentionSoundAndIgnoreList)

@@ -121,12 +121,12 @@ QString makeLinks(const QString &text)
     return out;
 }
 
-// A style colour must be six hex digits: anything else would land unchecked in a style
-// attribute.
+// A style colour must be hex digits: anything else would land unchecked in a style
+// attribute. A view without a style gets these fallbacks.
 QString checkedStyleColor(const QString &color, const QString &fallback)
 {
-    static const QRegularExpression hex6(QStringLiteral("^[0-9a-fA-F]{6}$"));
-    return hex6.match(color).hasMatch() ? color : fallback;
+    static const QRegularExpression hexColor(QStringLiteral("^[0-9a-fA-F]{3,8}$"));
+    return hexColor.match(color).hasMatch() ? color : fallback;
 }
 
 const QString F2 = QStringLiteral("<span style=\"font-weight:bold; color:");

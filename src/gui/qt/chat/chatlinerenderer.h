@@ -22,8 +22,8 @@ public:
         std::list<std::string> ignoreList;  // UTF-8 nicks
         QString lobbyLinkColor = "#0000ff"; // "#rrggbb", lobby palette role Link
         QString lobbyTextColor = "#000000"; // "#rrggbb", lobby palette role Text
-        QString tableTextColor;             // six hex digits, the style's chat log colour
-        QString tableNotifyColor;           // six hex digits, the style's nick notify colour
+        QString tableTextColor;             // hex digits, the style's ChatLogTextColor
+        QString tableNotifyColor;           // hex digits, the style's ChatTextNickNotifyColor
         bool lobbyVisible = false;
         bool lobbyNotificationEnabled = false; // "PlayLobbyChatNotification"
     };

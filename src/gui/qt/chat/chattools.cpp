@@ -5,6 +5,7 @@
 #include "gui/qt/chat/chatlinerenderer.h"
 #include "gui/qt/chat/chatsender.h"
 #include "gui/qt/chat/emojipicker.h"
+#include "gui/qt/styles/gametablestylereader.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -100,12 +101,6 @@ ChatTools::ChatTools(QLineEdit *input, ConfigFile *config, ChatType type, QTextB
 }
 
 ChatTools::~ChatTools() = default;
-
-void ChatTools::setTableChatColors(const QString &chatLogTextColor, const QString &chatTextNickNotifyColor)
-{
-    myTableTextColor = chatLogTextColor;
-    myTableNotifyColor = chatTextNickNotifyColor;
-}
 
 bool ChatTools::isOpenableLink(const QUrl &url)
 {
@@ -301,8 +296,10 @@ void ChatTools::receiveMessage(QString playerName, QString message, bool pm)
     in.lobbyLinkColor = palette.color(QPalette::Current, QPalette::Link).name();
     in.lobbyTextColor = palette.color(QPalette::Current, QPalette::Text).name();
     in.lobbyVisible = myLobby && myLobby->isVisible();
-    in.tableTextColor = myTableTextColor;
-    in.tableNotifyColor = myTableNotifyColor;
+    if (myStyle) {
+        in.tableTextColor = myStyle->getChatLogTextColor();
+        in.tableNotifyColor = myStyle->getChatTextNickNotifyColor();
+    }
 
     const ChatLineRenderer::Result line = ChatLineRenderer::render(in);
     switch (line.outcome) {

@@ -20,6 +20,7 @@
 class ChatSender;
 class ConfigFile;
 class EmojiPicker;
+class GameTableStyleReader;
 class QCompleter;
 class QLineEdit;
 class QModelIndex;
@@ -43,9 +44,6 @@ public:
 
     void setSession(boost::shared_ptr<ChatSender> session) { mySession = session; }
 
-    // The table's style colours for its chat (six hex digits each, no "#"): the text
-    // colour and the colour of links and mentions. The table sets them after applying a style.
-    void setTableChatColors(const QString &chatLogTextColor, const QString &chatTextNickNotifyColor);
     // Plays the lobby's mention sound ("lobbychatnotify" for player 0); set by the lobby.
     void setMentionSound(std::function<void()> play) { myMentionSound = std::move(play); }
 
@@ -84,6 +82,8 @@ public slots:
     void setPlayerNicksList(QStringList value);
     void setMyNick(const QString &theValue) { myNick = theValue; }
     QString getMyNick() { return myNick; }
+    // The table's style, whose chat colours the table view reads at every line.
+    void setMyStyle(GameTableStyleReader *theValue) { myStyle = theValue; }
     void refreshIgnoreList();
 
 private:
@@ -104,8 +104,7 @@ private:
     ChatType myChatType;
     ConfigFile *myConfig;
     QString myNick;
-    QString myTableTextColor;
-    QString myTableNotifyColor;
+    GameTableStyleReader *myStyle = nullptr;
     QWidget *myLobby;
     std::function<void()> myMentionSound;
     EmojiPicker *myEmojiPicker = nullptr;
