@@ -2,26 +2,14 @@
 
 #include <string>
 
-#include "core/loghelper.h"
-
-namespace {
-const char *baseName(const char *path)
-{
-    const char *name = path;
-    for (const char *p = path; *p; ++p)
-        if (*p == '/')
-            name = p + 1;
-    return name;
-}
-} // namespace
+#include "engine/sourcelog.h"
 
 const int *ArrayData::findRow(int holeCardsCode, int line)
 {
     for (const auto &row : preflopTable)
         if (row[0] == holeCardsCode)
             return row;
-    internal_log_err(std::string(baseName(__FILE__)) + " (" + std::to_string(line) +
-                     "): ERROR getHandChancePreflop - " + std::to_string(holeCardsCode) + "\n");
+    logErrorAt(__FILE__, line, "ERROR getHandChancePreflop - " + std::to_string(holeCardsCode));
     return nullptr;
 }
 
