@@ -110,16 +110,16 @@ void LocalBeRo::run()
                 PlayerListIterator it = myHand->getActivePlayerIt(smallBlindPositionId);
                 if (it == active->end())
                     throw LocalException(__FILE__, __LINE__, ERR_ACTIVE_PLAYER_NOT_FOUND);
-                // Step backwards from the small blind to the first player still running.
+                // Step backwards from the small blind to the first player still running; the
+                // small blind himself is the last candidate.
                 bool found = false;
                 for (size_t step = 0; step < active->size() && !found; ++step) {
+                    if (it == active->begin())
+                        it = active->end();
+                    --it;
                     if (myHand->getRunningPlayerIt((*it)->getMyUniqueID()) != myHand->getRunningPlayerList()->end()) {
                         last = (*it)->getMyUniqueID();
                         found = true;
-                    } else {
-                        if (it == active->begin())
-                            it = active->end();
-                        --it;
                     }
                 }
                 if (!found)
