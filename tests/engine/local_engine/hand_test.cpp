@@ -174,6 +174,37 @@ TEST(LocalHand, EverybodyFoldsToTheBigBlind)
     EXPECT_EQ(cashOfSeats(table, 4), (std::vector<int>{1000, 990, 1010, 1000}));
     EXPECT_EQ(toVector(table.game->getCurrentBoard()->getWinners()), ids({2}));
     EXPECT_EQ(table.seat(2)->getMyAggressive(), 1);
+    // The last folder's frame is redrawn by his unique id after he left the running list.
+    EXPECT_EQ(table.driver.count("refreshGroupbox(101,1)"), 1);
+}
+
+TEST(LocalHand, BigBlindAllInBelowTheSmallBlindWithThreePlayers)
+{
+    // Seat 2 posts 8 of his big blind and is all in; once seat 0 folds, the small blind
+    // (seat 1) cannot be challenged any more and does not act.
+    EngineTable table({-1, -1, 8}, 0);
+    table.deck.decks.push_back(FixedDeck::make("2c 3d 8h 9s Kc", {"7h 6d", "Qs Qc", "Ah Ad"}));
+    playScripted(table, {{0, playerActionFold}});
+    EXPECT_TRUE(table.game->getCurrentHand()->getAllInCondition());
+    // Level 8 (16 chips) to the aces, the small blind's other 2 back to him.
+    EXPECT_EQ(cashOfSeats(table, 3), (std::vector<int>{1000, 992, 16}));
+}
+
+TEST(LocalHand, AllInOnTheTurnRunsOutTheRiver)
+{
+    EngineTable table({-1, 300}, 0);
+    table.deck.decks.push_back(FixedDeck::make("2c 3d 8h 9s Kc", {"Qs Qc", "Ah Ad"}));
+    std::vector<GameState> rounds;
+    // Heads-up: seat 0 deals and posts the small blind; after the flop seat 1 acts first.
+    playScripted(table,
+                 {{0, playerActionCall}, {1, playerActionCheck}, {1, playerActionCheck}, {0, playerActionCheck},
+                  {1, playerActionAllIn}, {0, playerActionCall}},
+                 &rounds);
+    EXPECT_EQ(rounds.back(), gameStateTurn);
+    EXPECT_EQ(table.driver.count("logDealBoardCardsMsg(3,"), 1);
+    EXPECT_EQ(table.driver.count("logDealBoardCardsMsg(4,"), 1);
+    EXPECT_EQ(table.driver.count("flipHolecardsAllIn("), 2);
+    EXPECT_EQ(cashOfSeats(table, 2), (std::vector<int>{700, 600}));
 }
 
 TEST(LocalHand, HeadsUpBigBlindAllInByHisBlindEndsTheBettingAtOnce)
