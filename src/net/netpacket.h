@@ -15,6 +15,11 @@ struct GameData;
 class NetPacket
 {
 public:
+    // Framing over TCP, TLS and prefixed websockets: a 4-byte big-endian length, then the
+    // envelope; receivers accept lengths of 1 to MaxSize only, so senders never exceed it.
+    static constexpr size_t HeaderSize = 4;
+    static constexpr size_t MaxSize = 384;
+
     NetPacket();
     explicit NetPacket(TavolexMessage *envelope); // adopts the envelope
     ~NetPacket();

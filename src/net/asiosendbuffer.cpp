@@ -1,0 +1,240 @@
+#include "net/asiosendbuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <boost/asio/write.hpp>
+
+#include "core/loghelper.h"
+#include "net/netpacket.h"
+#include "net/sessiondata.h"
+
+namespace {
+
+TcpSocket::lowest_layer_type *lowestLayer(const std::shared_ptr<TcpSocket> &socket)
+{
+    return socket ? &socket->lowest_layer() : nullptr;
+}
+
+TcpSocket::lowest_layer_type *lowestLayer(const std::shared_ptr<SslStream> &stream)
+{
+    return stream ? &stream->lowest_layer() : nullptr;
+}
+
+std::string exceptionText(const std::exception &e)
+{
+    return e.what();
+}
+
+} // namespace
+
+void AsioSendBuffer::SetCloseAfterSend()
+{
+    m_closeAfterSend = true;
+}
+
+void AsioSendBuffer::ClearCounters()
+{
+    m_pendingUsed = 0;
+    m_inFlightUsed = 0;
+    m_closeAfterSend = false;
+}
+
+bool AsioSendBuffer::MakeRoom(size_t size)
+{
+    size_t capacity = m_pendingBuf.size();
+    while (capacity - m_pendingUsed < size) {
+        const size_t grown = capacity == 0 ? InitialCapacity : std::min(capacity * 2, MaxCapacity);
+        if (grown <= capacity)
+            return false;
+        capacity = grown;
+    }
+    if (capacity != m_pendingBuf.size())
+        m_pendingBuf.resize(capacity);
+    return true;
+}
+
+void AsioSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    internal_log_err("Session " + std::to_string(session->GetId()) + " - " + reason + ", closing session\n");
+    // The caller holds the send mutex; the owner hears of it on the session's thread.
+    session->PostReportClosed();
+}
+
+void AsioSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet)
+{
+    m_session = session;
+    if (m_failed || !packet || !packet->GetEnvelope())
+        return;
+    TavolexMessage &envelope = *packet->GetEnvelope();
+    const size_t size = envelope.ByteSizeLong();
+    const int type = envelope.messagetype();
+    // A peer drops the connection on a frame over the limit, so it is never sent.
+    if (size > NetPacket::MaxSize) {
+        FailSession(session, "Refusing to send packet of type " + std::to_string(type) + " with "
+                                 + std::to_string(size) + " bytes (max: " + std::to_string(NetPacket::MaxSize) + ")");
+        return;
+    }
+    if (!MakeRoom(size + NetPacket::HeaderSize)) {
+        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type));
+        return;
+    }
+    uint8_t *out = m_pendingBuf.data() + m_pendingUsed;
+    out[0] = static_cast<uint8_t>(size >> 24);
+    out[1] = static_cast<uint8_t>(size >> 16);
+    out[2] = static_cast<uint8_t>(size >> 8);
+    out[3] = static_cast<uint8_t>(size);
+    envelope.SerializeWithCachedSizesToArray(out + NetPacket::HeaderSize);
+    m_pendingUsed += size + NetPacket::HeaderSize;
+}
+
+int AsioSendBuffer::EncodeToBuf(const void *data, size_t size)
+{
+    if (!MakeRoom(size))
+        return -1;
+    std::memcpy(m_pendingBuf.data() + m_pendingUsed, data, size);
+    m_pendingUsed += size;
+    return 0;
+}
+
+void AsioSendBuffer::AsyncSendNextPacket(std::shared_ptr<SessionData> session)
+{
+    if (!session)
+        return;
+    m_session = session;
+    try {
+        if (session->GetState() == SessionData::SessionStateClosed) {
+            ClearCounters();
+            return;
+        }
+        if (session->IsSsl()) {
+            std::shared_ptr<SslStream> stream = session->GetSslStream();
+            if (stream && stream->lowest_layer().is_open()) {
+                AsyncSendNextPacketSsl(stream);
+                return;
+            }
+        } else {
+            std::shared_ptr<TcpSocket> socket = session->GetAsioSocket();
+            if (socket && socket->is_open()) {
+                AsyncSendNextPacket(socket);
+                return;
+            }
+        }
+        ClearCounters();
+    } catch (const std::exception &e) {
+        internal_log_err("Exception in AsyncSendNextPacket: " + exceptionText(e) + "\n");
+        ClearCounters();
+    } catch (...) {
+        internal_log_err("Unknown exception in AsyncSendNextPacket\n");
+        ClearCounters();
+    }
+}
+
+void AsioSendBuffer::AsyncSendNextPacket(std::shared_ptr<TcpSocket> socket)
+{
+    StartWrite(socket, lowestLayer(socket));
+}
+
+void AsioSendBuffer::AsyncSendNextPacketSsl(std::shared_ptr<SslStream> stream)
+{
+    StartWrite(stream, lowestLayer(stream));
+}
+
+template <class Stream>
+void AsioSendBuffer::StartWrite(const std::shared_ptr<Stream> &stream, TcpSocket::lowest_layer_type *socket)
+{
+    if (!stream || !socket || !socket->is_open()) {
+        ClearCounters();
+        return;
+    }
+    if (m_inFlightUsed != 0)
+        return; // the pending bytes leave with the next write
+    std::swap(m_pendingBuf, m_inFlightBuf);
+    m_inFlightUsed = m_pendingUsed;
+    m_pendingUsed = 0;
+    if (m_inFlightUsed == 0) {
+        if (m_closeAfterSend) {
+            boost::system::error_code ec;
+            socket->close(ec);
+            m_closeAfterSend = false;
+        }
+        return;
+    }
+    const bool isSsl = std::is_same<Stream, SslStream>::value;
+    try {
+        std::shared_ptr<AsioSendBuffer> self = std::static_pointer_cast<AsioSendBuffer>(shared_from_this());
+        boost::asio::async_write(*stream, boost::asio::buffer(m_inFlightBuf.data(), m_inFlightUsed),
+                                 [self, stream](const boost::system::error_code &error, size_t) {
+                                     self->WriteDone(stream, error);
+                                 });
+    } catch (const std::exception &e) {
+        m_inFlightUsed = 0;
+        const std::string what = exceptionText(e);
+        if (std::shared_ptr<SessionData> session = m_session.lock())
+            FailSession(session, std::string("Exception starting async_write ") + (isSsl ? "SSL" : "TCP") + ": " + what);
+        else
+            internal_log_err(std::string("Exception starting async_write ") + (isSsl ? "SSL" : "TCP") + ": " + what + "\n");
+    }
+}
+
+void AsioSendBuffer::WriteDone(const std::shared_ptr<TcpSocket> &socket, const boost::system::error_code &error)
+{
+    HandleWrite(socket, error);
+}
+
+void AsioSendBuffer::WriteDone(const std::shared_ptr<SslStream> &stream, const boost::system::error_code &error)
+{
+    HandleWriteSsl(stream, error);
+}
+
+void AsioSendBuffer::HandleWrite(std::shared_ptr<TcpSocket> socket, const boost::system::error_code &error)
+{
+    CompleteWrite(socket, lowestLayer(socket), error, "HandleWrite");
+}
+
+void AsioSendBuffer::HandleWriteSsl(std::shared_ptr<SslStream> stream, const boost::system::error_code &error)
+{
+    CompleteWrite(stream, lowestLayer(stream), error, "HandleWriteSsl");
+}
+
+template <class Stream>
+void AsioSendBuffer::CompleteWrite(const std::shared_ptr<Stream> &stream, TcpSocket::lowest_layer_type *socket,
+                                   const boost::system::error_code &error, const char *name)
+{
+    std::shared_ptr<SessionData> session;
+    try {
+        std::unique_lock<std::mutex> lock(m_sendMutex);
+        if (!stream) {
+            ClearCounters();
+            return;
+        }
+        if (!error) {
+            m_inFlightUsed = 0;
+            StartWrite(stream, socket);
+            return;
+        }
+        ClearCounters();
+        if (error == boost::asio::error::operation_aborted)
+            return;
+        session = m_session.lock();
+        lock.unlock();
+        internal_log_err(std::string(name) + " error: " + error.message() + "\n");
+    } catch (const std::exception &e) {
+        internal_log_err(std::string("Exception in ") + name + ": " + exceptionText(e) + "\n");
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        ClearCounters();
+        return;
+    }
+    // Outside the try: the owner's answer (the client ends its thread by throwing) must escape.
+    if (session) {
+        if (session->GetState() != SessionData::SessionStateClosed)
+            session->ReportClosed();
+    } else if (socket && socket->is_open()) {
+        boost::system::error_code ec;
+        socket->close(ec);
+    }
+}

@@ -1,0 +1,3 @@
+#include "net/receivebuffer.h"
+
+const NetPacketValidator ReceiveBuffer::validator;

@@ -1,0 +1,358 @@
+#include "net/sessiondata.h"
+
+#include <chrono>
+#include <limits>
+
+#include <boost/asio/post.hpp>
+
+#include "net/asioreceivebuffer.h"
+#include "net/asiosendbuffer.h"
+#include "net/sessiondatacallback.h"
+
+SessionData::SessionData(std::shared_ptr<TcpSocket> socket, unsigned id, SessionDataCallback &callback,
+                         boost::asio::io_context &ioContext)
+    : m_tcpSocket(std::move(socket)), m_id(id), m_ioContext(ioContext), m_initTimer(ioContext),
+      m_globalTimer(ioContext), m_activityTimer(ioContext), m_callback(callback)
+{
+    m_receiveBuffer = std::make_shared<AsioReceiveBuffer>();
+    m_sendBuffer = std::make_shared<AsioSendBuffer>();
+}
+
+SessionData::SessionData(std::shared_ptr<SslStream> stream, unsigned id, SessionDataCallback &callback,
+                         boost::asio::io_context &ioContext)
+    : m_sslStream(std::move(stream)), m_id(id), m_ioContext(ioContext), m_initTimer(ioContext),
+      m_globalTimer(ioContext), m_activityTimer(ioContext), m_callback(callback)
+{
+    m_receiveBuffer = std::make_shared<AsioReceiveBuffer>();
+    m_sendBuffer = std::make_shared<AsioSendBuffer>();
+}
+
+SessionData::SessionData(std::shared_ptr<WebSocketData> webData, unsigned id, SessionDataCallback &callback,
+                         boost::asio::io_context &ioContext, std::shared_ptr<ReceiveBuffer> receiveBuffer,
+                         std::shared_ptr<SendBuffer> sendBuffer)
+    : m_webData(std::move(webData)), m_id(id), m_receiveBuffer(std::move(receiveBuffer)),
+      m_sendBuffer(std::move(sendBuffer)), m_ioContext(ioContext), m_initTimer(ioContext),
+      m_globalTimer(ioContext), m_activityTimer(ioContext), m_callback(callback)
+{
+}
+
+SessionData::~SessionData()
+{
+    InternalClearAuthSession();
+}
+
+SessionData::State SessionData::GetState() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_state;
+}
+
+void SessionData::SetState(State state)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_state = state;
+}
+
+std::shared_ptr<ServerGame> SessionData::GetGame() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_game.lock();
+}
+
+void SessionData::SetGame(std::shared_ptr<ServerGame> game)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_game = game;
+}
+
+std::shared_ptr<PlayerData> SessionData::GetPlayerData() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_playerData;
+}
+
+void SessionData::SetPlayerData(std::shared_ptr<PlayerData> playerData)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_playerData = std::move(playerData);
+}
+
+std::string SessionData::GetClientAddr() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_clientAddr;
+}
+
+void SessionData::SetClientAddr(const std::string &addr)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_clientAddr = addr;
+}
+
+std::string SessionData::GetRemoteIPAddressFromSocket() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    TcpSocket::lowest_layer_type *socket = LowestLayer();
+    if (!socket)
+        return std::string();
+    boost::system::error_code ec;
+    const auto endpoint = socket->remote_endpoint(ec);
+    if (ec)
+        return std::string();
+    return endpoint.address().to_string(ec);
+}
+
+void SessionData::SetReadyFlag()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_readyFlag = true;
+}
+
+void SessionData::ResetReadyFlag()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_readyFlag = false;
+}
+
+bool SessionData::IsReady() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_readyFlag;
+}
+
+void SessionData::SetWantsLobbyMsg()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_wantsLobbyMsg = true;
+}
+
+void SessionData::ResetWantsLobbyMsg()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_wantsLobbyMsg = false;
+}
+
+bool SessionData::WantsLobbyMsg() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_wantsLobbyMsg;
+}
+
+std::shared_ptr<SslStream> SessionData::GetSslStream() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_sslStream;
+}
+
+bool SessionData::IsSsl() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return static_cast<bool>(m_sslStream);
+}
+
+void SessionData::ReportClosed()
+{
+    m_callback.CloseSession(shared_from_this());
+}
+
+void SessionData::PostReportClosed()
+{
+    std::weak_ptr<SessionData> weak = weak_from_this();
+    boost::asio::post(m_ioContext, [weak] {
+        std::shared_ptr<SessionData> session = weak.lock();
+        if (session && session->GetState() != SessionStateClosed)
+            session->ReportClosed();
+    });
+}
+
+void SessionData::ReportPacket(std::shared_ptr<NetPacket> packet)
+{
+    m_callback.HandlePacket(shared_from_this(), std::move(packet));
+}
+
+TcpSocket::lowest_layer_type *SessionData::LowestLayer() const
+{
+    if (m_sslStream)
+        return &m_sslStream->lowest_layer();
+    if (m_tcpSocket)
+        return &m_tcpSocket->lowest_layer();
+    return nullptr;
+}
+
+void SessionData::CloseSocketHandle()
+{
+    TcpSocket::lowest_layer_type *socket = LowestLayer();
+    if (!socket)
+        return;
+    boost::system::error_code ec;
+    socket->cancel(ec);
+    socket->close(ec);
+}
+
+void SessionData::ArmTimer(WatchTimer &watch, uint32_t seconds, Expiry expiry)
+{
+    // Clamp instead of overflowing the clock: a huge time-out simply never fires.
+    const auto now = AsioMonotonicClock::now();
+    const auto wanted = std::chrono::duration_cast<AsioMonotonicClock::duration>(std::chrono::seconds(seconds));
+    const auto room = AsioMonotonicClock::time_point::max() - now;
+    watch.timer.expires_at(wanted < room ? now + wanted : AsioMonotonicClock::time_point::max());
+    const uint64_t generation = ++watch.generation;
+    std::shared_ptr<SessionData> self = shared_from_this();
+    watch.timer.async_wait([self, &watch, generation, expiry](const boost::system::error_code &error) {
+        if (!error)
+            self->OnTimer(watch, generation, expiry);
+    });
+}
+
+void SessionData::OnTimer(WatchTimer &watch, uint64_t generation, Expiry expiry)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_sessionMutex);
+        if (generation != watch.generation)
+            return;
+    }
+    switch (expiry) {
+    case Expiry::InitTimeout:
+        TimerInitTimeout();
+        break;
+    case Expiry::SessionTimeout:
+        TimerSessionTimeout();
+        break;
+    case Expiry::ActivityWarning:
+        TimerActivityWarning();
+        break;
+    }
+}
+
+void SessionData::TimerInitTimeout()
+{
+    if (GetState() != SessionStateInit)
+        return; // logged in meanwhile
+    CloseSocketHandle();
+    m_callback.SessionError(shared_from_this(), SessionTimeoutErrorId);
+}
+
+void SessionData::TimerSessionTimeout()
+{
+    m_callback.SessionError(shared_from_this(), SessionTimeoutErrorId);
+}
+
+void SessionData::TimerActivityWarning()
+{
+    uint32_t warningSec;
+    {
+        // The final phase is armed before the owner hears the warning, so that whatever the
+        // owner does in answer (a reset, a close) comes after it and wins.
+        std::lock_guard<std::mutex> lock(m_sessionMutex);
+        warningSec = m_activityWarningSec;
+        ArmTimer(m_activityTimer, warningSec, Expiry::SessionTimeout);
+    }
+    m_callback.SessionTimeoutWarning(shared_from_this(), warningSec);
+}
+
+void SessionData::StartTimerInitTimeout(unsigned timeoutSec)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    ArmTimer(m_initTimer, timeoutSec, Expiry::InitTimeout);
+}
+
+void SessionData::StartTimerGlobalTimeout(unsigned timeoutSec)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_globalTimeoutSec = timeoutSec;
+    ArmTimer(m_globalTimer, timeoutSec, Expiry::SessionTimeout);
+}
+
+void SessionData::ResetGlobalTimeout()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    if (m_globalTimeoutSec == 0)
+        return;
+    ArmTimer(m_globalTimer, m_globalTimeoutSec, Expiry::SessionTimeout);
+}
+
+void SessionData::StartTimerActivityTimeout(unsigned timeoutSec, unsigned warningSec)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_activityTimeoutSec = timeoutSec;
+    m_activityWarningSec = warningSec;
+    ArmTimer(m_activityTimer, timeoutSec - warningSec, Expiry::ActivityWarning);
+}
+
+void SessionData::ResetActivityTimer()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    ArmTimer(m_activityTimer, m_activityTimeoutSec - m_activityWarningSec, Expiry::ActivityWarning);
+}
+
+void SessionData::CancelTimers()
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    for (WatchTimer *watch : {&m_initTimer, &m_globalTimer, &m_activityTimer}) {
+        ++watch->generation;
+        watch->timer.cancel();
+    }
+}
+
+bool SessionData::CreateServerAuthSession(const void * /*loginContext*/)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_authNextOutMsg.clear();
+    m_authStepNum = 0;
+    return true;
+}
+
+bool SessionData::CreateClientAuthSession(const void * /*loginContext*/, const std::string & /*user*/,
+                                          const std::string &password)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_authNextOutMsg.clear();
+    m_authStepNum = 0;
+    m_authPassword = password;
+    return true;
+}
+
+bool SessionData::AuthStep(int step, const std::string & /*text*/)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    if (step != m_authStepNum + 1)
+        return false;
+    m_authStepNum = step;
+    m_authNextOutMsg.clear();
+    return true;
+}
+
+int SessionData::AuthGetCurStepNum() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_authStepNum;
+}
+
+std::string SessionData::AuthGetNextOutMsg() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_authNextOutMsg;
+}
+
+std::string SessionData::AuthGetUser() const
+{
+    return std::string();
+}
+
+void SessionData::AuthSetPassword(const std::string &password)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_authPassword = password;
+}
+
+std::string SessionData::AuthGetPassword() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_authPassword;
+}
+
+void SessionData::InternalClearAuthSession()
+{
+    m_authStepNum = 0;
+    m_authNextOutMsg.clear();
+}

@@ -1,0 +1,275 @@
+// Framing over real loopback connections, plain and TLS: what a peer sends arrives whole and
+// in order, what a peer gets wrong ends only its own session, and what we send arrives as
+// framed packets in the order of sending.
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/asiosendbuffer.h"
+#include "net/netpacket.h"
+#include "net/senderhelper.h"
+#include "net/sessiondata.h"
+#include "support/hexbytes.h"
+#include "support/loopbackserver.h"
+#include "support/rawpeer.h"
+#include "support/recordingsessioncallback.h"
+#include "support/testpackets.h"
+
+namespace {
+
+using Kind = RecordingSessionCallback::Kind;
+
+class TcpFraming : public ::testing::TestWithParam<bool>
+{
+protected:
+    bool Tls() const { return GetParam(); }
+
+    std::vector<std::string> ChatTexts(unsigned sessionId)
+    {
+        std::vector<std::string> texts;
+        for (const auto &event : callback.Events()) {
+            if (event.kind == Kind::Packet && event.sessionId == sessionId)
+                texts.push_back(chatTextOf(*event.packet));
+        }
+        return texts;
+    }
+
+    // Reads one framed packet from the peer and parses it.
+    std::shared_ptr<NetPacket> ReadPacket(RawPeer &peer)
+    {
+        std::string header;
+        if (!peer.Read(4, header))
+            return nullptr;
+        const size_t length = (static_cast<uint8_t>(header[0]) << 24) | (static_cast<uint8_t>(header[1]) << 16)
+            | (static_cast<uint8_t>(header[2]) << 8) | static_cast<uint8_t>(header[3]);
+        std::string body;
+        if (length == 0 || !peer.Read(length, body))
+            return nullptr;
+        return NetPacket::Create(body.data(), body.size());
+    }
+
+    // One server with one connected peer and its session, plus a sender for that session.
+    struct Link
+    {
+        Link(RecordingSessionCallback &callback, bool tls)
+            : server(callback, tls), peer(server.Port(), tls), session(server.WaitForSession(0)),
+              sender(server.IoContext())
+        {
+        }
+        LoopbackServer server;
+        RawPeer peer;
+        std::shared_ptr<SessionData> session;
+        SenderHelper sender;
+    };
+
+    RecordingSessionCallback callback;
+};
+
+TEST_P(TcpFraming, PacketsArriveWholeAndInOrderWhetherSplitOrPacked)
+{
+    LoopbackServer server(callback, Tls());
+    RawPeer peer(server.Port(), Tls());
+    ASSERT_TRUE(server.WaitForSession(0));
+
+    // Three packets in one write, then one packet a byte at a time.
+    peer.Write(RawPeer::Frame(*chatPacket("one")) + RawPeer::Frame(*chatPacket("two")) + RawPeer::Frame(*chatPacket("three")));
+    const std::string split = RawPeer::Frame(*chatPacket("four"));
+    for (char byte : split) {
+        peer.Write(std::string(1, byte));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Then more than the receive buffer holds, in a single write.
+    std::string many;
+    std::vector<std::string> expected = {"one", "two", "three", "four"};
+    for (int i = 0; i < 60; ++i) {
+        expected.push_back("packet number " + std::to_string(i) + std::string(80, '.'));
+        many += RawPeer::Frame(*chatPacket(expected.back()));
+    }
+    peer.Write(many);
+
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, 1, expected.size()));
+    EXPECT_EQ(ChatTexts(1), expected);
+    EXPECT_EQ(callback.Count(Kind::Close, 1), 0u);
+}
+
+TEST_P(TcpFraming, LargestPacketIsAccepted)
+{
+    LoopbackServer server(callback, Tls());
+    RawPeer peer(server.Port(), Tls());
+    ASSERT_TRUE(server.WaitForSession(0));
+    // A valid chat message padded with a field the schema does not declare to exactly 384 bytes.
+    std::string envelope = chatPacket("hi")->ToString();
+    const size_t padding = NetPacket::MaxSize - envelope.size() - 4; // tag FA 07, two length bytes
+    envelope += hexBytes("FA 07") + static_cast<char>(0x80 | (padding & 0x7F)) + static_cast<char>(padding >> 7)
+        + std::string(padding, 'p');
+    ASSERT_EQ(envelope.size(), NetPacket::MaxSize);
+    peer.Write(RawPeer::Frame(envelope));
+    EXPECT_TRUE(callback.WaitForCount(Kind::Packet, 1, 1));
+}
+
+struct BadInput
+{
+    const char *name;
+    std::string bytes;
+    bool thenClose;
+};
+
+class TcpFramingBadInput : public ::testing::TestWithParam<std::tuple<bool, BadInput>>
+{
+protected:
+    RecordingSessionCallback callback;
+};
+
+TEST_P(TcpFramingBadInput, EndsOnlyThatSessionAndDeliversNothingAfterIt)
+{
+    const bool tls = std::get<0>(GetParam());
+    const BadInput &bad = std::get<1>(GetParam());
+    LoopbackServer server(callback, tls);
+    RawPeer good(server.Port(), tls);
+    ASSERT_TRUE(server.WaitForSession(0));
+    RawPeer evil(server.Port(), tls);
+    ASSERT_TRUE(server.WaitForSession(1));
+
+    evil.Write(RawPeer::Frame(*chatPacket("before")));
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, 2, 1));
+    if (bad.thenClose) {
+        evil.Write(bad.bytes);
+        evil.Close();
+    } else {
+        evil.Write(bad.bytes + RawPeer::Frame(*chatPacket("after")));
+        EXPECT_TRUE(evil.WaitForClose());
+    }
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, 2, 1));
+
+    // The other session goes on as if nothing happened.
+    good.Write(RawPeer::Frame(*chatPacket("still here")));
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, 1, 1));
+    EXPECT_EQ(callback.Count(Kind::Close, 1), 0u);
+    EXPECT_EQ(callback.Count(Kind::Close, 2), 1u);
+    EXPECT_EQ(callback.PacketTypes(2).size(), 1u); // only "before"
+}
+
+const BadInput badInputs[] = {
+    {"LengthZero", hexBytes("00 00 00 00"), false},
+    {"Length385", hexBytes("00 00 01 81") + std::string(385, 'x'), false},
+    {"HugeLength", hexBytes("FF FF FF FF"), false},
+    {"GarbagePayload", hexBytes("00 00 00 06 FF FF FF FF FF FF"), false},
+    {"MissingRequiredField", RawPeer::Frame(hexBytes("08 40 8A 04 02 18 04")), false},
+    {"FailsValidation", RawPeer::Frame(hexBytes("08 2C F2 02 08 08 01 10 02 18 03 20 04")), false},
+    {"StopsInTheMiddle", hexBytes("00 00 00 20 08 40 8A 04"), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Plain, TcpFramingBadInput, ::testing::Combine(::testing::Values(false), ::testing::ValuesIn(badInputs)),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+INSTANTIATE_TEST_SUITE_P(Tls, TcpFramingBadInput, ::testing::Combine(::testing::Values(true), ::testing::ValuesIn(badInputs)),
+                         [](const auto &info) { return std::string(std::get<1>(info.param).name); });
+
+TEST_P(TcpFraming, OwnerThatClosesWhileHandlingGetsNoFurtherPackets)
+{
+    callback.onPacket = [](std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet) {
+        if (chatTextOf(*packet) == "stop")
+            session->SetState(SessionData::SessionStateClosed);
+    };
+    LoopbackServer server(callback, Tls());
+    RawPeer peer(server.Port(), Tls());
+    ASSERT_TRUE(server.WaitForSession(0));
+    peer.Write(RawPeer::Frame(*chatPacket("go")) + RawPeer::Frame(*chatPacket("stop"))
+               + RawPeer::Frame(*chatPacket("ignored")));
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, 1, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ChatTexts(1), (std::vector<std::string>{"go", "stop"}));
+}
+
+TEST_P(TcpFraming, SentPacketsArriveFramedInCallOrder)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    LoopbackServer &server = link.server;
+    RawPeer &peer = link.peer;
+    std::shared_ptr<SessionData> &session = link.session;
+    SenderHelper &sender = link.sender;
+
+    // Many sends in a row from the session's thread: most are stored while a write is in
+    // flight and leave together with the next one.
+    server.RunOnIoThread([&] {
+        sender.Send(session, chatPacket("first"));
+        sender.Send(session, std::list<std::shared_ptr<NetPacket>>{chatPacket("second"), nullptr, chatPacket("third")});
+        for (int i = 0; i < 300; ++i)
+            sender.Send(session, chatPacket("bulk " + std::to_string(i)));
+        sender.Send(session, std::shared_ptr<NetPacket>());
+    });
+    std::vector<std::string> expected = {"first", "second", "third"};
+    for (int i = 0; i < 300; ++i)
+        expected.push_back("bulk " + std::to_string(i));
+    for (const std::string &text : expected) {
+        auto packet = ReadPacket(peer);
+        ASSERT_TRUE(packet) << text;
+        EXPECT_EQ(chatTextOf(*packet), text);
+    }
+}
+
+TEST_P(TcpFraming, CloseAfterSendClosesOnceEverythingIsWritten)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    LoopbackServer &server = link.server;
+    RawPeer &peer = link.peer;
+    std::shared_ptr<SessionData> &session = link.session;
+    SenderHelper &sender = link.sender;
+    server.RunOnIoThread([&] {
+        for (int i = 0; i < 50; ++i)
+            sender.Send(session, chatPacket("last words " + std::to_string(i)));
+        sender.SetCloseAfterSend(session);
+    });
+    for (int i = 0; i < 50; ++i) {
+        auto packet = ReadPacket(peer);
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(chatTextOf(*packet), "last words " + std::to_string(i));
+    }
+    EXPECT_TRUE(peer.WaitForClose());
+}
+
+TEST_P(TcpFraming, PacketOverTheFrameLimitIsNeverSentAndClosesTheSession)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    LoopbackServer &server = link.server;
+    RawPeer &peer = link.peer;
+    std::shared_ptr<SessionData> &session = link.session;
+    SenderHelper &sender = link.sender;
+    server.RunOnIoThread([&] {
+        sender.Send(session, chatPacket(std::string(400, 'x')));
+        sender.Send(session, chatPacket("behind it"));
+    });
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, 1, 1));
+    EXPECT_TRUE(peer.WaitForClose());
+    EXPECT_EQ(callback.Count(Kind::Close, 1), 1u);
+}
+
+TEST_P(TcpFraming, NothingIsSentToAClosedSession)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    LoopbackServer &server = link.server;
+    RawPeer &peer = link.peer;
+    std::shared_ptr<SessionData> &session = link.session;
+    SenderHelper &sender = link.sender;
+    server.RunOnIoThread([&] {
+        sender.Send(session, chatPacket("open"));
+        session->SetState(SessionData::SessionStateClosed);
+        sender.Send(session, chatPacket("closed"));
+    });
+    auto packet = ReadPacket(peer);
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(chatTextOf(*packet), "open");
+    std::string more;
+    EXPECT_FALSE(peer.Read(1, more, std::chrono::milliseconds(200)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, TcpFraming, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Tls" : "Plain"; });
+
+} // namespace

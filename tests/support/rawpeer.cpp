@@ -1,0 +1,127 @@
+#include "support/rawpeer.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/ssl/rfc2818_verification.hpp>
+#include <boost/asio/write.hpp>
+
+#include "net/netpacket.h"
+#include "support/testca.h"
+
+RawPeer::RawPeer(unsigned short port, bool tls)
+    : m_sslContext(boost::asio::ssl::context::tls_client)
+{
+    const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), port);
+    if (tls) {
+        SSL_CTX_set_min_proto_version(m_sslContext.native_handle(), TLS1_2_VERSION);
+        m_sslContext.load_verify_file(TestCa::Instance().caCertFile);
+        m_ssl = std::make_unique<SslStream>(m_io, m_sslContext);
+        m_ssl->set_verify_mode(boost::asio::ssl::verify_peer);
+        m_ssl->set_verify_callback(boost::asio::ssl::rfc2818_verification("localhost"));
+        m_ssl->lowest_layer().connect(endpoint);
+        m_ssl->lowest_layer().set_option(boost::asio::ip::tcp::no_delay(true));
+        m_ssl->handshake(boost::asio::ssl::stream_base::client);
+    } else {
+        m_tcp = std::make_unique<TcpSocket>(m_io);
+        m_tcp->connect(endpoint);
+        m_tcp->set_option(boost::asio::ip::tcp::no_delay(true));
+    }
+}
+
+RawPeer::~RawPeer()
+{
+    Close();
+}
+
+void RawPeer::Close()
+{
+    boost::system::error_code ec;
+    if (m_ssl)
+        m_ssl->lowest_layer().close(ec);
+    if (m_tcp)
+        m_tcp->close(ec);
+}
+
+void RawPeer::Write(const std::string &bytes)
+{
+    if (m_ssl)
+        boost::asio::write(*m_ssl, boost::asio::buffer(bytes));
+    else
+        boost::asio::write(*m_tcp, boost::asio::buffer(bytes));
+}
+
+template <class Op>
+bool RawPeer::RunFor(Op op, std::chrono::milliseconds timeout)
+{
+    bool finished = false;
+    boost::system::error_code result;
+    auto done = [&](const boost::system::error_code &error, size_t) {
+        finished = true;
+        result = error;
+    };
+    if (m_ssl)
+        op(*m_ssl, done);
+    else
+        op(*m_tcp, done);
+    m_io.restart();
+    m_io.run_for(timeout);
+    if (!finished) {
+        Close(); // cancels the read; the peer is of no further use
+        m_io.restart();
+        m_io.run();
+        return false;
+    }
+    return !result;
+}
+
+bool RawPeer::Read(size_t n, std::string &out, std::chrono::milliseconds timeout)
+{
+    out.assign(n, '\0');
+    return RunFor([&](auto &stream, auto done) { boost::asio::async_read(stream, boost::asio::buffer(&out[0], n), done); },
+                  timeout);
+}
+
+bool RawPeer::WaitForClose(std::chrono::milliseconds timeout)
+{
+    // Anything still arriving is read and dropped until the connection ends.
+    char scratch[512];
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        bool finished = false;
+        auto done = [&](const boost::system::error_code &error, size_t) {
+            finished = true;
+            ended = static_cast<bool>(error);
+        };
+        if (m_ssl)
+            m_ssl->async_read_some(boost::asio::buffer(scratch), done);
+        else
+            m_tcp->async_read_some(boost::asio::buffer(scratch), done);
+        m_io.restart();
+        m_io.run_until(deadline);
+        if (!finished)
+            break;
+    }
+    if (!ended) {
+        Close();
+        m_io.restart();
+        m_io.run();
+    }
+    return ended;
+}
+
+std::string RawPeer::Frame(const std::string &envelope)
+{
+    const size_t n = envelope.size();
+    std::string out;
+    out += static_cast<char>((n >> 24) & 0xFF);
+    out += static_cast<char>((n >> 16) & 0xFF);
+    out += static_cast<char>((n >> 8) & 0xFF);
+    out += static_cast<char>(n & 0xFF);
+    return out + envelope;
+}
+
+std::string RawPeer::Frame(const NetPacket &packet)
+{
+    return Frame(packet.ToString());
+}

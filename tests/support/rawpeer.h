@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include "net/asiotypes.h"
+
+class NetPacket;
+
+// The far end of a loopback connection, writing and reading raw bytes with bounded waits:
+// plain TCP, or TLS that verifies the server against the test CA.
+class RawPeer
+{
+public:
+    RawPeer(unsigned short port, bool tls);
+    ~RawPeer();
+
+    void Write(const std::string &bytes);
+    // Exactly n bytes, or false after the time-out or when the connection ends first.
+    bool Read(size_t n, std::string &out, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // True once the server has ended the connection.
+    bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    void Close();
+
+    // The packet as it travels: 4-byte big-endian length, then the envelope.
+    static std::string Frame(const NetPacket &packet);
+    static std::string Frame(const std::string &envelope);
+
+private:
+    template <class Op>
+    bool RunFor(Op op, std::chrono::milliseconds timeout);
+
+    boost::asio::io_context m_io;
+    boost::asio::ssl::context m_sslContext;
+    std::unique_ptr<TcpSocket> m_tcp;
+    std::unique_ptr<SslStream> m_ssl;
+};
