@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class ConfigFile;
+class GameTableStyleReader;
+class QFile;
+class QTextEdit;
+class gameTableImpl;
+
+// Writes the running game into the table's log pane, one coloured line per game event, and
+// removes old game-history databases when it is made. The game events arrive as the signals
+// below, emitted by the GUI wrapper on the engine's or the network client's thread; every
+// line is written on the GUI thread.
+class guiLog : public QObject
+{
+    Q_OBJECT
+public:
+    guiLog(gameTableImpl *table, ConfigFile *config);
+    ~guiLog() override;
+
+    static QStringList translateCardCode(int cardCode);
+    void writeLog(std::string text, int modus);
+    void writeLogFileStream(std::string text, QFile *file);
+
+    void setSqliteLogFileName(const std::string &path) { sqliteLogFileName = path; }
+    const std::string &getSqliteLogFileName() const { return sqliteLogFileName; }
+
+    // Export targets, owned: a new target frees the one before.
+    void setHtmlTarget(QFile *file);
+    void setTextTarget(QFile *file);
+    void setPreviewTarget(QTextEdit *edit) { previewTarget = edit; }
+
+signals:
+    void signalLogPlayerActionMsg(QString playerName, int action, int setValue);
+    void signalLogNewGameHandMsg(int gameID, int handID);
+    void signalLogNewBlindsSetsMsg(int sbSet, int bbSet, QString sbName, QString bbName);
+    void signalLogPlayerWinsMsg(QString playerName, int pot, bool main);
+    void signalLogPlayerSitsOut(QString playerName);
+    void signalLogDealBoardCardsMsg(int roundID, int card1, int card2, int card3, int card4 = -1, int card5 = -1);
+    void signalLogFlipHoleCardsMsg(QString playerName, int card1, int card2, int cardsValueInt = -1,
+                                   QString showHas = QStringLiteral("shows"));
+    void signalLogPlayerLeftMsg(QString playerName, int removeReason);
+    void signalLogPlayerJoinedMsg(QString playerName);
+    void signalLogSpectatorLeftMsg(QString playerName, int wasKicked);
+    void signalLogSpectatorJoinedMsg(QString playerName);
+    void signalLogNewGameAdminMsg(QString playerName);
+    void signalLogPlayerWinGame(QString playerName, int gameID);
+    void signalFlushLogAtGame(int gameID);
+    void signalFlushLogAtHand();
+
+public slots:
+    void logPlayerActionMsg(QString playerName, int action, int setValue);
+    void logNewGameHandMsg(int gameID, int handID);
+    void logNewBlindsSetsMsg(int sbSet, int bbSet, QString sbName, QString bbName);
+    void logPlayerWinsMsg(QString playerName, int pot, bool main);
+    void logPlayerSitsOut(QString playerName);
+    void logDealBoardCardsMsg(int roundID, int card1, int card2, int card3, int card4 = -1, int card5 = -1);
+    void logFlipHoleCardsMsg(QString playerName, int card1, int card2, int cardsValueInt = -1,
+                             QString showHas = QStringLiteral("shows"));
+    void logPlayerLeftMsg(QString playerName, int removeReason);
+    void logPlayerJoinedMsg(QString playerName);
+    void logSpectatorLeftMsg(QString playerName, int wasKicked);
+    void logSpectatorJoinedMsg(QString playerName);
+    void logNewGameAdminMsg(QString playerName);
+    void logPlayerWinGame(QString playerName, int gameID);
+    void flushLogAtGame(int gameID);
+    void flushLogAtHand();
+
+private:
+    void appendLine(const QString &line);
+    QString textColour() const;
+    QString mainPotColour() const;
+    QString sidePotColour() const;
+    QString sitsOutColour() const;
+    QString adminColour() const;
+    QString card(int code) const;
+    QString handName(int cardsValueInt) const;
+    void removeOldLogFiles();
+
+    gameTableImpl *myW = nullptr;
+    ConfigFile *myConfig = nullptr;
+    GameTableStyleReader *myStyle = nullptr;
+    QFile *htmlTarget = nullptr;
+    QFile *textTarget = nullptr;
+    QTextEdit *previewTarget = nullptr;
+    std::string sqliteLogFileName;
+};

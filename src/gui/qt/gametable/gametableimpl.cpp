@@ -1,0 +1,2481 @@
+#include "gui/qt/gametable/gametableimpl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLayout>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+
+#include "core/configfile.h"
+#include "engine/berointerface.h"
+#include "engine/boardinterface.h"
+#include "engine/cardsvalue.h"
+#include "engine/game.h"
+#include "engine/guiinterface.h"
+#include "engine/handinterface.h"
+#include "engine/playerinterface.h"
+#include "gui/qt/chat/chattools.h"
+#include "gui/qt/chat/emojipicker.h"
+#include "gui/qt/chat/reactionfxoverlay.h"
+#include "gui/qt/dialogs/mymessagedialogimpl.h"
+#include "gui/qt/gamelog/guilog.h"
+#include "gui/qt/shell/session.h"
+#include "gui/qt/shell/startwindowimpl.h"
+#include "gui/qt/sound/soundevents.h"
+#include "gui/qt/styles/carddeckstylereader.h"
+#include "gui/qt/styles/gametablestylereader.h"
+
+namespace {
+
+QString fromUtf8(const std::string &s)
+{
+    return QString::fromUtf8(s.c_str());
+}
+
+// The sound of each PlayerAction, none first.
+const char *const ActionSoundNames[7] = {"", "fold", "check", "call", "bet", "raise", "allin"};
+
+} // namespace
+
+gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
+    : QMainWindow(parent)
+    , myConfig(config)
+{
+    voteKickStopwatch.restart();
+    userActivityClock.start();
+    appDataDir = fromUtf8(myConfig->readConfigString("AppDataDir"));
+
+    setupUi(this);
+
+    mySoundEvents = new SoundEvents(myConfig);
+
+    myGameTableStyle = new GameTableStyleReader(myConfig, this);
+    myGameTableStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentGameTableStyle")));
+    myCardDeckStyle = new CardDeckStyleReader(myConfig, this);
+    myCardDeckStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentCardDeckStyle")));
+
+    pixmapLabel_card0a->setMyW(this);
+    pixmapLabel_card0b->setMyW(this);
+    label_chance->setMyStyle(myGameTableStyle);
+
+    const std::string ownFlipside = myConfig->readConfigString("FlipsideOwnFile");
+    if (myConfig->readConfigInt("FlipsideOwn") && !ownFlipside.empty())
+        flipsidePixmap = QPixmap::fromImage(QImage(fromUtf8(ownFlipside)));
+    else
+        flipsidePixmap = QPixmap::fromImage(QImage(myCardDeckStyle->getCurrentDir() + QStringLiteral("flipside.png")));
+
+    if (!myConfig->readConfigInt("ShowRightToolBox"))
+        groupBox_RightToolBox->hide();
+    if (!myConfig->readConfigInt("ShowLeftToolBox"))
+        groupBox_LeftToolBox->hide();
+    if (!myConfig->readConfigInt("ShowCardsChanceMonitor")) {
+        tabWidget_Right->removeTab(2);
+        tabWidget_Right->setCurrentIndex(0);
+    }
+
+    actionControls = {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, spinBox_betValue, horizontalSlider_bet,
+                      pushButton_AllIn,    pushButton_Pot33,     pushButton_Pot50, pushButton_Pot100};
+    for (QWidget *control : actionControls)
+        control->hide();
+
+    // The pacing timers, in the order in which stopTimer stops them.
+    auto makeTimer = [this](bool singleShot) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(singleShot);
+        return timer;
+    };
+    dealFlopCards1Timer = makeTimer(true);
+    dealFlopCards2Timer = makeTimer(true);
+    dealFlopCards3Timer = makeTimer(true);
+    dealFlopCards4Timer = makeTimer(true);
+    dealFlopCards5Timer = makeTimer(true);
+    dealFlopCards6Timer = makeTimer(true);
+    dealFlopCards7Timer = makeTimer(true);
+    dealTurnCards1Timer = makeTimer(true);
+    dealTurnCards2Timer = makeTimer(true);
+    dealTurnCards3Timer = makeTimer(true);
+    dealRiverCards1Timer = makeTimer(true);
+    dealRiverCards2Timer = makeTimer(true);
+    dealRiverCards3Timer = makeTimer(true);
+    nextPlayerAnimationTimer = makeTimer(true);
+    preflopAnimation1Timer = makeTimer(true);
+    preflopAnimation2Timer = makeTimer(true);
+    flopAnimation1Timer = makeTimer(true);
+    flopAnimation2Timer = makeTimer(true);
+    turnAnimation1Timer = makeTimer(true);
+    turnAnimation2Timer = makeTimer(true);
+    riverAnimation1Timer = makeTimer(true);
+    riverAnimation2Timer = makeTimer(true);
+    postRiverAnimation1Timer = makeTimer(true);
+    postRiverRunAnimation2Timer = makeTimer(true);
+    postRiverRunAnimation3Timer = makeTimer(true);
+    postRiverRunAnimation4Timer = makeTimer(true);
+    postRiverRunAnimation6Timer = makeTimer(true);
+    potDistributeTimer = makeTimer(true);
+    postRiverRunAnimation5Timer = makeTimer(false);
+    enableCallCheckPushButtonTimer = makeTimer(true);
+    blinkingStartButtonAnimationTimer = makeTimer(false);
+    voteOnKickTimeoutTimer = makeTimer(false);
+    pacingTimers = {dealFlopCards1Timer,      dealFlopCards2Timer,         dealFlopCards3Timer,
+                    dealFlopCards4Timer,      dealFlopCards5Timer,         dealFlopCards6Timer,
+                    dealFlopCards7Timer,      dealTurnCards1Timer,         dealTurnCards2Timer,
+                    dealTurnCards3Timer,      dealRiverCards1Timer,        dealRiverCards2Timer,
+                    dealRiverCards3Timer,     nextPlayerAnimationTimer,    preflopAnimation1Timer,
+                    preflopAnimation2Timer,   flopAnimation1Timer,         flopAnimation2Timer,
+                    turnAnimation1Timer,      turnAnimation2Timer,         riverAnimation1Timer,
+                    riverAnimation2Timer,     postRiverAnimation1Timer,    postRiverRunAnimation2Timer,
+                    postRiverRunAnimation3Timer, postRiverRunAnimation4Timer, postRiverRunAnimation6Timer,
+                    potDistributeTimer,       postRiverRunAnimation5Timer};
+
+    seatButtonLabels = {textLabel_Button0, textLabel_Button1, textLabel_Button2, textLabel_Button3, textLabel_Button4,
+                        textLabel_Button5, textLabel_Button6, textLabel_Button7, textLabel_Button8, textLabel_Button9};
+    seatCashLabels = {textLabel_Cash0, textLabel_Cash1, textLabel_Cash2, textLabel_Cash3, textLabel_Cash4,
+                      textLabel_Cash5, textLabel_Cash6, textLabel_Cash7, textLabel_Cash8, textLabel_Cash9};
+    seatBetLabels = {textLabel_Set0, textLabel_Set1, textLabel_Set2, textLabel_Set3, textLabel_Set4,
+                     textLabel_Set5, textLabel_Set6, textLabel_Set7, textLabel_Set8, textLabel_Set9};
+    seatActionLabels = {textLabel_Status0, textLabel_Status1, textLabel_Status2, textLabel_Status3, textLabel_Status4,
+                        textLabel_Status5, textLabel_Status6, textLabel_Status7, textLabel_Status8, textLabel_Status9};
+    seatNameLabels = {label_PlayerName0, label_PlayerName1, label_PlayerName2, label_PlayerName3, label_PlayerName4,
+                      label_PlayerName5, label_PlayerName6, label_PlayerName7, label_PlayerName8, label_PlayerName9};
+    seatAvatarLabels = {label_Avatar0, label_Avatar1, label_Avatar2, label_Avatar3, label_Avatar4,
+                        label_Avatar5, label_Avatar6, label_Avatar7, label_Avatar8, label_Avatar9};
+    seatTimeoutLabels = {label_Timeout0, label_Timeout1, label_Timeout2, label_Timeout3, label_Timeout4,
+                         label_Timeout5, label_Timeout6, label_Timeout7, label_Timeout8, label_Timeout9};
+    for (int i = 0; i < SeatCount; ++i) {
+        seatCashLabels[i]->setMyW(this);
+        seatBetLabels[i]->setMyW(this);
+        seatNameLabels[i]->setMyW(this);
+        seatTimeoutLabels[i]->setMyW(this);
+        seatAvatarLabels[i]->setMyW(this);
+        seatAvatarLabels[i]->setMyId(i);
+    }
+    textLabel_Status0->setMyW(this);
+
+    checkActionLabelPosition();
+
+    for (int i = 0; i < SeatCount; ++i) {
+        for (int k = 0; k < 5; ++k)
+            seatStarLabels[k][i] = findChild<QLabel *>(QStringLiteral("label_Star%1%2").arg(k + 1).arg(i));
+        seatGroupBoxes[i] = findChild<QGroupBox *>(QStringLiteral("groupBox%1").arg(i));
+        seatCardLabels[i][0] = findChild<MyCardsPixmapLabel *>(QStringLiteral("pixmapLabel_card%1a").arg(i));
+        seatCardLabels[i][1] = findChild<MyCardsPixmapLabel *>(QStringLiteral("pixmapLabel_card%1b").arg(i));
+        seatTipLabels[i] = findChild<QLabel *>(QStringLiteral("label_playerTip%1").arg(i));
+    }
+    boardCardLabels = {pixmapLabel_cardBoard0, pixmapLabel_cardBoard1, pixmapLabel_cardBoard2, pixmapLabel_cardBoard3,
+                       pixmapLabel_cardBoard4};
+
+    pushButton_showMyCards->hide();
+
+    spectatorIconLabel = new QLabel(this);
+    spectatorCountLabel = new QLabel(this);
+    spectatorIconLabel->hide();
+    spectatorCountLabel->hide();
+
+    refreshGameTableStyle();
+
+    for (MyStatusLabel *label : seatActionLabels)
+        label->raise();
+    for (MyCardsPixmapLabel *label : boardCardLabels)
+        label->raise();
+
+    for (int i = 0; i < 3; ++i)
+        if (i < tabWidget_Right->count())
+            tabWidget_Right->setTabText(i, QLatin1Char(' ') + tabWidget_Right->tabText(i) + QLatin1Char(' '));
+    for (int i = 0; i < 4; ++i)
+        if (i < tabWidget_Left->count())
+            tabWidget_Left->setTabText(i, QLatin1Char(' ') + tabWidget_Left->tabText(i) + QLatin1Char(' '));
+    // The kick tab is shown only while a vote runs.
+    tabWidget_Left->removeTab(tabWidget_Left->indexOf(tab_Kick));
+
+    pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+
+    groupBox_LeftToolBox->clearFocus();
+    groupBox_RightToolBox->clearFocus();
+    setFocus(Qt::OtherFocusReason);
+
+    setWindowIcon(QIcon(appDataDir + QStringLiteral("gfx/gui/misc/windowicon.png")));
+
+    myChat = new ChatTools(lineEdit_ChatInput, myConfig, ingameChat, textBrowser_Chat);
+    lineEdit_ChatInput->installEventFilter(this);
+    connect(myChat, &ChatTools::reactionReceived, this, &gameTableImpl::showEmojiReaction);
+
+    reactionAction = lineEdit_ChatInput->addAction(EmojiPicker::emojiIcon(QString::fromUtf8("\xF0\x9F\x8E\x89"), 22),
+                                                   QLineEdit::TrailingPosition);
+    reactionAction->setToolTip(tr("Send reaction"));
+    connect(reactionAction, &QAction::triggered, this, [this] {
+        if (!reactionPicker) {
+            reactionPicker = new EmojiPicker(lineEdit_ChatInput, EmojiPicker::reactionEmojis(), 6);
+            connect(reactionPicker, &EmojiPicker::picked, this, &gameTableImpl::sendEmojiReaction);
+        }
+        reactionPicker->showAt(lineEdit_ChatInput);
+    });
+    updateReactionControlsVisibility();
+
+    installEventFilter(this);
+    qApp->installEventFilter(this);
+
+    if (QWindow *handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &gameTableImpl::onScreenChanged);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        connect(screen, &QScreen::geometryChanged, this, &gameTableImpl::onScreenGeometryChanged, Qt::UniqueConnection);
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &gameTableImpl::onScreenDpiChanged,
+                Qt::UniqueConnection);
+    }
+
+    myMessageDialog = new myMessageDialogImpl(myConfig, this);
+
+    // Connections, in the order of the tables.
+    connect(pushButton_tipSave, &QPushButton::clicked, label_Avatar0, &MyAvatarLabel::setPlayerTip);
+
+    connect(dealFlopCards1Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards1);
+    connect(dealFlopCards2Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards2);
+    connect(dealFlopCards3Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards3);
+    connect(dealFlopCards4Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards4);
+    connect(dealFlopCards5Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards5);
+    connect(dealFlopCards6Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards6);
+    connect(dealFlopCards7Timer, &QTimer::timeout, this, &gameTableImpl::handSwitchRounds);
+    connect(dealTurnCards1Timer, &QTimer::timeout, this, &gameTableImpl::dealTurnCards1);
+    connect(dealTurnCards2Timer, &QTimer::timeout, this, &gameTableImpl::dealTurnCards2);
+    connect(dealTurnCards3Timer, &QTimer::timeout, this, &gameTableImpl::handSwitchRounds);
+    connect(dealRiverCards1Timer, &QTimer::timeout, this, &gameTableImpl::dealRiverCards1);
+    connect(dealRiverCards2Timer, &QTimer::timeout, this, &gameTableImpl::dealRiverCards2);
+    connect(dealRiverCards3Timer, &QTimer::timeout, this, &gameTableImpl::handSwitchRounds);
+    connect(nextPlayerAnimationTimer, &QTimer::timeout, this, &gameTableImpl::handSwitchRounds);
+    connect(preflopAnimation1Timer, &QTimer::timeout, this, &gameTableImpl::preflopAnimation1Action);
+    connect(preflopAnimation2Timer, &QTimer::timeout, this, &gameTableImpl::preflopAnimation2Action);
+    connect(flopAnimation1Timer, &QTimer::timeout, this, &gameTableImpl::flopAnimation1Action);
+    connect(flopAnimation2Timer, &QTimer::timeout, this, &gameTableImpl::flopAnimation2Action);
+    connect(turnAnimation1Timer, &QTimer::timeout, this, &gameTableImpl::turnAnimation1Action);
+    connect(turnAnimation2Timer, &QTimer::timeout, this, &gameTableImpl::turnAnimation2Action);
+    connect(riverAnimation1Timer, &QTimer::timeout, this, &gameTableImpl::riverAnimation1Action);
+    connect(riverAnimation2Timer, &QTimer::timeout, this, &gameTableImpl::riverAnimation2Action);
+    connect(postRiverAnimation1Timer, &QTimer::timeout, this, &gameTableImpl::postRiverAnimation1Action);
+    connect(postRiverRunAnimation2Timer, &QTimer::timeout, this, &gameTableImpl::postRiverRunAnimation2);
+    connect(postRiverRunAnimation3Timer, &QTimer::timeout, this, &gameTableImpl::postRiverRunAnimation3);
+    connect(postRiverRunAnimation4Timer, &QTimer::timeout, this, &gameTableImpl::postRiverRunAnimation4);
+    connect(postRiverRunAnimation5Timer, &QTimer::timeout, this, &gameTableImpl::postRiverRunAnimation5);
+    connect(postRiverRunAnimation6Timer, &QTimer::timeout, this, &gameTableImpl::postRiverRunAnimation6);
+    connect(potDistributeTimer, &QTimer::timeout, this, &gameTableImpl::startNewHand);
+    connect(enableCallCheckPushButtonTimer, &QTimer::timeout, this, &gameTableImpl::enableCallCheckPushButton);
+    connect(blinkingStartButtonAnimationTimer, &QTimer::timeout, this,
+            &gameTableImpl::blinkingStartButtonAnimationAction);
+    connect(voteOnKickTimeoutTimer, &QTimer::timeout, this, &gameTableImpl::nextVoteOnKickTimeoutAnimationFrame);
+
+    connect(actionConfigure_Tavolex, &QAction::triggered, this, &gameTableImpl::callSettingsDialog);
+    connect(actionClose, &QAction::triggered, this, &gameTableImpl::closeGameTable);
+    connect(actionFullScreen, &QAction::triggered, this, &gameTableImpl::switchFullscreen);
+    connect(actionShowHideChat, &QAction::triggered, this, &gameTableImpl::switchChatWindow);
+    connect(actionShowHideHelp, &QAction::triggered, this, &gameTableImpl::switchHelpWindow);
+    connect(actionShowHideLog, &QAction::triggered, this, &gameTableImpl::switchLogWindow);
+    connect(actionShowHideAway, &QAction::triggered, this, &gameTableImpl::switchAwayWindow);
+    connect(actionShowHideChance, &QAction::triggered, this, &gameTableImpl::switchChanceWindow);
+
+    connect(pushButton_BetRaise, &QPushButton::clicked, this, &gameTableImpl::pushButtonBetRaiseClicked);
+    connect(pushButton_Fold, &QPushButton::clicked, this, &gameTableImpl::pushButtonFoldClicked);
+    connect(pushButton_CallCheck, &QPushButton::clicked, this, &gameTableImpl::pushButtonCallCheckClicked);
+    connect(pushButton_AllIn, &QPushButton::clicked, this, &gameTableImpl::pushButtonAllInClicked);
+    connect(pushButton_Pot33, &QPushButton::clicked, this, [this] { spinBox_betValue->setValue(getPotShare(3)); });
+    connect(pushButton_Pot50, &QPushButton::clicked, this, [this] { spinBox_betValue->setValue(getPotShare(2)); });
+    connect(pushButton_Pot100, &QPushButton::clicked, this, [this] { spinBox_betValue->setValue(getPotShare(1)); });
+    connect(horizontalSlider_bet, &QSlider::valueChanged, this, &gameTableImpl::changeSpinBoxBetValue);
+    connect(spinBox_betValue, qOverload<int>(&QSpinBox::valueChanged), this, &gameTableImpl::spinBoxBetValueChanged);
+    connect(horizontalSlider_speed, &QSlider::valueChanged, this, &gameTableImpl::setGameSpeed);
+    connect(pushButton_break, &QPushButton::clicked, this, &gameTableImpl::breakButtonClicked);
+    connect(tabWidget_Left, &QTabWidget::currentChanged, this, &gameTableImpl::tabSwitchAction);
+    connect(lineEdit_ChatInput, &QLineEdit::returnPressed, this, &gameTableImpl::sendChatMessage);
+    connect(lineEdit_ChatInput, &QLineEdit::textChanged, this, &gameTableImpl::checkChatInputLength);
+    connect(lineEdit_ChatInput, &QLineEdit::textEdited, myChat, &ChatTools::setChatTextEdited);
+    connect(radioButton_manualAction, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
+    connect(radioButton_autoCheckFold, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
+    connect(radioButton_autoCheckCallAny, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
+    connect(pushButton_voteOnKickYes, &QPushButton::clicked, this, &gameTableImpl::voteOnKickYes);
+    connect(pushButton_voteOnKickNo, &QPushButton::clicked, this, &gameTableImpl::voteOnKickNo);
+    connect(pushButton_showMyCards, &QPushButton::clicked, this, &gameTableImpl::sendShowMyCardsSignal);
+    for (int i = 0; i < SeatCount; ++i) {
+        connect(seatTipLabels[i], &QLabel::linkActivated, seatAvatarLabels[i], &MyAvatarLabel::startChangePlayerTip);
+        for (int k = 0; k < 5; ++k)
+            connect(seatStarLabels[k][i], &QLabel::linkActivated, seatAvatarLabels[i],
+                    &MyAvatarLabel::setPlayerRating);
+    }
+
+    connect(this, &gameTableImpl::signalInitGui, this, &gameTableImpl::initGui);
+    connect(this, &gameTableImpl::signalRefreshSet, this, &gameTableImpl::refreshSet);
+    connect(this, &gameTableImpl::signalRefreshCash, this, &gameTableImpl::refreshCash);
+    connect(this, &gameTableImpl::signalRefreshAction, this, &gameTableImpl::refreshAction);
+    connect(this, &gameTableImpl::signalRefreshChangePlayer, this, &gameTableImpl::refreshChangePlayer);
+    connect(this, &gameTableImpl::signalRefreshPot, this, &gameTableImpl::refreshPot);
+    connect(this, &gameTableImpl::signalRefreshGroupbox, this, &gameTableImpl::refreshGroupbox);
+    connect(this, &gameTableImpl::signalRefreshAll, this, &gameTableImpl::refreshAll);
+    connect(this, &gameTableImpl::signalRefreshPlayerName, this, &gameTableImpl::refreshPlayerName);
+    connect(this, &gameTableImpl::signalRefreshButton, this, &gameTableImpl::refreshButton);
+    connect(this, &gameTableImpl::signalRefreshGameLabels, this, &gameTableImpl::refreshGameLabels);
+    connect(this, &gameTableImpl::signalRefreshSpectatorsDisplay, this, &gameTableImpl::refreshSpectatorsDisplay);
+    connect(this, &gameTableImpl::signalSetPlayerAvatar, this, &gameTableImpl::setPlayerAvatar);
+    connect(this, &gameTableImpl::signalGuiUpdateDone, this, &gameTableImpl::guiUpdateDone);
+    connect(this, &gameTableImpl::signalMeInAction, this, &gameTableImpl::meInAction);
+    connect(this, &gameTableImpl::signalUpdateMyButtonsState, this, [this] { updateMyButtonsState(); });
+    connect(this, &gameTableImpl::signalDisableMyButtons, this, &gameTableImpl::disableMyButtons);
+    connect(this, &gameTableImpl::signalStartTimeoutAnimation, this, &gameTableImpl::startTimeoutAnimation);
+    connect(this, &gameTableImpl::signalStopTimeoutAnimation, this, &gameTableImpl::stopTimeoutAnimation);
+    connect(this, &gameTableImpl::signalDealBeRoCards, this, &gameTableImpl::dealBeRoCards);
+    connect(this, &gameTableImpl::signalDealHoleCards, this, &gameTableImpl::dealHoleCards);
+    connect(this, &gameTableImpl::signalDealFlopCards0, this, &gameTableImpl::dealFlopCards0);
+    connect(this, &gameTableImpl::signalDealTurnCards0, this, &gameTableImpl::dealTurnCards0);
+    connect(this, &gameTableImpl::signalDealRiverCards0, this, &gameTableImpl::dealRiverCards0);
+    connect(this, &gameTableImpl::signalNextPlayerAnimation, this, &gameTableImpl::nextPlayerAnimation);
+    connect(this, &gameTableImpl::signalBeRoAnimation2, this, &gameTableImpl::beRoAnimation2);
+    connect(this, &gameTableImpl::signalPreflopAnimation1, this, &gameTableImpl::preflopAnimation1);
+    connect(this, &gameTableImpl::signalPreflopAnimation2, this, &gameTableImpl::preflopAnimation2);
+    connect(this, &gameTableImpl::signalFlopAnimation1, this, &gameTableImpl::flopAnimation1);
+    connect(this, &gameTableImpl::signalFlopAnimation2, this, &gameTableImpl::flopAnimation2);
+    connect(this, &gameTableImpl::signalTurnAnimation1, this, &gameTableImpl::turnAnimation1);
+    connect(this, &gameTableImpl::signalTurnAnimation2, this, &gameTableImpl::turnAnimation2);
+    connect(this, &gameTableImpl::signalRiverAnimation1, this, &gameTableImpl::riverAnimation1);
+    connect(this, &gameTableImpl::signalRiverAnimation2, this, &gameTableImpl::riverAnimation2);
+    connect(this, &gameTableImpl::signalPostRiverAnimation1, this, &gameTableImpl::postRiverAnimation1);
+    connect(this, &gameTableImpl::signalPostRiverRunAnimation1, this, &gameTableImpl::postRiverRunAnimation1);
+    connect(this, &gameTableImpl::signalPostRiverShowCards, this, [this](unsigned id) { showHoleCards(id); });
+    connect(this, &gameTableImpl::signalFlipHolecardsAllIn, this, &gameTableImpl::flipHolecardsAllIn);
+    connect(this, &gameTableImpl::signalNextRoundCleanGui, this, &gameTableImpl::nextRoundCleanGui);
+    connect(this, &gameTableImpl::signalPrepareForNewHand, this, &gameTableImpl::prepareForNewHand);
+    connect(this, &gameTableImpl::signalStartVoteOnKick, this, &gameTableImpl::startVoteOnKick);
+    connect(this, &gameTableImpl::signalChangeVoteOnKickButtonsState, this,
+            &gameTableImpl::changeVoteOnKickButtonsState);
+    connect(this, &gameTableImpl::signalEndVoteOnKick, this, &gameTableImpl::endVoteOnKick);
+    connect(this, &gameTableImpl::signalNetClientPlayerLeft, this, &gameTableImpl::netClientPlayerLeft);
+    connect(this, &gameTableImpl::signalNetClientSpectatorLeft, this, &gameTableImpl::netClientSpectatorLeft);
+    connect(this, &gameTableImpl::signalNetClientSpectatorJoined, this, &gameTableImpl::netClientSpectatorJoined);
+    connect(this, &gameTableImpl::signalNetClientPingUpdate, this, &gameTableImpl::pingUpdate);
+}
+
+gameTableImpl::~gameTableImpl()
+{
+    qApp->removeEventFilter(this);
+    delete myChat;
+    delete mySoundEvents;
+    delete myGameTableStyle;
+    delete myCardDeckStyle;
+}
+
+// ---------------------------------------------------------------------------------------
+// Access to the Session, the current game and pictures.
+
+std::shared_ptr<Session> gameTableImpl::getSession() const
+{
+    return myStartWindow ? myStartWindow->getSession() : nullptr;
+}
+
+std::shared_ptr<Game> gameTableImpl::currentGame() const
+{
+    std::shared_ptr<Session> session = getSession();
+    return session ? session->getCurrentGame() : nullptr;
+}
+
+std::shared_ptr<HandInterface> gameTableImpl::currentHand() const
+{
+    std::shared_ptr<Game> game = currentGame();
+    return game ? game->getCurrentHand() : nullptr;
+}
+
+std::shared_ptr<PlayerInterface> gameTableImpl::ownSeat() const
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game || !game->getSeatsList() || game->getSeatsList()->empty())
+        return nullptr;
+    return game->getSeatsList()->front();
+}
+
+void gameTableImpl::playSound(const std::string &name, int seat)
+{
+    if (mySoundEvents)
+        mySoundEvents->playSound(name, seat);
+}
+
+QPixmap gameTableImpl::loadPixmap(const QString &path) const
+{
+    return QPixmap::fromImage(QImage(path));
+}
+
+QPixmap gameTableImpl::cardPixmap(int card) const
+{
+    return loadPixmap(myCardDeckStyle->getCurrentDir() + QString::number(card) + QStringLiteral(".png"));
+}
+
+QString gameTableImpl::moneyText(int amount) const
+{
+    return QStringLiteral("$") + QStringLiteral("%L1").arg(amount);
+}
+
+bool gameTableImpl::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the window leaves or ends the game the proper way.
+    if (watched == this && event->type() == QEvent::Close) {
+        event->ignore();
+        closeGameTable();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void gameTableImpl::showEvent(QShowEvent *event)
+{
+    shownForLog.store(true);
+    QMainWindow::showEvent(event);
+}
+
+void gameTableImpl::hideEvent(QHideEvent *event)
+{
+    shownForLog.store(false);
+    QMainWindow::hideEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Style and settings.
+
+void gameTableImpl::refreshGameTableStyle()
+{
+    GameTableStyleReader *style = myGameTableStyle;
+    style->setWindowsGeometry(this);
+    style->setChatLogStyle(textBrowser_Log);
+    style->setChatLogStyle(textBrowser_Chat);
+    style->setChatLogStyle(textEdit_tipInput);
+    style->setChatInputStyle(lineEdit_ChatInput);
+    for (int i = 0; i < SeatCount; ++i) {
+        style->setCashLabelStyle(seatCashLabels[i]);
+        style->setSetLabelStyle(seatBetLabels[i]);
+        style->setPlayerNameLabelStyle(seatNameLabels[i]);
+    }
+    for (QLabel *label : {label_Sets, label_Total, textLabel_Sets, textLabel_Pot, label_handNumber, label_gameNumber,
+                          label_handNumberValue, label_gameNumberValue})
+        style->setSmallFontBoardStyle(label);
+    style->setBigFontBoardStyle(textLabel_handLabel);
+    style->setBigFontBoardStyle(label_Pot);
+    style->setCardHolderStyle(label_CardHolder0, 0);
+    style->setCardHolderStyle(label_CardHolder1, 0);
+    style->setCardHolderStyle(label_CardHolder2, 0);
+    style->setCardHolderStyle(label_CardHolder3, 1);
+    style->setCardHolderStyle(label_CardHolder4, 2);
+    style->setTableBackground(this);
+    style->setMenuBarStyle(menubar);
+    style->setBreakButtonStyle(pushButton_break, 0);
+    style->setBreakButtonStyle(pushButton_tipSave, 0);
+    style->setSpeedStringStyle(label_speedString);
+    style->setSpeedStringStyle(label_speedValue);
+    style->setVoteButtonStyle(pushButton_voteOnKickYes);
+    style->setVoteButtonStyle(pushButton_voteOnKickNo);
+    for (QLabel *label : {label_timeout, label_kickVoteTimeout, label_kickUser, label_votesMonitor,
+                          label_voteStarterNick, label_votestartedby})
+        style->setVoteStringsStyle(label);
+    for (QGroupBox *box : seatGroupBoxes)
+        style->setPlayerSeatInactiveStyle(box);
+    style->setButtonsStyle(pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn, 0);
+    style->setShowMyCardsButtonStyle(pushButton_showMyCards);
+    style->setBetValueInputStyle(spinBox_betValue);
+    style->setSliderStyle(horizontalSlider_bet);
+    style->setSliderStyle(horizontalSlider_speed);
+
+    const QString potButtonSheet = QStringLiteral(
+        "QPushButton { background-color: #4CAF50; color: white; border: none; border-radius: 6px; font-weight: bold; "
+        "font-size: 11px; } QPushButton:hover { background-color: #45a049; } QPushButton:pressed { background-color: "
+        "#3d8b40; } QPushButton:disabled { background-color: #5a8f5a; color: #b0d0b0; }");
+    pushButton_Pot33->setStyleSheet(potButtonSheet);
+    pushButton_Pot50->setStyleSheet(potButtonSheet);
+    pushButton_Pot100->setStyleSheet(potButtonSheet);
+
+    style->setAwayRadioButtonsStyle(radioButton_manualAction);
+    style->setAwayRadioButtonsStyle(radioButton_autoCheckFold);
+    style->setAwayRadioButtonsStyle(radioButton_autoCheckCallAny);
+    style->setToolBoxBackground(groupBox_RightToolBox);
+    style->setToolBoxBackground(groupBox_LeftToolBox);
+    style->setTabWidgetStyle(tabWidget_Right, tabWidget_Right->getMyTabBar());
+    style->setTabWidgetStyle(tabWidget_Left, tabWidget_Left->getMyTabBar());
+    tabWidget_Right->getMyTabBar()->setElideMode(Qt::ElideNone);
+
+    label_Handranking->setPixmap(loadPixmap(style->getHandRanking()));
+
+    const QString styleWords[PokerWordCount] = {
+        style->getActionAllInI18NString(), style->getActionRaiseI18NString(), style->getActionBetI18NString(),
+        style->getActionCallI18NString(),  style->getActionCheckI18NString(), style->getActionFoldI18NString(),
+        style->getPotI18NString(),         style->getTotalI18NString(),       style->getBetsI18NString(),
+        style->getGameI18NString(),        style->getHandI18NString(),        style->getPreflopI18NString(),
+        style->getFlopI18NString(),        style->getTurnI18NString(),        style->getRiverI18NString()};
+    static const char *const fixedWords[PokerWordCount] = {"All-In", "Raise", "Bet",  "Call",    "Check",
+                                                           "Fold",   "Pot",   "Total", "Bets",   "Game",
+                                                           "Hand",   "Preflop", "Flop", "Turn", "River"};
+    for (int i = 0; i < PokerWordCount; ++i) {
+        const bool fixed = myConfig->readConfigInt("DontTranslateInternationalPokerStringsFromStyle") != 0
+                           || styleWords[i] == QLatin1String("NULL");
+        pokerWords[i] = fixed ? QString::fromLatin1(fixedWords[i]) : styleWords[i];
+    }
+
+    label_Pot->setText(pokerWords[wordPot]);
+    label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
+    label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
+    label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
+    label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
+
+    style->setSpectatorNumberLabelStyle(spectatorCountLabel);
+    if (myChat)
+        myChat->setTableChatColors(style->getChatLogTextColor(), style->getChatTextNickNotifyColor());
+}
+
+void gameTableImpl::checkActionLabelPosition()
+{
+    const bool bigIndexes = myCardDeckStyle->getBigIndexesActionBottom() == QLatin1String("1");
+    for (int i = 0; i < SeatCount; ++i) {
+        MyStatusLabel *label = seatActionLabels[i];
+        const bool top = i >= 3 && i <= 7;
+        const int normalY = top ? 56 : 43;
+        const int movedY = normalY + 24;
+        const int from = bigIndexes ? normalY : movedY;
+        const int to = bigIndexes ? movedY : normalY;
+        if (label->y() == from)
+            label->move(label->x(), to);
+    }
+}
+
+void gameTableImpl::callSettingsDialog()
+{
+    std::array<int, PacingTimerCount> remaining;
+    for (int i = 0; i < PacingTimerCount; ++i)
+        remaining[i] = pacingTimers[i]->isActive() ? pacingTimers[i]->remainingTime() : -2;
+    stopTimer();
+    // The settings dialog belongs to the start window, which runs it here and calls
+    // applySettings and refreshGameTableStyle when it is accepted.
+    setSpeeds();
+    for (int i = 0; i < PacingTimerCount; ++i)
+        if (remaining[i] != -2)
+            pacingTimers[i]->start(std::max(0, remaining[i]));
+}
+
+void gameTableImpl::applySettings(settingsDialogImpl *dialog)
+{
+    Q_UNUSED(dialog);
+    myCardDeckStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentCardDeckStyle")));
+    checkActionLabelPosition();
+    myGameTableStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentGameTableStyle")));
+
+    groupBox_LeftToolBox->setVisible(myConfig->readConfigInt("ShowLeftToolBox"));
+    groupBox_RightToolBox->setVisible(myConfig->readConfigInt("ShowRightToolBox"));
+
+    if (myConfig->readConfigInt("ShowCardsChanceMonitor")) {
+        if (tabWidget_Right->widget(2) != tab_Chance)
+            tabWidget_Right->insertTab(2, tab_Chance, QStringLiteral(" ") + tr("Chance") + QStringLiteral(" "));
+    } else {
+        if (tabWidget_Right->widget(2) == tab_Chance)
+            tabWidget_Right->removeTab(2);
+        tabWidget_Right->setCurrentIndex(0);
+    }
+
+    if (pushButton_BetRaise->isVisible()) {
+        const bool showPot = myConfig->readConfigInt("ShowPotPercentButtons") != 0;
+        pushButton_Pot33->setVisible(showPot);
+        pushButton_Pot50->setVisible(showPot);
+        pushButton_Pot100->setVisible(showPot);
+    }
+
+    std::shared_ptr<Session> session = getSession();
+    if (session)
+        session->addOwnAvatar(myConfig->readConfigString("MyAvatar"));
+
+    // Names and avatars of a running local game follow the dialog; they need its fields and
+    // come with the settings dialog.
+
+    std::shared_ptr<Game> game = currentGame();
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (hand) {
+        int cards[5];
+        hand->getBoard()->getMyCards(cards);
+        const int round = hand->getCurrentBeRo() ? hand->getCurrentBeRo()->getMyBeRoID() : 0;
+        // Only cards that were dealt are redrawn: a hand that ended early holds undealt ones.
+        for (int i = 0; i < 5; ++i) {
+            const int dealtFromRound = i < 3 ? 1 : i - 1;
+            if (round >= dealtFromRound && !boardCardLabels[i]->pixmap().isNull())
+                boardCardLabels[i]->setPixmap(cardPixmap(cards[i]), false);
+        }
+    }
+
+    const std::string ownFlipside = myConfig->readConfigString("FlipsideOwnFile");
+    if (myConfig->readConfigInt("FlipsideOwn") && !ownFlipside.empty())
+        flipsidePixmap = loadPixmap(fromUtf8(ownFlipside));
+    else
+        flipsidePixmap = loadPixmap(myCardDeckStyle->getCurrentDir() + QStringLiteral("flipside.png"));
+    for (int i = 1; i < SeatCount; ++i)
+        for (MyCardsPixmapLabel *label : seatCardLabels[i])
+            if (label->isFlipsideShown())
+                label->setPixmap(flipsidePixmap, true);
+
+    if (std::shared_ptr<PlayerInterface> own = ownSeat()) {
+        if (hand && own->getMyActiveStatus()) {
+            int cards[2];
+            own->getMyCards(cards);
+            for (int k = 0; k < 2; ++k) {
+                const QPixmap face = cardPixmap(cards[k]);
+                if (myConfig->readConfigInt("AntiPeekMode")) {
+                    seatCardLabels[0][k]->setPixmap(flipsidePixmap, true);
+                    seatCardLabels[0][k]->setHiddenFrontPixmap(face);
+                } else {
+                    seatCardLabels[0][k]->setPixmap(face, false);
+                }
+            }
+        }
+    }
+
+    refreshGameTableStyle();
+    if (isVisible() && myGameTableStyle->getState() != 0)
+        myGameTableStyle->showErrorMessage();
+
+    if (game) {
+        refreshButton();
+        refreshGroupbox(-1, -1);
+        provideMyActions(-1);
+    }
+    updateReactionControlsVisibility();
+    if (mySoundEvents)
+        mySoundEvents->reInitSoundEngine();
+}
+
+void gameTableImpl::updateReactionControlsVisibility()
+{
+    if (reactionAction)
+        reactionAction->setVisible(myConfig->readConfigInt("DisableEmojiReactions") == 0);
+}
+
+void gameTableImpl::onScreenChanged(QScreen *screen)
+{
+    if (screen) {
+        connect(screen, &QScreen::geometryChanged, this, &gameTableImpl::onScreenGeometryChanged, Qt::UniqueConnection);
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, &gameTableImpl::onScreenDpiChanged,
+                Qt::UniqueConnection);
+    }
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    refreshSpectatorsDisplay();
+    update();
+}
+
+void gameTableImpl::onScreenGeometryChanged(const QRect &)
+{
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    if (isFullScreen())
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
+    refreshSpectatorsDisplay();
+    update();
+}
+
+void gameTableImpl::onScreenDpiChanged(double)
+{
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    refreshSpectatorsDisplay();
+    update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pacing, the start of a game and the update handshake.
+
+void gameTableImpl::setSpeeds()
+{
+    static const int factors[IntervalCount] = {10, 50, 100, 150, 200, 180, 30, 350, 100, 40, 70, 100};
+    const int base = 11 - guiGameSpeed;
+    for (int i = 0; i < IntervalCount; ++i)
+        intervals[i] = base * factors[i];
+}
+
+void gameTableImpl::setGameSpeed(int speed)
+{
+    guiGameSpeed = speed;
+    setSpeeds();
+}
+
+void gameTableImpl::stopTimer()
+{
+    for (QTimer *timer : pacingTimers)
+        timer->stop();
+}
+
+void gameTableImpl::startPacing(QTimer *timer, Interval interval)
+{
+    timer->start(intervals[interval]);
+}
+
+void gameTableImpl::initGui(int speed)
+{
+    stopTimer();
+    label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
+    label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
+
+    std::shared_ptr<Session> session = getSession();
+    QString titlePrefix;
+    if (session && (session->getGameType() == Session::GAME_TYPE_INTERNET
+                    || session->getGameType() == Session::GAME_TYPE_NETWORK))
+        titlePrefix = fromUtf8(session->getClientGameInfo(session->getClientCurrentGameId()).name) + QStringLiteral(" - ");
+
+    for (int i = 0; i < 6; ++i)
+        actionControls[i]->show();
+    const bool showPot = myConfig->readConfigInt("ShowPotPercentButtons") != 0;
+    for (int i = 6; i < 9; ++i)
+        actionControls[i]->setVisible(showPot);
+
+    const bool clientRunning = session && session->isNetworkClientRunning();
+    if (!clientRunning || !session->getCurrentGame()) {
+        guiGameSpeed = speed;
+        setSpeeds();
+    }
+
+    if (myChat && session)
+        myChat->setSession(boost::shared_ptr<ChatSender>(session.get(), [session](ChatSender *) {}));
+
+    setWindowTitle(titlePrefix + tr("Tavolex %1 - Texas hold'em at your own table").arg(QStringLiteral("2.1.3")));
+
+    label_Pot->setText(pokerWords[wordPot]);
+    label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
+    label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
+
+    groupBox_RightToolBox->setEnabled(true);
+    groupBox_LeftToolBox->setEnabled(true);
+
+    horizontalSlider_speed->setMinimum(clientRunning ? speed : 1);
+    horizontalSlider_speed->setValue(guiGameSpeed);
+}
+
+void gameTableImpl::guiUpdateDone()
+{
+    updateHandshakeSemaphore.release();
+}
+
+void gameTableImpl::waitForGuiUpdateDone()
+{
+    updateHandshakeSemaphore.acquire();
+}
+
+void gameTableImpl::prepareForNewHand()
+{
+    stopTimer();
+    updateHandshakeSemaphore.release();
+}
+
+// ---------------------------------------------------------------------------------------
+// Seats.
+
+gameTableImpl::SeatState gameTableImpl::getCurrentSeatState(std::shared_ptr<PlayerInterface> player)
+{
+    auto activeState = [&player] {
+        if (player->isSessionActive())
+            return seatStateActive;
+        const int action = player->getMyAction();
+        return (action == playerActionNone || action == playerActionFold) ? seatStateDisconnected : seatStateActive;
+    };
+    if (player->getMyActiveStatus())
+        return activeState();
+    if (player->getMyCash() >= 1 && player->getMyUniqueID() != 0) {
+        player->setMyActiveStatus(true);
+        return activeState();
+    }
+    if (!player->getMyStayOnTableStatus())
+        return seatStateEmpty;
+    std::shared_ptr<Session> session = getSession();
+    const int type = session ? session->getGameType() : Session::GAME_TYPE_NONE;
+    return (type == Session::GAME_TYPE_INTERNET || type == Session::GAME_TYPE_NETWORK) ? seatStateStayOnTable
+                                                                                       : seatStateEmpty;
+}
+
+void gameTableImpl::refreshPlayerName()
+{
+    std::shared_ptr<Game> game = currentGame();
+    std::shared_ptr<Session> session = getSession();
+    if (game) {
+        for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+            const int n = seat->getMyID();
+            const bool guest = session->getClientPlayerInfo(seat->getMyUniqueID()).isGuest;
+            const bool computer = seat->getMyType() == playerTypeComputer;
+            const QString name = fromUtf8(seat->getMyName());
+            switch (getCurrentSeatState(seat)) {
+            case seatStateActive:
+                seatNameLabels[n]->setText(name, false, guest, computer);
+                break;
+            case seatStateDisconnected:
+            case seatStateStayOnTable:
+                seatNameLabels[n]->setText(name, true, guest, computer);
+                break;
+            case seatStateEmpty:
+                seatNameLabels[n]->setText(QString(), false, false, false);
+                break;
+            }
+        }
+    }
+    label_Avatar0->refreshTooltips();
+}
+
+// Only two lower-case letters name an embedded flag; anything else a peer sends names none.
+static QString flagPathFor(const std::string &countryCode)
+{
+    const QString code = QString::fromStdString(countryCode).toLower();
+    if (code.size() != 2 || !code.at(0).isLower() || !code.at(1).isLower() || code.at(0).unicode() > 'z'
+        || code.at(1).unicode() > 'z')
+        return QString();
+    return QStringLiteral(":/cflags/cflags/%1.png").arg(code);
+}
+
+void gameTableImpl::refreshPlayerAvatar()
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    std::shared_ptr<Session> session = getSession();
+    const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
+    int seatCount = 0;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+        const int n = seatCount++;
+        MyAvatarLabel *label = seatAvatarLabels[n];
+        label->setMyUniqueId(seat->getMyUniqueID());
+        const QString flag = flagPathFor(session->getClientPlayerInfo(seat->getMyUniqueID()).countryCode);
+        const QString avatarFile = fromUtf8(seat->getMyAvatar());
+        const QPixmap picture = (!avatarFile.isEmpty() && QFile::exists(avatarFile))
+                                    ? loadPixmap(avatarFile)
+                                    : loadPixmap(myGameTableStyle->getDefaultAvatar());
+        switch (getCurrentSeatState(seat)) {
+        case seatStateActive:
+            label->setPixmapAndCountry(picture, flag, n, false);
+            break;
+        case seatStateDisconnected:
+        case seatStateStayOnTable:
+            label->setPixmapAndCountry(picture, flag, n, true);
+            break;
+        case seatStateEmpty:
+            label->setPixmap(blank, false);
+            break;
+        }
+    }
+}
+
+void gameTableImpl::setPlayerAvatar(int myUniqueID, QString myAvatar)
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    std::shared_ptr<PlayerInterface> player = game->getPlayerByUniqueId(static_cast<unsigned>(myUniqueID));
+    if (!player)
+        return;
+    MyAvatarLabel *label = seatAvatarLabels[player->getMyID()];
+    if (QFile::exists(myAvatar)) {
+        label->setPixmap(loadPixmap(myAvatar), false);
+        player->setMyAvatar(myAvatar.toStdString());
+    } else {
+        label->setPixmap(loadPixmap(myGameTableStyle->getDefaultAvatar()), false);
+        player->setMyAvatar(std::string());
+    }
+}
+
+void gameTableImpl::refreshButton()
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    const QPixmap dealer = loadPixmap(myGameTableStyle->getDealerPuck());
+    const QPixmap smallBlind = loadPixmap(myGameTableStyle->getSmallBlindPuck());
+    const QPixmap bigBlind = loadPixmap(myGameTableStyle->getBigBlindPuck());
+    const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
+    const bool headsUp = game->getActivePlayerList()->size() < 3;
+    const bool showBlinds = myConfig->readConfigInt("ShowBlindButtons") != 0;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+        QLabel *label = seatButtonLabels[seat->getMyID()];
+        const int button = seat->getMyButton();
+        if (!seat->getMyActiveStatus())
+            label->setPixmap(blank);
+        else if (headsUp) {
+            if (button == buttonBigBlind)
+                label->setPixmap(showBlinds ? bigBlind : blank);
+            else if (button == buttonSmallBlind)
+                label->setPixmap(dealer);
+            else
+                label->setPixmap(blank);
+        } else {
+            if (button == buttonDealer)
+                label->setPixmap(dealer);
+            else if (button == buttonSmallBlind)
+                label->setPixmap(showBlinds ? smallBlind : blank);
+            else if (button == buttonBigBlind)
+                label->setPixmap(showBlinds ? bigBlind : blank);
+            else
+                label->setPixmap(blank);
+        }
+    }
+}
+
+void gameTableImpl::showOwnControls(bool show)
+{
+    if (show) {
+        for (int i = 0; i < 6; ++i)
+            actionControls[i]->show();
+        const bool showPot = myConfig->readConfigInt("ShowPotPercentButtons") != 0;
+        for (int i = 6; i < 9; ++i)
+            actionControls[i]->setVisible(showPot);
+    } else {
+        for (QWidget *control : actionControls)
+            control->hide();
+        emit pixmapLabel_card0a->signalFastFlipCards(false);
+        emit pixmapLabel_card0b->signalFastFlipCards(false);
+    }
+}
+
+void gameTableImpl::refreshGroupbox(int playerID, int status)
+{
+    if (playerID == -1 || status == -1) {
+        std::shared_ptr<Game> game = currentGame();
+        if (!game)
+            return;
+        for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+            const int n = seat->getMyID();
+            if (seat->getMyTurn()) {
+                myGameTableStyle->setPlayerSeatActiveStyle(seatGroupBoxes[n]);
+            } else {
+                if (n == 0)
+                    showOwnControls(seat->getMyActiveStatus());
+                myGameTableStyle->setPlayerSeatInactiveStyle(seatGroupBoxes[n]);
+            }
+        }
+        return;
+    }
+    if (playerID < 0 || playerID >= SeatCount)
+        return;
+    switch (status) {
+    case 0:
+        if (playerID == 0)
+            showOwnControls(false);
+        myGameTableStyle->setPlayerSeatInactiveStyle(seatGroupBoxes[playerID]);
+        break;
+    case 1:
+        if (playerID == 0)
+            showOwnControls(true);
+        myGameTableStyle->setPlayerSeatInactiveStyle(seatGroupBoxes[playerID]);
+        break;
+    case 2:
+        myGameTableStyle->setPlayerSeatActiveStyle(seatGroupBoxes[playerID]);
+        break;
+    case 3:
+        myGameTableStyle->setPlayerSeatInactiveStyle(seatGroupBoxes[playerID]);
+        break;
+    default:
+        break;
+    }
+}
+
+void gameTableImpl::refreshSet()
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+        const int set = seat->getMySet();
+        seatBetLabels[seat->getMyID()]->setText((!seat->getMyActiveStatus() || set == 0) ? QString() : moneyText(set));
+    }
+}
+
+void gameTableImpl::refreshCash()
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+        MyCashLabel *label = seatCashLabels[seat->getMyID()];
+        switch (getCurrentSeatState(seat)) {
+        case seatStateActive:
+            label->setText(moneyText(seat->getMyCash()), false);
+            break;
+        case seatStateDisconnected:
+            label->setText(moneyText(seat->getMyCash()), true);
+            break;
+        default:
+            label->setText(QString(), false);
+            break;
+        }
+    }
+}
+
+void gameTableImpl::refreshAction(int playerID, int playerAction)
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
+
+    if (playerID == -1 || playerAction == -1) {
+        for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+            const int n = seat->getMyID();
+            const int action = seat->getMyAction();
+            if (action == playerActionNone || !seat->getMyActiveStatus())
+                seatActionLabels[n]->setPixmap(blank);
+            else
+                seatActionLabels[n]->setPixmap(loadPixmap(myGameTableStyle->getActionPic(action)));
+            if (action == playerActionFold && n != 0) {
+                seatCardLabels[n][0]->setPixmap(blank, false);
+                seatCardLabels[n][1]->setPixmap(blank, false);
+            }
+        }
+        return;
+    }
+    if (playerID < 0 || playerID >= SeatCount)
+        return;
+
+    bool inactive = false;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
+        if (seat->getMyID() == playerID)
+            inactive = !seat->getMyActiveStatus();
+
+    // An action code outside the known ones shows nothing and plays nothing.
+    const bool known = playerAction >= playerActionNone && playerAction <= playerActionAllIn;
+    if (!known || playerAction == playerActionNone || inactive) {
+        seatActionLabels[playerID]->setPixmap(blank);
+    } else {
+        seatActionLabels[playerID]->setPixmap(loadPixmap(myGameTableStyle->getActionPic(playerAction)));
+        if (myConfig->readConfigInt("PlayGameActions"))
+            playSound(ActionSoundNames[playerAction], playerID);
+    }
+    if (playerAction == playerActionFold) {
+        if (playerID == 0) {
+            seatCardLabels[0][0]->startFadeOut(10);
+            seatCardLabels[0][1]->startFadeOut(10);
+        } else {
+            seatCardLabels[playerID][0]->setPixmap(blank, false);
+            seatCardLabels[playerID][1]->setPixmap(blank, false);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Board and round.
+
+void gameTableImpl::refreshGameLabels(int round)
+{
+    switch (round) {
+    case gameStatePreflop:
+        textLabel_handLabel->setText(pokerWords[wordPreflop]);
+        break;
+    case gameStateFlop:
+        textLabel_handLabel->setText(pokerWords[wordFlop]);
+        break;
+    case gameStateTurn:
+        textLabel_handLabel->setText(pokerWords[wordTurn]);
+        break;
+    case gameStateRiver:
+        textLabel_handLabel->setText(pokerWords[wordRiver]);
+        break;
+    case gameStatePostRiver:
+        textLabel_handLabel->setText(QString());
+        break;
+    default:
+        textLabel_handLabel->setText(QStringLiteral("!!! ERROR !!!"));
+    }
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    if (std::shared_ptr<HandInterface> hand = game->getCurrentHand())
+        label_handNumberValue->setText(QString::number(hand->getMyID()));
+    label_gameNumberValue->setText(QString::number(game->getMyGameID()));
+}
+
+void gameTableImpl::refreshPot()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand)
+        return;
+    std::shared_ptr<BoardInterface> board = hand->getBoard();
+    textLabel_Sets->setText(moneyText(board->getSets()));
+    textLabel_Pot->setText(moneyText(board->getPot()));
+}
+
+void gameTableImpl::refreshChangePlayer()
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    refreshSet();
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
+        refreshAction(seat->getMyID(), seat->getMyAction());
+    refreshCash();
+}
+
+void gameTableImpl::refreshAll()
+{
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    refreshSet();
+    refreshButton();
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
+        refreshAction(seat->getMyID(), seat->getMyAction());
+    refreshCash();
+    refreshGroupbox(-1, -1);
+    refreshPlayerName();
+    refreshPlayerAvatar();
+}
+
+// ---------------------------------------------------------------------------------------
+// The human's action controls.
+
+int gameTableImpl::getMyCallAmount()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return 0;
+    const int highest = hand->getCurrentBeRo()->getHighestSet();
+    if (own->getMyCash() + own->getMySet() > highest)
+        return highest - own->getMySet();
+    return own->getMyCash();
+}
+
+int gameTableImpl::getMyBetAmount()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return 0;
+    std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
+    int minimum = beRo->getHighestSet() - own->getMySet() + beRo->getMinimumRaise();
+    if (beRo->getHighestSet() == 0)
+        minimum = 2 * hand->getSmallBlind();
+    const int amount = std::max(myBetAmount, minimum);
+    return std::min(amount, own->getMyCash());
+}
+
+int gameTableImpl::getPotShare(int divisor)
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand || divisor <= 0)
+        return 0;
+    std::shared_ptr<BoardInterface> board = hand->getBoard();
+    return (board->getPot() + board->getSets()) / divisor;
+}
+
+void gameTableImpl::provideMyActions(int mode)
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return;
+    std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
+    const int highest = beRo->getHighestSet();
+    const int set = own->getMySet();
+    const int cash = own->getMyCash();
+    const bool acted = hand->getPreviousPlayerID() == 0 && set == highest;
+
+    QString betRaise, callCheck, fold, allIn;
+    const bool nothingToDo = own->getMyAction() == playerActionFold || own->getMyAction() == playerActionAllIn
+                             || cash == 0 || !own->isSessionActive() || (mode != 0 && acted);
+    if (!nothingToDo) {
+        const bool canRaise = highest < cash + set && !beRo->getFullBetRule();
+        const int callAmount = getMyCallAmount();
+        if (hand->getCurrentRound() == gameStatePreflop || highest > set) {
+            if (canRaise)
+                betRaise = pokerWords[wordRaise] + QStringLiteral("\n") + moneyText(getMyBetAmount());
+            callCheck = callAmount == 0 ? pokerWords[wordCheck]
+                                        : pokerWords[wordCall] + QStringLiteral("\n") + moneyText(callAmount);
+            fold = pokerWords[wordFold];
+        } else {
+            betRaise = pokerWords[wordBet] + QStringLiteral("\n") + moneyText(getMyBetAmount());
+            callCheck = pokerWords[wordCheck];
+            fold = pokerWords[wordFold];
+        }
+        if (!beRo->getFullBetRule())
+            allIn = pokerWords[wordAllIn];
+    }
+    pushButton_BetRaise->setText(betRaise);
+    pushButton_CallCheck->setText(callCheck);
+    pushButton_Fold->setText(fold);
+    pushButton_AllIn->setText(allIn);
+
+    raiseOffered = betRaise.startsWith(pokerWords[wordRaise]);
+    betOffered = !raiseOffered && betRaise.startsWith(pokerWords[wordBet]);
+    const bool betInput = !betRaise.isEmpty();
+    horizontalSlider_bet->setEnabled(betInput);
+    spinBox_betValue->setEnabled(betInput);
+    if (betInput) {
+        const int minimum = std::min(getMyBetAmount(), cash);
+        horizontalSlider_bet->setRange(minimum, cash);
+        spinBox_betValue->setRange(minimum, cash);
+        spinBox_betValue->setValue(getMyBetAmount());
+    }
+    pushButton_Pot33->setEnabled(betInput);
+    pushButton_Pot50->setEnabled(betInput);
+    pushButton_Pot100->setEnabled(betInput);
+    refreshActionButtonFKeyIndicator(nothingToDo);
+}
+
+void gameTableImpl::refreshActionButtonFKeyIndicator(bool clear)
+{
+    MyActionButton *buttons[4] = {pushButton_Fold, pushButton_CallCheck, pushButton_BetRaise, pushButton_AllIn};
+    const bool alternate = myConfig->readConfigInt("AlternateFKeysUserActionMode") != 0;
+    static const char *const keys[4] = {"F1", "F2", "F3", "F4"};
+    static const char *const alternateKeys[4] = {"F4", "F3", "F2", "F1"};
+    for (int i = 0; i < 4; ++i)
+        buttons[i]->setFKeyText((clear || buttons[i]->text().isEmpty())
+                                    ? QString()
+                                    : QString::fromLatin1(alternate ? alternateKeys[i] : keys[i]));
+    for (MyActionButton *button : buttons)
+        button->update();
+}
+
+void gameTableImpl::meInAction()
+{
+    myButtonsCheckable(false);
+    provideMyActions(-1);
+    for (int i = 0; i < 6; ++i)
+        actionControls[i]->setEnabled(true);
+
+    // Away modes act for the human at once.
+    if (radioButton_autoCheckFold->isChecked()) {
+        if (pushButton_CallCheck->text() == pokerWords[wordCheck])
+            myCheck();
+        else
+            myFold();
+    } else if (radioButton_autoCheckCallAny->isChecked()) {
+        myCallCheck();
+    }
+}
+
+void gameTableImpl::updateMyButtonsState(int mode)
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return;
+    if (hand->getPreviousPlayerID() != 0 && own->getMyAction() != playerActionAllIn) {
+        myButtonsCheckable(true);
+        provideMyActions(mode);
+    } else {
+        myButtonsCheckable(false);
+        clearMyButtons();
+    }
+}
+
+void gameTableImpl::disableMyButtons()
+{
+    clearMyButtons();
+    for (int i = 0; i < 6; ++i)
+        actionControls[i]->setEnabled(false);
+    horizontalSlider_bet->setRange(0, 0);
+    spinBox_betValue->setRange(0, 0);
+}
+
+void gameTableImpl::clearMyButtons()
+{
+    pushButton_BetRaise->setText(QString());
+    pushButton_CallCheck->setText(QString());
+    pushButton_Fold->setText(QString());
+    pushButton_AllIn->setText(QString());
+    refreshActionButtonFKeyIndicator(true);
+}
+
+void gameTableImpl::myButtonsCheckable(bool state)
+{
+    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn}) {
+        button->setCheckable(state);
+        if (!state)
+            button->setChecked(false);
+    }
+    const int mode = state ? 2 : (pushButton_AllIn->text() == pokerWords[wordAllIn] ? 0 : 1);
+    myGameTableStyle->setButtonsStyle(pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn,
+                                      mode);
+}
+
+void gameTableImpl::pushButtonBetRaiseClicked(bool checked)
+{
+    if (pushButton_BetRaise->isCheckable())
+        myButtonsCheckStateMemory = {checked, false, false, false};
+    else if (!pushButton_BetRaise->text().isEmpty())
+        mySet();
+}
+
+void gameTableImpl::pushButtonCallCheckClicked(bool checked)
+{
+    if (pushButton_CallCheck->isCheckable())
+        myButtonsCheckStateMemory = {false, checked, false, false};
+    else
+        myCallCheck();
+}
+
+void gameTableImpl::pushButtonFoldClicked(bool checked)
+{
+    if (pushButton_Fold->isCheckable())
+        myButtonsCheckStateMemory = {false, false, checked, false};
+    else if (!pushButton_Fold->text().isEmpty())
+        myFold();
+}
+
+void gameTableImpl::pushButtonAllInClicked(bool checked)
+{
+    if (pushButton_AllIn->isCheckable())
+        myButtonsCheckStateMemory = {false, false, false, checked};
+    else if (!pushButton_AllIn->text().isEmpty())
+        myAllIn();
+}
+
+void gameTableImpl::myFold()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own || pushButton_Fold->text() != pokerWords[wordFold])
+        return;
+    own->setMyAction(playerActionFold, true);
+    own->setMyTurn(false);
+    hand->setPreviousPlayerID(0);
+    myActionDone();
+}
+
+void gameTableImpl::myCheck()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return;
+    own->setMyTurn(false);
+    own->setMyAction(playerActionCheck, true);
+    hand->setPreviousPlayerID(0);
+    myActionDone();
+}
+
+void gameTableImpl::myCallCheck()
+{
+    if (pushButton_CallCheck->text().startsWith(pokerWords[wordCall]))
+        myCall();
+    if (pushButton_CallCheck->text() == pokerWords[wordCheck])
+        myCheck();
+}
+
+void gameTableImpl::myCall()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return;
+    const int highest = hand->getCurrentBeRo()->getHighestSet();
+    const int cash = own->getMyCash();
+    const int set = own->getMySet();
+    if (cash + set > highest) {
+        own->setMySet(highest - set);
+        own->setMyAction(playerActionCall, true);
+    } else {
+        own->setMySet(cash);
+        own->setMyCash(0);
+        own->setMyAction(playerActionAllIn, true);
+    }
+    own->setMyTurn(false);
+    hand->getBoard()->collectSets();
+    refreshPot();
+    hand->setPreviousPlayerID(0);
+    myActionDone();
+}
+
+void gameTableImpl::mySet()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own || pushButton_BetRaise->text().isEmpty())
+        return;
+    std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
+    const int highest = beRo->getHighestSet();
+    const int value = myBetAmount;
+    const int cash = own->getMyCash();
+    if (value >= cash) {
+        own->setMySet(cash);
+        own->setMyCash(0);
+        own->setMyAction(playerActionAllIn, true);
+        if (own->getMySet() < highest + beRo->getMinimumRaise())
+            beRo->setFullBetRule(true);
+    } else {
+        own->setMySet(value);
+    }
+    if (raiseOffered) {
+        if (own->getMyAction() != playerActionAllIn)
+            own->setMyAction(playerActionRaise, true);
+        raiseOffered = false;
+        beRo->setMinimumRaise(own->getMySet() - highest);
+    }
+    if (betOffered) {
+        if (own->getMyAction() != playerActionAllIn)
+            own->setMyAction(playerActionBet, true);
+        betOffered = false;
+        beRo->setMinimumRaise(own->getMySet());
+    }
+    beRo->setHighestSet(own->getMySet());
+    own->setMyTurn(false);
+    hand->getBoard()->collectSets();
+    refreshPot();
+    hand->setPreviousPlayerID(0);
+    hand->setLastActionPlayerID(own->getMyUniqueID());
+    myActionDone();
+}
+
+void gameTableImpl::myAllIn()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own || pushButton_AllIn->text() != pokerWords[wordAllIn])
+        return;
+    std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
+    const int highest = beRo->getHighestSet();
+    own->setMySet(own->getMyCash());
+    own->setMyCash(0);
+    own->setMyAction(playerActionAllIn, true);
+    if (own->getMySet() < highest + beRo->getMinimumRaise())
+        beRo->setFullBetRule(true);
+    if (own->getMySet() > highest) {
+        beRo->setMinimumRaise(own->getMySet() - highest);
+        beRo->setHighestSet(own->getMySet());
+        hand->setLastActionPlayerID(own->getMyUniqueID());
+    }
+    own->setMyTurn(false);
+    hand->getBoard()->collectSets();
+    refreshPot();
+    hand->setPreviousPlayerID(0);
+    myActionDone();
+}
+
+void gameTableImpl::myActionDone()
+{
+    std::shared_ptr<Session> session = getSession();
+    if (session)
+        session->sendClientPlayerAction();
+    disableMyButtons();
+    if (!session || !session->isNetworkClientRunning())
+        nextPlayerAnimation();
+    betOffered = false;
+    raiseOffered = false;
+}
+
+void gameTableImpl::changeSpinBoxBetValue(int value)
+{
+    if (betValueFromSpinBox) {
+        betValueFromSpinBox = false;
+        return;
+    }
+    spinBox_betValue->setValue(value);
+}
+
+void gameTableImpl::spinBoxBetValueChanged(int value)
+{
+    myBetAmount = value;
+    const QString text = pushButton_BetRaise->text();
+    const int lineBreak = text.indexOf(QLatin1Char('\n'));
+    if (lineBreak > 0)
+        pushButton_BetRaise->setText(text.left(lineBreak) + QStringLiteral("\n") + moneyText(value));
+    // Only a real move of the slider reports back; an unchanged slider must not leave the
+    // one-shot flag set.
+    if (horizontalSlider_bet->value() != value) {
+        betValueFromSpinBox = true;
+        horizontalSlider_bet->setValue(value);
+    }
+}
+
+void gameTableImpl::changePlayingMode()
+{
+    playingMode = radioButton_autoCheckFold->isChecked() ? 2 : (radioButton_autoCheckCallAny->isChecked() ? 1 : 0);
+}
+
+void gameTableImpl::enableCallCheckPushButton()
+{
+    pushButton_CallCheck->setInputBlocked(false);
+}
+
+void gameTableImpl::startTimeoutAnimation(int playerId, int timeoutSec)
+{
+    if (playerId >= 0 && playerId < SeatCount)
+        seatTimeoutLabels[playerId]->startTimeOutAnimation(timeoutSec, playerId == 0);
+}
+
+void gameTableImpl::stopTimeoutAnimation(int playerId)
+{
+    if (playerId >= 0 && playerId < SeatCount)
+        seatTimeoutLabels[playerId]->stopTimeOutAnimation();
+}
+
+// ---------------------------------------------------------------------------------------
+// Dealing.
+
+void gameTableImpl::dealHoleCards()
+{
+    for (auto &labels : seatCardLabels)
+        for (MyCardsPixmapLabel *label : labels) {
+            label->setFadingOut(false);
+            label->stopFlipCardsAnimation();
+        }
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList()) {
+        int cards[2];
+        seat->getMyCards(cards);
+        const int n = seat->getMyID();
+        for (int j = 0; j < 2; ++j) {
+            MyCardsPixmapLabel *label = seatCardLabels[n][j];
+            if (!seat->getMyActiveStatus()) {
+                label->setPixmap(blank, false);
+            } else if (n != 0) {
+                label->setPixmap(flipsidePixmap, true);
+                label->setFlipside(flipsidePixmap);
+            } else {
+                const QPixmap face = cardPixmap(cards[j]);
+                if (myConfig->readConfigInt("AntiPeekMode")) {
+                    label->setPixmap(flipsidePixmap, true);
+                    label->setFront(flipsidePixmap);
+                    label->setHiddenFrontPixmap(face);
+                } else {
+                    label->setPixmap(face, false);
+                    label->setFront(face);
+                }
+            }
+        }
+    }
+    mouseOverFlipCards(false);
+    refreshCardsChance(gameStatePreflop);
+}
+
+void gameTableImpl::dealBeRoCards(int myBeRoID)
+{
+    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn})
+        button->setChecked(false);
+    myButtonsCheckable(false);
+    myButtonsCheckStateMemory = {};
+    clearMyButtons();
+    horizontalSlider_bet->setEnabled(false);
+    spinBox_betValue->setEnabled(false);
+    switch (myBeRoID) {
+    case 1:
+        dealFlopCards0();
+        break;
+    case 2:
+        dealTurnCards0();
+        break;
+    case 3:
+        dealRiverCards0();
+        break;
+    default:
+        std::fputs("dealBeRoCards() Error\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void gameTableImpl::dealFlopCards0()
+{
+    startPacing(dealFlopCards1Timer, dealCardsFirstInterval);
+}
+
+void gameTableImpl::dealTurnCards0()
+{
+    startPacing(dealTurnCards1Timer, dealCardsFirstInterval);
+}
+
+void gameTableImpl::dealRiverCards0()
+{
+    startPacing(dealRiverCards1Timer, dealCardsFirstInterval);
+}
+
+void gameTableImpl::dealBoardCard(int index, bool face)
+{
+    if (!face) {
+        boardCardLabels[index]->setPixmap(flipsidePixmap, true);
+        return;
+    }
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand)
+        return;
+    int cards[5];
+    hand->getBoard()->getMyCards(cards);
+    const QPixmap picture = cardPixmap(cards[index]);
+    if (myConfig->readConfigInt("ShowFlipCardsAnimation")) {
+        boardCardLabels[index]->startFlipCards(guiGameSpeed, picture, flipsidePixmap);
+    } else {
+        boardCardLabels[index]->setFront(picture);
+        boardCardLabels[index]->setPixmap(picture, false);
+    }
+}
+
+void gameTableImpl::endOfBoardDeal(QTimer *switchRoundsTimer, int round)
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand)
+        return;
+    if (hand->getAllInCondition()) {
+        startPacing(switchRoundsTimer, switchRoundsAfterDealAllInInterval);
+    } else {
+        updateMyButtonsState(0);
+        startPacing(switchRoundsTimer, switchRoundsAfterDealInterval);
+    }
+    refreshCardsChance(round);
+}
+
+void gameTableImpl::dealFlopCards1()
+{
+    dealBoardCard(0, false);
+    startPacing(dealFlopCards2Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealFlopCards2()
+{
+    dealBoardCard(1, false);
+    startPacing(dealFlopCards3Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealFlopCards3()
+{
+    dealBoardCard(2, false);
+    startPacing(dealFlopCards4Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealFlopCards4()
+{
+    dealBoardCard(0, true);
+    startPacing(dealFlopCards5Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealFlopCards5()
+{
+    dealBoardCard(1, true);
+    startPacing(dealFlopCards6Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealFlopCards6()
+{
+    dealBoardCard(2, true);
+    endOfBoardDeal(dealFlopCards7Timer, gameStateFlop);
+}
+
+void gameTableImpl::dealTurnCards1()
+{
+    dealBoardCard(3, false);
+    startPacing(dealTurnCards2Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealTurnCards2()
+{
+    dealBoardCard(3, true);
+    endOfBoardDeal(dealTurnCards3Timer, gameStateTurn);
+}
+
+void gameTableImpl::dealRiverCards1()
+{
+    dealBoardCard(4, false);
+    startPacing(dealRiverCards2Timer, dealCardsPauseInterval);
+}
+
+void gameTableImpl::dealRiverCards2()
+{
+    dealBoardCard(4, true);
+    endOfBoardDeal(dealRiverCards3Timer, gameStateRiver);
+}
+
+void gameTableImpl::mouseOverFlipCards(bool front)
+{
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!own)
+        return;
+    if (myConfig->readConfigInt("AntiPeekMode") && own->getMyActiveStatus()) {
+        emit pixmapLabel_card0a->signalFastFlipCards(front);
+        emit pixmapLabel_card0b->signalFastFlipCards(front);
+    }
+}
+
+void gameTableImpl::refreshCardsChance(int round)
+{
+    if (!myConfig->readConfigInt("ShowCardsChanceMonitor"))
+        return;
+    std::shared_ptr<HandInterface> hand = currentHand();
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (!hand || !own)
+        return;
+    if (own->getMyActiveStatus()) {
+        int holeCards[2];
+        int boardCards[5];
+        own->getMyCards(holeCards);
+        hand->getBoard()->getMyCards(boardCards);
+        label_chance->refreshChance(
+            CardsValue::calcCardsChance(static_cast<GameState>(round), holeCards, boardCards),
+            own->getMyAction() == playerActionFold);
+    } else {
+        label_chance->resetChance();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The steps of a hand. Every slot fetches the current game anew and does nothing without one:
+// a queued report can arrive after the session has let its game go.
+
+void gameTableImpl::nextPlayerAnimation()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand)
+        return;
+    refreshSet();
+    const int previous = hand->getPreviousPlayerID();
+    if (previous != -1)
+        for (const std::shared_ptr<PlayerInterface> &seat : *hand->getSeatsList())
+            if (seat->getMyID() == previous)
+                refreshAction(previous, seat->getMyAction());
+    refreshCash();
+    updateMyButtonsState(-1);
+    startPacing(nextPlayerAnimationTimer, switchRoundsAfterActionInterval);
+}
+
+void gameTableImpl::handSwitchRounds()
+{
+    if (std::shared_ptr<HandInterface> hand = currentHand())
+        hand->switchRounds();
+}
+
+void gameTableImpl::beRoAnimation2(int myBeRoID)
+{
+    switch (myBeRoID) {
+    case gameStatePreflop:
+        startPacing(preflopAnimation2Timer, preflopAnimation2Interval);
+        break;
+    case gameStateFlop:
+        startPacing(flopAnimation2Timer, roundAnimation2Interval);
+        break;
+    case gameStateTurn:
+        startPacing(turnAnimation2Timer, roundAnimation2Interval);
+        break;
+    case gameStateRiver:
+        startPacing(riverAnimation2Timer, roundAnimation2Interval);
+        break;
+    default:
+        std::fputs("beRoAnimation2() Error\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void gameTableImpl::preflopAnimation1()
+{
+    startPacing(preflopAnimation1Timer, roundAnimation1Interval);
+}
+
+void gameTableImpl::preflopAnimation2()
+{
+    startPacing(preflopAnimation2Timer, preflopAnimation2Interval);
+}
+
+void gameTableImpl::flopAnimation1()
+{
+    startPacing(flopAnimation1Timer, roundAnimation1Interval);
+}
+
+void gameTableImpl::flopAnimation2()
+{
+    startPacing(flopAnimation2Timer, roundAnimation2Interval);
+}
+
+void gameTableImpl::turnAnimation1()
+{
+    startPacing(turnAnimation1Timer, roundAnimation1Interval);
+}
+
+void gameTableImpl::turnAnimation2()
+{
+    startPacing(turnAnimation2Timer, roundAnimation2Interval);
+}
+
+void gameTableImpl::riverAnimation1()
+{
+    startPacing(riverAnimation1Timer, roundAnimation1Interval);
+}
+
+void gameTableImpl::riverAnimation2()
+{
+    startPacing(riverAnimation2Timer, roundAnimation2Interval);
+}
+
+void gameTableImpl::postRiverAnimation1()
+{
+    startPacing(postRiverAnimation1Timer, roundAnimation1Interval);
+}
+
+void gameTableImpl::preflopAnimation1Action()
+{
+    if (std::shared_ptr<HandInterface> hand = currentHand())
+        hand->getCurrentBeRo()->run();
+}
+
+void gameTableImpl::preflopAnimation2Action()
+{
+    if (std::shared_ptr<HandInterface> hand = currentHand())
+        hand->getCurrentBeRo()->nextPlayer();
+}
+
+void gameTableImpl::flopAnimation1Action()
+{
+    preflopAnimation1Action();
+}
+
+void gameTableImpl::flopAnimation2Action()
+{
+    preflopAnimation2Action();
+}
+
+void gameTableImpl::turnAnimation1Action()
+{
+    preflopAnimation1Action();
+}
+
+void gameTableImpl::turnAnimation2Action()
+{
+    preflopAnimation2Action();
+}
+
+void gameTableImpl::riverAnimation1Action()
+{
+    preflopAnimation1Action();
+}
+
+void gameTableImpl::riverAnimation2Action()
+{
+    preflopAnimation2Action();
+}
+
+void gameTableImpl::postRiverAnimation1Action()
+{
+    if (std::shared_ptr<HandInterface> hand = currentHand())
+        hand->getCurrentBeRo()->postRiverRun();
+}
+
+void gameTableImpl::showHoleCards(unsigned playerId, bool allIn)
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand)
+        return;
+    const bool flip = myConfig->readConfigInt("ShowFlipCardsAnimation") != 0;
+    for (const std::shared_ptr<PlayerInterface> &player : *hand->getActivePlayerList()) {
+        if (player->getMyUniqueID() != playerId)
+            continue;
+        int cards[2];
+        player->getMyCards(cards);
+        const int n = player->getMyID();
+        for (int j = 0; j < 2; ++j) {
+            const QPixmap face = cardPixmap(cards[j]);
+            if (flip)
+                seatCardLabels[n][j]->startFlipCards(guiGameSpeed, face, flipsidePixmap);
+            else
+                seatCardLabels[n][j]->setPixmap(face, false);
+        }
+        player->setMyCardsFlip(true, (hand->getCurrentRound() < gameStateRiver || allIn) ? 2 : 1);
+        return;
+    }
+}
+
+void gameTableImpl::flipHolecardsAllIn()
+{
+    std::shared_ptr<Game> game = currentGame();
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!game || !hand || holeCardsRevealed || hand->getCurrentRound() > gameStateTurn)
+        return;
+    std::list<unsigned> stillIn;
+    for (const std::shared_ptr<PlayerInterface> &player : *game->getActivePlayerList())
+        if (player->getMyAction() != playerActionFold)
+            stillIn.push_back(player->getMyUniqueID());
+    if (stillIn.size() > 1)
+        for (unsigned id : stillIn)
+            showHoleCards(id, false);
+    holeCardsRevealed = true;
+}
+
+void gameTableImpl::postRiverRunAnimation1()
+{
+    startPacing(postRiverRunAnimation2Timer, postRiverRunInterval);
+}
+
+void gameTableImpl::postRiverRunAnimation2()
+{
+    std::shared_ptr<Game> game = currentGame();
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!game || !hand)
+        return;
+    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn})
+        button->setChecked(false);
+    myButtonsCheckable(false);
+    clearMyButtons();
+    myButtonsCheckStateMemory = {};
+    horizontalSlider_bet->setEnabled(false);
+    spinBox_betValue->setEnabled(false);
+
+    std::shared_ptr<Session> session = getSession();
+    const bool network = session && session->isNetworkClientRunning();
+    PlayerList active = game->getActivePlayerList();
+    int notFolded = 0;
+    for (const std::shared_ptr<PlayerInterface> &player : *active)
+        if (player->getMyAction() != playerActionFold)
+            ++notFolded;
+
+    std::shared_ptr<PlayerInterface> own = hand->getSeatsList()->front();
+    if (notFolded == 1) {
+        if (network && own->getMyActiveStatus() && own->getMyAction() != playerActionFold) {
+            pushButton_showMyCards->show();
+            pushButton_showMyCards->raise();
+        }
+        postRiverRunAnimation3();
+        return;
+    }
+
+    const QString handName = fromUtf8(
+        CardsValue::determineHandName(hand->getCurrentBeRo()->getHighestCardsValue(), active));
+    label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
+
+    if (holeCardsRevealed) {
+        for (const std::shared_ptr<PlayerInterface> &player : *active)
+            if (player->getMyAction() != playerActionFold)
+                player->setMyCardsFlip(true, 3);
+    } else {
+        for (const std::shared_ptr<PlayerInterface> &player : *active) {
+            if (player->getMyAction() == playerActionFold)
+                continue;
+            if (player->checkIfINeedToShowCards())
+                showHoleCards(player->getMyUniqueID(), false);
+            else if (network && player->getMyID() == 0) {
+                pushButton_showMyCards->show();
+                pushButton_showMyCards->raise();
+            }
+        }
+        holeCardsRevealed = true;
+    }
+    startPacing(postRiverRunAnimation3Timer, postRiverRunInterval);
+}
+
+void gameTableImpl::postRiverRunAnimation3()
+{
+    std::shared_ptr<Game> game = currentGame();
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!game || !hand)
+        return;
+    refreshCash();
+    PlayerList active = hand->getActivePlayerList();
+    int notFolded = 0;
+    for (const std::shared_ptr<PlayerInterface> &player : *active)
+        if (player->getMyAction() != playerActionFold)
+            ++notFolded;
+    const std::list<unsigned> winners = hand->getBoard()->getWinners();
+    const bool allInCondition = hand->getAllInCondition();
+    const int highestValue = hand->getCurrentBeRo()->getHighestCardsValue();
+    auto isMoneyWinner = [&winners](const std::shared_ptr<PlayerInterface> &player) {
+        return player->getLastMoneyWon() > 0
+               && std::find(winners.begin(), winners.end(), player->getMyUniqueID()) != winners.end();
+    };
+    int moneyWinners = 0;
+    for (const std::shared_ptr<PlayerInterface> &player : *active)
+        if (isMoneyWinner(player))
+            ++moneyWinners;
+    const bool fade = myConfig->readConfigInt("ShowFadeOutCardsAnimation") != 0;
+
+    for (const std::shared_ptr<PlayerInterface> &player : *active) {
+        const int n = player->getMyID();
+        const bool folded = player->getMyAction() == playerActionFold;
+        const bool moneyWinner = isMoneyWinner(player);
+        const bool mainPotWinner = moneyWinner
+                                   && (!allInCondition || moneyWinners < 2
+                                       || player->getMyCardsValueInt() >= highestValue);
+        const QString name = fromUtf8(player->getMyName());
+        if (mainPotWinner && !folded) {
+            seatActionLabels[n]->setPixmap(loadPixmap(myGameTableStyle->getActionPic(7)));
+            if (notFolded != 1 && fade) {
+                int best[5];
+                player->getMyBestHandPosition(best);
+                for (int position = 0; position < 7; ++position) {
+                    if (std::find(best, best + 5, position) != best + 5)
+                        continue;
+                    if (position < 2)
+                        seatCardLabels[n][position]->startFadeOut(guiGameSpeed);
+                    else
+                        boardCardLabels[position - 2]->startFadeOut(guiGameSpeed);
+                }
+            }
+            if (myGuiLog)
+                myGuiLog->logPlayerWinsMsg(name, player->getLastMoneyWon(), true);
+        } else if (moneyWinner && !folded) {
+            if (myGuiLog)
+                myGuiLog->logPlayerWinsMsg(name, player->getLastMoneyWon(), false);
+        } else if (!folded && active->size() > 1 && fade) {
+            seatCardLabels[n][0]->startFadeOut(guiGameSpeed);
+            seatCardLabels[n][1]->startFadeOut(guiGameSpeed);
+        }
+    }
+    for (const std::shared_ptr<PlayerInterface> &player : *active)
+        if (player->getMyCash() == 0 && hand->getGuiInterface())
+            hand->getGuiInterface()->logPlayerSitsOut(player->getMyName());
+    postRiverRunAnimation4Timer->start(intervals[postRiverRunInterval] / 2);
+}
+
+void gameTableImpl::postRiverRunAnimation4()
+{
+    winnerBlinkCount = 0;
+    startPacing(postRiverRunAnimation5Timer, postRiverRunBlinkInterval);
+}
+
+void gameTableImpl::postRiverRunAnimation5()
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand || winnerBlinkCount > 9) {
+        postRiverRunAnimation5Timer->stop();
+        startPacing(postRiverRunAnimation6Timer, postRiverRunAnimation6Interval);
+        return;
+    }
+    const std::list<unsigned> winners = hand->getBoard()->getWinners();
+    const bool hidden = winnerBlinkCount % 2 == 0;
+    label_Pot->setText(hidden ? QString() : pokerWords[wordPot]);
+    for (const std::shared_ptr<PlayerInterface> &player : *hand->getActivePlayerList()) {
+        const bool winner = player->getLastMoneyWon() > 0
+                            && std::find(winners.begin(), winners.end(), player->getMyUniqueID()) != winners.end();
+        if (winner && player->getMyAction() != playerActionFold)
+            seatNameLabels[player->getMyID()]->setVisible(!hidden);
+    }
+    ++winnerBlinkCount;
+}
+
+void gameTableImpl::postRiverRunAnimation6()
+{
+    std::shared_ptr<Game> game = currentGame();
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!game || !hand)
+        return;
+    refreshCash();
+    refreshPot();
+    std::shared_ptr<Session> session = getSession();
+    if (session->isNetworkClientRunning())
+        return;
+    std::shared_ptr<PlayerInterface> lastWithCash;
+    int withCash = 0;
+    for (const std::shared_ptr<PlayerInterface> &player : *hand->getActivePlayerList())
+        if (player->getMyCash() > 0) {
+            ++withCash;
+            lastWithCash = player;
+        }
+    if (withCash == 1) {
+        if (hand->getGuiInterface())
+            hand->getGuiInterface()->logPlayerWinGame(lastWithCash->getMyName(), game->getMyGameID());
+        if (session->getGameType() == Session::GAME_TYPE_LOCAL) {
+            gameFinished = true;
+            pushButton_break->setEnabled(true);
+            pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
+            pushButton_break->setText(tr("Start"));
+            blinkingStartButtonAnimationTimer->start(500);
+        }
+        return;
+    }
+    startPacing(potDistributeTimer, startNewHandInterval);
+}
+
+void gameTableImpl::startNewHand()
+{
+    std::shared_ptr<Session> session = getSession();
+    if (pauseAfterHandRequested) {
+        if (session && session->getGameType() == Session::GAME_TYPE_LOCAL) {
+            pushButton_break->setEnabled(true);
+            pushButton_break->setText(tr("Start"));
+            pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
+            pauseAfterHandRequested = false;
+            blinkingStartButtonAnimationTimer->start(500);
+        }
+        return;
+    }
+    if (std::shared_ptr<Game> game = currentGame()) {
+        game->initHand();
+        game->startHand();
+    }
+}
+
+void gameTableImpl::nextRoundCleanGui()
+{
+    for (QTimer *timer : {postRiverAnimation1Timer, postRiverRunAnimation2Timer, postRiverRunAnimation3Timer,
+                          postRiverRunAnimation4Timer, postRiverRunAnimation6Timer, potDistributeTimer,
+                          postRiverRunAnimation5Timer})
+        timer->stop();
+    const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
+    for (MyCardsPixmapLabel *label : boardCardLabels) {
+        label->setPixmap(blank, false);
+        label->setFadingOut(false);
+        label->stopFlipCardsAnimation();
+    }
+    for (int i = 0; i < SeatCount; ++i) {
+        seatTimeoutLabels[i]->stopTimeOutAnimation();
+        for (MyCardsPixmapLabel *label : seatCardLabels[i]) {
+            label->setFadingOut(false);
+            label->stopFlipCardsAnimation();
+        }
+        seatNameLabels[i]->setVisible(true);
+    }
+    label_Pot->setText(pokerWords[wordPot]);
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    if (own && own->getMyActiveStatus())
+        disableMyButtons();
+    textLabel_handLabel->setText(QString());
+    refreshAll();
+    holeCardsRevealed = false;
+
+    std::shared_ptr<Session> session = getSession();
+    const bool local = session && session->getGameType() == Session::GAME_TYPE_LOCAL;
+    if (local && myConfig->readConfigInt("PauseBetweenHands")) {
+        pushButton_break->click();
+    } else {
+        pushButton_break->setEnabled(true);
+        pauseAfterHandRequested = false;
+    }
+    if (local) {
+        blinkingStartButtonAnimationTimer->stop();
+        myGameTableStyle->setBreakButtonStyle(pushButton_break, 0);
+        pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+        pushButton_break->setText(tr("Stop"));
+    }
+
+    mouseOverFlipCards(false);
+    horizontalSlider_bet->setEnabled(false);
+    spinBox_betValue->setEnabled(false);
+    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn})
+        button->setChecked(false);
+    myButtonsCheckable(false);
+    myButtonsCheckStateMemory = {};
+    clearMyButtons();
+    pushButton_showMyCards->hide();
+    label_WinningCombination->setPixmap(QPixmap());
+    label_WinningCombination->clear();
+    update();
+}
+
+void gameTableImpl::breakButtonClicked()
+{
+    const QString text = pushButton_break->text();
+    if (text == tr("Stop")) {
+        pushButton_break->setDisabled(true);
+        pauseAfterHandRequested = true;
+    } else if (text == tr("Start")) {
+        blinkingStartButtonAnimationTimer->stop();
+        myGameTableStyle->setBreakButtonStyle(pushButton_break, 0);
+        pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+        pushButton_break->setText(tr("Stop"));
+        if (gameFinished) {
+            if (mySoundEvents)
+                mySoundEvents->newGameStarts();
+            gameFinished = false;
+            // The new-game dialog belongs to the start window.
+            if (myStartWindow)
+                myStartWindow->show();
+        } else {
+            startNewHand();
+        }
+    }
+}
+
+void gameTableImpl::blinkingStartButtonAnimationAction()
+{
+    const QString normalStart = QStringLiteral("QPushButton:enabled { background-color: #")
+                                + myGameTableStyle->getBreakLobbyButtonBgColor();
+    myGameTableStyle->setBreakButtonStyle(pushButton_break,
+                                          pushButton_break->styleSheet().contains(normalStart) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Network events, kick votes and the window.
+
+void gameTableImpl::startVoteOnKick(unsigned playerId, unsigned voteStarterPlayerId, int timeoutSec,
+                                    int numVotesNeededToKick)
+{
+    kickVotePlayerId = playerId;
+    kickVoteTimeoutSec = timeoutSec;
+    std::shared_ptr<Session> session = getSession();
+    const QString starter = session ? fromUtf8(session->getClientPlayerInfo(voteStarterPlayerId).playerName) : QString();
+    label_voteStarterNick->setText(QStringLiteral("<b>") + starter.toHtmlEscaped() + QStringLiteral("</b>"));
+    if (tabWidget_Left->indexOf(tab_Kick) < 0)
+        tabWidget_Left->insertTab(2, tab_Kick, QStringLiteral(" ") + tr("Kick") + QStringLiteral(" "));
+    tabWidget_Left->setCurrentWidget(tab_Kick);
+    voteKickStopwatch.restart();
+    voteOnKickTimeoutTimer->start(1000);
+    nextVoteOnKickTimeoutAnimationFrame();
+    refreshVotesMonitor(1, numVotesNeededToKick);
+}
+
+void gameTableImpl::changeVoteOnKickButtonsState(bool showHide)
+{
+    label_kickUser->setVisible(showHide);
+    pushButton_voteOnKickYes->setVisible(showHide);
+    pushButton_voteOnKickNo->setVisible(showHide);
+}
+
+void gameTableImpl::endVoteOnKick()
+{
+    voteOnKickTimeoutTimer->stop();
+    // A stray or repeated end must not take another tab with it.
+    const int index = tabWidget_Left->indexOf(tab_Kick);
+    if (index >= 0)
+        tabWidget_Left->removeTab(index);
+}
+
+void gameTableImpl::nextVoteOnKickTimeoutAnimationFrame()
+{
+    const int left = std::max(0, kickVoteTimeoutSec - static_cast<int>(voteKickStopwatch.elapsed() / 1000000));
+    label_kickVoteTimeout->setText(tr("<b>%1</b> secs left").arg(left));
+    if (left == 0)
+        voteOnKickTimeoutTimer->stop();
+}
+
+void gameTableImpl::refreshVotesMonitor(int currentVotes, int numVotesNeededToKick)
+{
+    const int needed = std::max(0, numVotesNeededToKick - currentVotes);
+    const QString votes = currentVotes == 1 ? tr("vote") : tr("votes");
+    std::shared_ptr<Session> session = getSession();
+    if (session && kickVotePlayerId == session->getClientUniquePlayerId()) {
+        label_votesMonitor->setText(tr("You have <b>%1</b> %2 against you.<br><b>%3</b> vote(s) needed to kick.")
+                                        .arg(currentVotes)
+                                        .arg(votes)
+                                        .arg(needed));
+    } else {
+        const QString name =
+            session ? fromUtf8(session->getClientPlayerInfo(kickVotePlayerId).playerName).toHtmlEscaped() : QString();
+        label_votesMonitor->setText(
+            tr("Player <b>%1</b> has <b>%2</b> %3<br>against him. <b>%4</b> vote(s) needed to kick.")
+                .arg(name)
+                .arg(currentVotes)
+                .arg(votes)
+                .arg(needed));
+    }
+}
+
+void gameTableImpl::voteOnKickYes()
+{
+    if (std::shared_ptr<Session> session = getSession())
+        session->voteKick(true);
+    changeVoteOnKickButtonsState(false);
+}
+
+void gameTableImpl::voteOnKickNo()
+{
+    if (std::shared_ptr<Session> session = getSession())
+        session->voteKick(false);
+    changeVoteOnKickButtonsState(false);
+}
+
+void gameTableImpl::netClientPlayerLeft(unsigned)
+{
+    refreshPlayerName();
+    refreshPlayerAvatar();
+}
+
+void gameTableImpl::netClientSpectatorLeft(unsigned)
+{
+    refreshSpectatorsDisplay();
+}
+
+void gameTableImpl::netClientSpectatorJoined(unsigned)
+{
+    refreshSpectatorsDisplay();
+}
+
+void gameTableImpl::pingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing)
+{
+    label_Avatar0->setPingState(minPing, avgPing, maxPing);
+}
+
+void gameTableImpl::refreshSpectatorsDisplay()
+{
+    std::shared_ptr<Session> session = getSession();
+    if (!session)
+        return;
+    const GameInfo info = session->getClientGameInfo(session->getClientCurrentGameId());
+    if (info.spectatorsDuringGame.empty()) {
+        spectatorIconLabel->hide();
+        spectatorCountLabel->hide();
+        return;
+    }
+    QString tip = QStringLiteral("<b>") + tr("Spectators:") + QStringLiteral("</b><br>");
+    for (unsigned id : info.spectatorsDuringGame)
+        tip += fromUtf8(session->getClientPlayerInfo(id).playerName).toHtmlEscaped() + QStringLiteral("<br>");
+    spectatorCountLabel->setText(QString::number(info.spectatorsDuringGame.size()));
+    spectatorCountLabel->adjustSize();
+    spectatorIconLabel->setPixmap(QPixmap(QStringLiteral(":/gfx/spectator.png")));
+    spectatorIconLabel->adjustSize();
+    const int right = centralwidget->width();
+    spectatorIconLabel->move(right - spectatorIconLabel->width() - spectatorCountLabel->width() - 4, 2);
+    spectatorCountLabel->move(right - spectatorCountLabel->width() - 1, 2);
+    spectatorIconLabel->setToolTip(tip);
+    spectatorCountLabel->setToolTip(tip);
+    spectatorIconLabel->show();
+    spectatorCountLabel->show();
+}
+
+void gameTableImpl::soundEvent_blindsWereSet(int sbSet)
+{
+    if (mySoundEvents)
+        mySoundEvents->blindsWereSet(sbSet);
+}
+
+void gameTableImpl::localGameModification()
+{
+    tabWidget_Left->setCurrentIndex(0);
+    pushButton_break->show();
+    pushButton_break->setEnabled(true);
+    pushButton_break->setText(tr("Stop"));
+    pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+    // A new game starts clean: no finished game and no pause carries over.
+    gameFinished = false;
+    pauseAfterHandRequested = false;
+    blinkingStartButtonAnimationTimer->stop();
+    if (mySoundEvents)
+        mySoundEvents->newGameStarts();
+}
+
+void gameTableImpl::networkGameModification()
+{
+    tabWidget_Left->setCurrentIndex(1);
+    blinkingStartButtonAnimationTimer->stop();
+    pushButton_break->setText(tr("Lobby"));
+    gameFinished = false;
+    pauseAfterHandRequested = false;
+    if (mySoundEvents)
+        mySoundEvents->newGameStarts();
+}
+
+void gameTableImpl::closeGameTable()
+{
+    std::shared_ptr<Session> session = getSession();
+    stopTimer();
+    if (session && session->isNetworkClientRunning())
+        session->terminateNetworkClient();
+    hideTable();
+    if (myStartWindow)
+        myStartWindow->show();
+}
+
+void gameTableImpl::hideTable()
+{
+    textBrowser_Log->clear();
+    hide();
+}
+
+void gameTableImpl::closeMessageBoxes()
+{
+    if (myMessageDialog)
+        myMessageDialog->close();
+}
+
+void gameTableImpl::switchToolBox(QGroupBox *box, QTabWidget *tabs, QWidget *page)
+{
+    const int index = tabs->indexOf(page);
+    if (index < 0)
+        return;
+    if (box->isVisible() && tabs->currentIndex() == index) {
+        box->hide();
+    } else {
+        tabs->setCurrentIndex(index);
+        box->show();
+    }
+}
+
+void gameTableImpl::switchChatWindow()
+{
+    switchToolBox(groupBox_LeftToolBox, tabWidget_Left, tab_Chat);
+}
+
+void gameTableImpl::switchHelpWindow()
+{
+    switchToolBox(groupBox_LeftToolBox, tabWidget_Left, tab_Hands);
+}
+
+void gameTableImpl::switchLogWindow()
+{
+    switchToolBox(groupBox_RightToolBox, tabWidget_Right, tab_Log);
+}
+
+void gameTableImpl::switchAwayWindow()
+{
+    switchToolBox(groupBox_RightToolBox, tabWidget_Right, tab_away);
+}
+
+void gameTableImpl::switchChanceWindow()
+{
+    switchToolBox(groupBox_RightToolBox, tabWidget_Right, tab_Chance);
+}
+
+void gameTableImpl::switchFullscreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void gameTableImpl::sendChatMessage()
+{
+    myChat->sendMessage();
+}
+
+void gameTableImpl::checkChatInputLength(QString text)
+{
+    myChat->checkInputLength(text);
+}
+
+void gameTableImpl::tabSwitchAction()
+{
+    if (tabWidget_Left->currentWidget() == tab_Chat)
+        lineEdit_ChatInput->setFocus(Qt::OtherFocusReason);
+    else
+        lineEdit_ChatInput->clearFocus();
+}
+
+void gameTableImpl::sendShowMyCardsSignal()
+{
+    if (std::shared_ptr<Session> session = getSession())
+        session->showMyCards();
+    pushButton_showMyCards->hide();
+}
+
+void gameTableImpl::showEmojiReaction(QString playerName, QString emoji)
+{
+    if (myConfig->readConfigInt("DisableEmojiReactions"))
+        return;
+    // The server echoes the own reaction back; it was played when it was sent.
+    const bool ownEcho = playerName == fromUtf8(myConfig->readConfigString("MyName")) && emoji == lastSentReaction
+                         && QDateTime::currentMSecsSinceEpoch() - lastSentReactionMs < 3000;
+    if (ownEcho)
+        return;
+    std::shared_ptr<Game> game = currentGame();
+    if (!game)
+        return;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
+        if (fromUtf8(seat->getMyName()) == playerName) {
+            playReactionAtSeat(seat->getMyID(), emoji);
+            return;
+        }
+}
+
+void gameTableImpl::playReactionAtSeat(int seat, const QString &emoji)
+{
+    if (seat < 0 || seat >= SeatCount)
+        return;
+    if (!reactionOverlay)
+        reactionOverlay = new ReactionFxOverlay(centralwidget);
+    MyAvatarLabel *avatar = seatAvatarLabels[seat];
+    reactionOverlay->play(emoji, avatar->mapTo(centralwidget, avatar->rect().center()));
+}
+
+void gameTableImpl::sendEmojiReaction(QString emoji)
+{
+    if (!myConfig->readConfigInt("DisableEmojiReactions"))
+        playReactionAtSeat(0, emoji);
+    lastSentReaction = emoji;
+    lastSentReactionMs = QDateTime::currentMSecsSinceEpoch();
+    if (std::shared_ptr<Session> session = getSession())
+        session->sendGameChatMessage(("/emoji " + emoji).toStdString());
+}

@@ -1,0 +1,6 @@
+#include "gui/qt/gametable/mysetlabel.h"
+
+MySetLabel::MySetLabel(QWidget *parent)
+    : QLabel(parent)
+{
+}

@@ -1,0 +1,135 @@
+#include <QGroupBox>
+#include <QTimer>
+
+#include "tablefixture.h"
+
+namespace {
+
+using TableTest = TableFixture;
+
+TEST_F(TableTest, FormHasTenFixedSeatsAndNamedChildren)
+{
+    for (int i = 0; i < gameTableImpl::SeatCount; ++i) {
+        QGroupBox *box = table->seatGroupBoxes[i];
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_EQ(box->minimumSize(), QSize(190, 142));
+        EXPECT_EQ(box->maximumSize(), QSize(190, 142));
+        EXPECT_EQ(table->seatCardLabels[i][0]->objectName(), QStringLiteral("pixmapLabel_card%1a").arg(i));
+        EXPECT_EQ(table->seatCardLabels[i][1]->objectName(), QStringLiteral("pixmapLabel_card%1b").arg(i));
+        const int cashHeight = (i == 0 || i == 8 || i == 9) ? 12 : 14;
+        EXPECT_EQ(table->seatCashLabels[i]->height(), cashHeight) << i;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(table->seatStarLabels[k][i]->objectName(), QStringLiteral("label_Star%1%2").arg(k + 1).arg(i));
+    }
+    EXPECT_EQ(table->minimumSize(), QSize(1024, 621));
+    EXPECT_EQ(table->maximumSize(), QSize(1920, 1280));
+    // Only the human's cards and action label reach back to the table.
+    EXPECT_EQ(table->tabWidget_Left->indexOf(table->tab_Kick), -1);
+    EXPECT_FALSE(table->pushButton_showMyCards->isVisibleTo(table));
+    for (QWidget *control : table->actionControls)
+        EXPECT_FALSE(control->isVisibleTo(table));
+}
+
+TEST_F(TableTest, TabTitlesArePaddedWithOneBlank)
+{
+    EXPECT_EQ(table->tabWidget_Right->tabText(0), QStringLiteral(" Log "));
+    EXPECT_EQ(table->tabWidget_Left->tabText(0), QStringLiteral(" Hands "));
+    EXPECT_EQ(table->tabWidget_Left->currentWidget(), table->tab_editTip);
+}
+
+TEST_F(TableTest, IntervalsAreMultiplesOfElevenMinusTheSpeed)
+{
+    table->setGameSpeed(1);
+    const int atSpeed1[] = {100, 500, 1000, 1500, 2000, 1800, 300, 3500, 1000, 400, 700, 1000};
+    for (int i = 0; i < gameTableImpl::IntervalCount; ++i)
+        EXPECT_EQ(table->getInterval(static_cast<gameTableImpl::Interval>(i)), atSpeed1[i]) << i;
+    table->setGameSpeed(11);
+    for (int i = 0; i < gameTableImpl::IntervalCount; ++i)
+        EXPECT_EQ(table->getInterval(static_cast<gameTableImpl::Interval>(i)), 0) << i;
+}
+
+TEST_F(TableTest, StopTimerStopsThePacingTimersOnly)
+{
+    for (int i = 0; i < gameTableImpl::PacingTimerCount; ++i)
+        table->getPacingTimer(i)->start(100000);
+    QList<QTimer *> others;
+    for (QTimer *timer : table->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly)) {
+        bool pacing = false;
+        for (int i = 0; i < gameTableImpl::PacingTimerCount; ++i)
+            pacing = pacing || timer == table->getPacingTimer(i);
+        if (!pacing)
+            others << timer;
+    }
+    ASSERT_EQ(others.size(), 3);
+    for (QTimer *timer : others)
+        timer->start(100000);
+
+    table->stopTimer();
+    for (int i = 0; i < gameTableImpl::PacingTimerCount; ++i)
+        EXPECT_FALSE(table->getPacingTimer(i)->isActive()) << i;
+    for (QTimer *timer : others)
+        EXPECT_TRUE(timer->isActive());
+    // The winner blink is the one repeating pacing timer, and the last one stopped.
+    EXPECT_FALSE(table->getPacingTimer(gameTableImpl::PacingTimerCount - 1)->isSingleShot());
+}
+
+TEST_F(TableTest, InitGuiOfALocalGameTakesTheSpeedAndTitle)
+{
+    config->writeConfigInt("ShowPotPercentButtons", 0);
+    table->initGui(7);
+    EXPECT_EQ(table->getGameSpeed(), 7);
+    EXPECT_EQ(table->getInterval(gameTableImpl::startNewHandInterval), 4 * 350);
+    EXPECT_EQ(table->horizontalSlider_speed->minimum(), 1);
+    EXPECT_EQ(table->horizontalSlider_speed->value(), 7);
+    EXPECT_TRUE(table->windowTitle().startsWith(QStringLiteral("Tavolex 2.1.3")));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(table->actionControls[i]->isVisibleTo(table)) << i;
+    for (int i = 6; i < 9; ++i)
+        EXPECT_FALSE(table->actionControls[i]->isVisibleTo(table)) << i;
+    EXPECT_EQ(table->label_Pot->text(), QStringLiteral("Pot"));
+    EXPECT_EQ(table->label_handNumber->text(), QStringLiteral("Hand:"));
+}
+
+TEST_F(TableTest, RoundLabelsNameTheRoundOrAnError)
+{
+    const std::pair<int, const char *> cases[] = {{0, "Preflop"}, {1, "Flop"},         {2, "Turn"},
+                                                  {3, "River"},   {4, ""},             {5, "!!! ERROR !!!"},
+                                                  {-1, "!!! ERROR !!!"}};
+    for (const auto &c : cases) {
+        table->refreshGameLabels(c.first);
+        EXPECT_EQ(table->textLabel_handLabel->text(), QString::fromLatin1(c.second)) << c.first;
+    }
+}
+
+TEST_F(TableTest, ActionLabelsMoveForBigIndexDecksAndBackWithoutDrift)
+{
+    EXPECT_EQ(table->seatActionLabels[4]->y(), 56);
+    EXPECT_EQ(table->seatActionLabels[0]->y(), 43);
+    table->checkActionLabelPosition();
+    EXPECT_EQ(table->seatActionLabels[4]->y(), 56);
+    EXPECT_EQ(table->seatActionLabels[0]->y(), 43);
+}
+
+class TableWithoutPanesTest : public TableFixture
+{
+protected:
+    void configure(ConfigFile &c) override
+    {
+        c.writeConfigInt("ShowCardsChanceMonitor", 0);
+        c.writeConfigInt("ShowLeftToolBox", 0);
+        c.writeConfigInt("ShowRightToolBox", 0);
+    }
+};
+
+TEST_F(TableWithoutPanesTest, PaneSwitchesHideToolBoxesAndTheChanceTab)
+{
+    EXPECT_EQ(table->tabWidget_Right->count(), 2);
+    EXPECT_EQ(table->tabWidget_Right->currentIndex(), 0);
+    EXPECT_EQ(table->tabWidget_Right->tabText(1), QStringLiteral(" Away "));
+    EXPECT_FALSE(table->groupBox_LeftToolBox->isVisibleTo(table));
+    EXPECT_FALSE(table->groupBox_RightToolBox->isVisibleTo(table));
+    table->switchLogWindow();
+    EXPECT_TRUE(table->groupBox_RightToolBox->isVisibleTo(table));
+}
+
+} // namespace
