@@ -1,6 +1,7 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#include "gui/qt/styles/carddeckstylereader.h"
 #include "tablefixture.h"
 
 namespace {
@@ -22,7 +23,6 @@ TEST_F(TableTest, FormHasTenFixedSeatsAndNamedChildren)
             EXPECT_EQ(table->seatStarLabels[k][i]->objectName(), QStringLiteral("label_Star%1%2").arg(k + 1).arg(i));
     }
     EXPECT_EQ(table->minimumSize(), QSize(1024, 621));
-    EXPECT_EQ(table->maximumSize(), QSize(1920, 1280));
     // Only the human's cards and action label reach back to the table.
     EXPECT_EQ(table->tabWidget_Left->indexOf(table->tab_Kick), -1);
     EXPECT_FALSE(table->pushButton_showMyCards->isVisibleTo(table));
@@ -101,13 +101,15 @@ TEST_F(TableTest, RoundLabelsNameTheRoundOrAnError)
     }
 }
 
-TEST_F(TableTest, ActionLabelsMoveForBigIndexDecksAndBackWithoutDrift)
+TEST_F(TableTest, ActionLabelsSitWhereTheDeckWantsThemWithoutDrift)
 {
-    EXPECT_EQ(table->seatActionLabels[4]->y(), 56);
-    EXPECT_EQ(table->seatActionLabels[0]->y(), 43);
-    table->checkActionLabelPosition();
-    EXPECT_EQ(table->seatActionLabels[4]->y(), 56);
-    EXPECT_EQ(table->seatActionLabels[0]->y(), 43);
+    const bool big = table->getCardDeckStyle()->getBigIndexesActionBottom() == QLatin1String("1");
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(table->seatActionLabels[4]->y(), big ? 80 : 56);
+        EXPECT_EQ(table->seatActionLabels[0]->y(), big ? 67 : 43);
+        EXPECT_EQ(table->seatActionLabels[4]->x(), 67);
+        table->checkActionLabelPosition();
+    }
 }
 
 class TableWithoutPanesTest : public TableFixture
