@@ -1223,23 +1223,24 @@ void gameTableImpl::provideMyActions(int mode)
 void gameTableImpl::refreshActionButtonFKeyIndicator(bool clear)
 {
     MyActionButton *buttons[4] = {pushButton_Fold, pushButton_CallCheck, pushButton_BetRaise, pushButton_AllIn};
-    const bool alternate = myConfig->readConfigInt("AlternateFKeysUserActionMode") != 0;
     static const char *const keys[4] = {"F1", "F2", "F3", "F4"};
     static const char *const alternateKeys[4] = {"F4", "F3", "F2", "F1"};
-    for (int i = 0; i < 4; ++i)
-        buttons[i]->setFKeyText((clear || buttons[i]->text().isEmpty())
-                                    ? QString()
-                                    : QString::fromLatin1(alternate ? alternateKeys[i] : keys[i]));
-    for (MyActionButton *button : buttons)
-        button->update();
+    const bool alternate = myConfig->readConfigInt("AlternateFKeysUserActionMode") != 0;
+    for (int i = 0; i < 4; ++i) {
+        if (clear)
+            buttons[i]->setFKeyText(QString());
+        else if (!buttons[i]->text().isEmpty())
+            buttons[i]->setFKeyText(QString::fromLatin1(alternate ? alternateKeys[i] : keys[i]));
+        buttons[i]->update();
+    }
 }
 
 void gameTableImpl::meInAction()
 {
     myButtonsCheckable(false);
+    betOffered = false;
+    raiseOffered = false;
     provideMyActions(-1);
-    for (int i = 0; i < 6; ++i)
-        actionControls[i]->setEnabled(true);
 
     // Away modes act for the human at once.
     if (radioButton_autoCheckFold->isChecked()) {
@@ -1270,19 +1271,26 @@ void gameTableImpl::updateMyButtonsState(int mode)
 void gameTableImpl::disableMyButtons()
 {
     clearMyButtons();
-    for (int i = 0; i < 6; ++i)
-        actionControls[i]->setEnabled(false);
-    horizontalSlider_bet->setRange(0, 0);
-    spinBox_betValue->setRange(0, 0);
+    horizontalSlider_bet->setEnabled(false);
+    spinBox_betValue->setEnabled(false);
+    pushButton_Pot33->setEnabled(false);
+    pushButton_Pot50->setEnabled(false);
+    pushButton_Pot100->setEnabled(false);
+    std::shared_ptr<PlayerInterface> own = ownSeat();
+    const int cash = own ? own->getMyCash() : 0;
+    horizontalSlider_bet->setRange(0, cash);
+    spinBox_betValue->setRange(0, cash);
+    spinBox_betValue->clear();
+    horizontalSlider_bet->setValue(0);
 }
 
 void gameTableImpl::clearMyButtons()
 {
+    refreshActionButtonFKeyIndicator(true);
     pushButton_BetRaise->setText(QString());
     pushButton_CallCheck->setText(QString());
     pushButton_Fold->setText(QString());
     pushButton_AllIn->setText(QString());
-    refreshActionButtonFKeyIndicator(true);
 }
 
 void gameTableImpl::myButtonsCheckable(bool state)
@@ -1468,7 +1476,13 @@ void gameTableImpl::changeSpinBoxBetValue(int value)
         betValueFromSpinBox = false;
         return;
     }
-    spinBox_betValue->setValue(value);
+    const int maximum = horizontalSlider_bet->maximum();
+    if (value == maximum) {
+        spinBox_betValue->setValue(value);
+        return;
+    }
+    const int step = maximum <= 1000 ? 10 : maximum <= 10000 ? 50 : maximum <= 100000 ? 500 : 5000;
+    spinBox_betValue->setValue(std::max(value - value % step, horizontalSlider_bet->minimum()));
 }
 
 void gameTableImpl::spinBoxBetValueChanged(int value)
