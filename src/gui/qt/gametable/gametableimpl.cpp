@@ -205,6 +205,7 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
     setWindowIcon(QIcon(appDataDir + QStringLiteral("gfx/gui/misc/windowicon.png")));
 
     myChat = new ChatTools(lineEdit_ChatInput, myConfig, ingameChat, textBrowser_Chat);
+    myChat->setMyStyle(myGameTableStyle);
     lineEdit_ChatInput->installEventFilter(this);
     connect(myChat, &ChatTools::reactionReceived, this, &gameTableImpl::showEmojiReaction);
 
@@ -524,8 +525,6 @@ void gameTableImpl::refreshGameTableStyle()
     label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
 
     style->setSpectatorNumberLabelStyle(spectatorCountLabel);
-    if (myChat)
-        myChat->setTableChatColors(style->getChatLogTextColor(), style->getChatTextNickNotifyColor());
 }
 
 void gameTableImpl::checkActionLabelPosition()
