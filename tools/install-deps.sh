@@ -18,6 +18,8 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler libwebsocketpp-dev libssl-dev openssl zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 xvfb xauth
+  # fuzzing (libFuzzer comes with clang's runtime libraries)
+  clang libclang-rt-dev
   # sources of the data folder (rendered or converted at build time)
   gnome-cards-data breeze-icon-theme famfamfam-flag-png fonts-dejavu-core
   fonts-noto-color-emoji fonts-urw-base35 unicode-data librsvg2-bin

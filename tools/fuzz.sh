@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and UBSan into
+# ./build-fuzz and runs each for FUZZ_SECONDS (default 60) from a seed corpus of valid
+# packets; a finding stops the script with the fuzzer's report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+seconds=${FUZZ_SECONDS:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAVOLEX_FUZZ=ON -DTAVOLEX_SANITIZE=ON \
+  -DTAVOLEX_BUILD_GUI=OFF -DTAVOLEX_BUILD_TESTS=OFF -DTAVOLEX_BUILD_BENCH=OFF >/dev/null
+targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/_fuzz\.cpp$//; s/^/fuzz_/')
+cmake --build build-fuzz -j "$jobs" --target $targets
+for target in $targets; do
+  corpus=build-fuzz/corpus/$target
+  mkdir -p "$corpus"
+  seeds=fuzz/seeds/${target#fuzz_}.hex
+  if [ -f "$seeds" ]; then
+    python3 - "$seeds" "$corpus" <<'PY'
+import sys
+n = 0
+for line in open(sys.argv[1]):
+    if line.startswith('#') or not line.strip():
+        continue
+    with open('%s/seed-%02d' % (sys.argv[2], n), 'wb') as out:
+        out.write(bytes.fromhex(''.join(line.split())))
+    n += 1
+PY
+  fi
+  echo "== $target for ${seconds}s"
+  # The transport logs every refused packet; keep the fuzzer's own output only.
+  build-fuzz/bin/$target -max_total_time="$seconds" -close_fd_mask=2 -timeout=10 -rss_limit_mb=2048 "$corpus"
+done
