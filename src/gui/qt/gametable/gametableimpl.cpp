@@ -568,7 +568,7 @@ void gameTableImpl::applySettings(settingsDialogImpl *dialog)
 
     if (myConfig->readConfigInt("ShowCardsChanceMonitor")) {
         if (tabWidget_Right->widget(2) != tab_Chance)
-            tabWidget_Right->insertTab(2, tab_Chance, QStringLiteral(" ") + tr("Chance") + QStringLiteral(" "));
+            tabWidget_Right->insertTab(2, tab_Chance, tr("Chance"));
     } else {
         if (tabWidget_Right->widget(2) == tab_Chance)
             tabWidget_Right->removeTab(2);

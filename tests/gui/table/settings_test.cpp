@@ -1,0 +1,59 @@
+#include <QTimer>
+
+#include "tablefixture.h"
+
+namespace {
+
+using TableSettingsTest = TableFixture;
+
+TEST_F(TableSettingsTest, SettingsDialogPausesAndResumesRunningTimersWithTheirTimeLeft)
+{
+    QTimer *single = table->getPacingTimer(3);
+    QTimer *blink = table->getPacingTimer(gameTableImpl::PacingTimerCount - 1);
+    QTimer *idle = table->getPacingTimer(5);
+    single->start(5000);
+    blink->start(8000);
+    table->callSettingsDialog();
+    EXPECT_TRUE(single->isActive());
+    EXPECT_GT(single->interval(), 4000);
+    // Coarse timers may report up to 5 % more than they were started with.
+    EXPECT_LE(single->interval(), 5250);
+    // The repeating timer keeps what was left as its period.
+    EXPECT_TRUE(blink->isActive());
+    EXPECT_LE(blink->interval(), 8400);
+    EXPECT_FALSE(idle->isActive());
+    table->stopTimer();
+}
+
+TEST_F(TableSettingsTest, AcceptedSettingsSwitchPanesAndTheChanceTab)
+{
+    config->writeConfigInt("ShowCardsChanceMonitor", 0);
+    config->writeConfigInt("ShowLeftToolBox", 0);
+    config->writeConfigInt("ShowRightToolBox", 1);
+    table->applySettings(nullptr);
+    EXPECT_EQ(table->tabWidget_Right->count(), 2);
+    EXPECT_EQ(table->tabWidget_Right->currentIndex(), 0);
+    EXPECT_FALSE(table->groupBox_LeftToolBox->isVisibleTo(table));
+    EXPECT_TRUE(table->groupBox_RightToolBox->isVisibleTo(table));
+
+    config->writeConfigInt("ShowCardsChanceMonitor", 1);
+    table->applySettings(nullptr);
+    table->applySettings(nullptr);
+    ASSERT_EQ(table->tabWidget_Right->count(), 3);
+    EXPECT_EQ(table->tabWidget_Right->widget(2), table->tab_Chance);
+    EXPECT_EQ(table->tabWidget_Right->tabText(2), QStringLiteral("Chance"));
+}
+
+TEST_F(TableSettingsTest, PokerWordsComeFromTheStyleOrTheFixedWords)
+{
+    config->writeConfigInt("DontTranslateInternationalPokerStringsFromStyle", 1);
+    table->refreshGameTableStyle();
+    const char *const fixed[] = {"All-In", "Raise", "Bet",  "Call",    "Check", "Fold", "Pot",  "Total",
+                                 "Bets",   "Game",  "Hand", "Preflop", "Flop",  "Turn", "River"};
+    for (int i = 0; i < gameTableImpl::PokerWordCount; ++i)
+        EXPECT_EQ(table->getPokerWord(i), QString::fromLatin1(fixed[i])) << i;
+    EXPECT_EQ(table->label_Total->text(), QStringLiteral("Total:"));
+    EXPECT_EQ(table->label_Sets->text(), QStringLiteral("Bets:"));
+}
+
+} // namespace
