@@ -40,6 +40,22 @@ QString resourcePath(const QString &name)
     return QStringLiteral(":/resources/sounds/default/%1.wav").arg(name);
 }
 
+// Every QSoundEffect made in this process, by source, kept until the process ends and
+// reused by the next initialisation. Qt 6.4's sample cache deadlocks at exit when an
+// effect released shortly before exit still has its sample's deletion pending on the
+// cache's loader thread (its destructor holds the cache lock while waiting for that
+// thread, which needs the lock to delete the sample). Effects that are never released
+// leave nothing pending; the cache then frees the samples itself at exit. The pool holds
+// at most one effect per sound file, so it stays bounded across rebuilds.
+QSharedPointer<QSoundEffect> effectFor(const QUrl &source)
+{
+    static auto *pool = new QHash<QUrl, QSharedPointer<QSoundEffect>>();
+    QSharedPointer<QSoundEffect> &effect = (*pool)[source];
+    if (!effect)
+        effect.reset(new QSoundEffect());
+    return effect;
+}
+
 } // namespace
 
 const char *audioBackendName(AudioBackend backend)
@@ -320,9 +336,9 @@ void QtAudioPlayer::initQSoundEffectBackend(const QAudioDevice &device, float vo
             qWarning() << "[Audio] Sound file not found for key:" << name;
             continue;
         }
-        QSharedPointer<QSoundEffect> effect(new QSoundEffect());
-        if (!m_selectedDevice.isNull() && !device.isNull())
-            effect->setAudioDevice(device);
+        QSharedPointer<QSoundEffect> effect = effectFor(url);
+        effect->setAudioDevice(!m_selectedDevice.isNull() && !device.isNull() ? device
+                                                                               : QMediaDevices::defaultAudioOutput());
         effect->setSource(url);
         effect->setLoopCount(1);
         effect->setVolume(volume);
