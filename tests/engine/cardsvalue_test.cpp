@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <random>
-#include <regex>
+#include <sstream>
 
 #include "engine/arraydata.h"
 #include "engine/cardsvalue.h"
@@ -191,8 +191,17 @@ TEST(ArrayData, UnknownCodesGiveZerosAndOneErrorLine)
         for (int k = 0; k < 10; ++k)
             EXPECT_EQ(target[k][0] + target[k][1], 154);
         // One line per call: "arraydata.cpp (<line>): ERROR getHandChancePreflop - <code>".
-        const std::regex line("arraydata\\.cpp \\(\\d+\\): ERROR getHandChancePreflop - " + std::to_string(code) + "\n");
-        EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), line), std::sregex_iterator()), 2);
+        std::istringstream lines(err);
+        std::string line;
+        int seen = 0;
+        while (std::getline(lines, line)) {
+            ++seen;
+            EXPECT_EQ(line.rfind("arraydata.cpp (", 0), 0u) << line;
+            const std::string tail = "): ERROR getHandChancePreflop - " + std::to_string(code);
+            EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                << line;
+        }
+        EXPECT_EQ(seen, 2);
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
     }
 }
