@@ -1,0 +1,106 @@
+#include "net/discordwebhooksender.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include "core/loghelper.h"
+
+namespace {
+
+std::mutex g_pendingMutex;
+std::condition_variable g_pendingDone;
+int g_pendingPosts = 0;
+
+QByteArray webhookBody(const std::string &content)
+{
+    QJsonObject mentions;
+    mentions.insert("parse", QJsonArray());
+    QJsonObject body;
+    body.insert("content", QString::fromUtf8(content.data(), static_cast<qsizetype>(content.size())));
+    body.insert("allowed_mentions", mentions);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// The error's name and the HTTP status only: Qt's error text quotes the URL, which holds the
+// webhook's secret token.
+std::string describeFailure(const QNetworkReply &reply)
+{
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error());
+    std::string text = name ? name : "network error " + std::to_string(reply.error());
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        text += " (HTTP status " + std::to_string(status.toInt()) + ")";
+    return text;
+}
+
+void postMessage(const std::string &url, const std::string &content)
+{
+    {
+        QNetworkAccessManager manager;
+        QEventLoop loop;
+        QNetworkRequest request(QUrl(QString::fromUtf8(url.c_str())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setTransferTimeout(DiscordWebhookSender::PostTimeoutMsec);
+        QNetworkReply *reply = manager.post(request, webhookBody(content));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        if (reply->error() != QNetworkReply::NoError)
+            internal_log_err("Discord webhook failed: " + describeFailure(*reply) + "\n");
+        delete reply;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void endPost()
+{
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    --g_pendingPosts;
+    g_pendingDone.notify_all();
+}
+
+} // namespace
+
+DiscordWebhookSender::DiscordWebhookSender(const std::string &webhookUrl)
+    : m_webhookUrl(webhookUrl)
+{
+}
+
+void DiscordWebhookSender::SendChatMessage(const std::string &playerName, const std::string &message)
+{
+    if (m_webhookUrl.empty())
+        return;
+    const std::string content = "**" + playerName + ":** " + message;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        ++g_pendingPosts;
+    }
+    try {
+        std::thread([url = m_webhookUrl, content] {
+            postMessage(url, content);
+            endPost();
+        }).detach();
+    } catch (const std::system_error &) {
+        endPost();
+        internal_log_err("Discord webhook failed: no thread could be started; the chat line is dropped.\n");
+    }
+}
+
+bool DiscordWebhookSender::WaitForPendingPosts(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(g_pendingMutex);
+    return g_pendingDone.wait_for(lock, timeout, [] { return g_pendingPosts == 0; });
+}
