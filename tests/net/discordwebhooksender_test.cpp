@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <chrono>
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include "net/discordwebhooksender.h"
+#include "support/coreapplication.h"
+#include "support/httptestserver.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+size_t occurrences(const std::string &text, const std::string &what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// A loopback port on which nothing listens.
+uint16_t closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const uint16_t port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+TEST(DiscordWebhookSender, PostsExactlyTheJsonBodyWithHostileTextsEscaped)
+{
+    coreApplication();
+    HttpTestServer server;
+    server.respondWith({204, "", false, false});
+    const struct
+    {
+        std::string name, text, body;
+    } cases[] = {
+        {"Alice", "hello", R"({"allowed_mentions":{"parse":[]},"content":"**Alice:** hello"})"},
+        {"Bob \"the\" \\ builder", "line one\nline two\ttab\r",
+         R"({"allowed_mentions":{"parse":[]},"content":"**Bob \"the\" \\ builder:** line one\nline two\ttab\r"})"},
+        {"@everyone", "<@&123> @here **bold** </script>\x01",
+         R"({"allowed_mentions":{"parse":[]},"content":"**@everyone:** <@&123> @here **bold** </script>\u0001"})"},
+        {"Zoë", "Grüße 漢字 🂡", R"({"allowed_mentions":{"parse":[]},"content":"**Zoë:** Grüße 漢字 🂡"})"},
+    };
+    DiscordWebhookSender sender(server.url("/api/webhooks/1/token"));
+    ASSERT_TRUE(sender.IsEnabled());
+    for (const auto &c : cases) {
+        const size_t before = server.requests().size();
+        sender.SendChatMessage(c.name, c.text);
+        ASSERT_TRUE(server.waitForRequests(before + 1, 20s)) << c.name;
+        const HttpTestRequest request = server.requests().back();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/api/webhooks/1/token");
+        EXPECT_EQ(request.header("content-type"), "application/json");
+        EXPECT_EQ(request.body, c.body) << c.name;
+    }
+    EXPECT_TRUE(DiscordWebhookSender::WaitForPendingPosts(20s));
+}
+
+TEST(DiscordWebhookSender, QuickLinesArriveAsIndependentPosts)
+{
+    coreApplication();
+    HttpTestServer server;
+    DiscordWebhookSender sender(server.url("/hook"));
+    sender.SendChatMessage("a", "one");
+    sender.SendChatMessage("b", "two");
+    ASSERT_TRUE(server.waitForRequests(2, 20s));
+    std::vector<std::string> bodies;
+    for (const HttpTestRequest &request : server.requests())
+        bodies.push_back(request.body);
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"allowed_mentions":{"parse":[]},"content":"**a:** one"})",
+                                                R"({"allowed_mentions":{"parse":[]},"content":"**b:** two"})"}));
+    EXPECT_TRUE(DiscordWebhookSender::WaitForPendingPosts(20s));
+}
+
+TEST(DiscordWebhookSender, EmptyAddressSendsNothing)
+{
+    DiscordWebhookSender sender("");
+    EXPECT_FALSE(sender.IsEnabled());
+    testing::internal::CaptureStderr();
+    sender.SendChatMessage("a", "b");
+    EXPECT_TRUE(DiscordWebhookSender::WaitForPendingPosts(0ms));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DiscordWebhookSender, FailureIsOneLogLineWithoutTheAddress)
+{
+    coreApplication();
+    HttpTestServer server;
+    server.respondWith({404, "Unknown Webhook", false, false});
+    const std::string secret = "SeCrEtToKeN-0123456789";
+    const std::string addresses[] = {
+        server.url("/api/webhooks/42/" + secret),
+        "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/webhooks/42/" + secret,
+    };
+    for (const std::string &address : addresses) {
+        DiscordWebhookSender sender(address);
+        testing::internal::CaptureStderr();
+        sender.SendChatMessage("a", "first");
+        sender.SendChatMessage("a", "second");
+        const bool ended = DiscordWebhookSender::WaitForPendingPosts(20s);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(occurrences(log, "Discord webhook failed: "), 2u) << log;
+        EXPECT_EQ(log.find(secret), std::string::npos) << log;
+        EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
+    }
+}
