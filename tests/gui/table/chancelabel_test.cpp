@@ -7,7 +7,7 @@ using ChanceLabelTest = TableFixture;
 
 TEST_F(ChanceLabelTest, RowsRunFromRoyalFlushDownAndShowPossibleClassesWithBars)
 {
-    MyChanceLabel *label = table->label_chance;
+    MyChanceLabel *label = table->ui->label_chance;
     GameTableStyleReader *style = table->getGameTableStyle();
     // Indexed by hand class: 0 highest card .. 9 royal flush.
     std::vector<int> chance = {50, 30, 10, 5, 3, 1, 1, 0, 0, 0};
@@ -34,7 +34,7 @@ TEST_F(ChanceLabelTest, RowsRunFromRoyalFlushDownAndShowPossibleClassesWithBars)
 
 TEST_F(ChanceLabelTest, FoldedShowsEveryRowImpossibleAndResetClearsAll)
 {
-    MyChanceLabel *label = table->label_chance;
+    MyChanceLabel *label = table->ui->label_chance;
     GameTableStyleReader *style = table->getGameTableStyle();
     label->refreshChance({std::vector<int>(10, 20), std::vector<int>(10, 1)}, true);
     for (int r = 0; r < MyChanceLabel::Rows; ++r) {

@@ -14,7 +14,7 @@ namespace {
 class GuiLogTest : public TableFixture
 {
 protected:
-    QTextBlock lastBlock() const { return table->textBrowser_Log->document()->lastBlock(); }
+    QTextBlock lastBlock() const { return table->ui->textBrowser_Log->document()->lastBlock(); }
     QString lastLine() const { return lastBlock().text(); }
     // The colour of the line's first character, as the pane shows it.
     QString lastColour() const
@@ -47,7 +47,7 @@ TEST_F(GuiLogTest, HandBlindsAndBoardLines)
     EXPECT_EQ(lastLine(), QStringLiteral("## Game: 3 | Hand: 12 ##"));
 
     logPane->logNewBlindsSetsMsg(10, 20, QStringLiteral("Sam"), QStringLiteral("Bea"));
-    QTextDocument *doc = table->textBrowser_Log->document();
+    QTextDocument *doc = table->ui->textBrowser_Log->document();
     EXPECT_EQ(doc->findBlockByNumber(doc->blockCount() - 2).text(), QStringLiteral("Sam posts small blind ($10)"));
     EXPECT_EQ(lastLine(), QStringLiteral("Bea posts big blind ($20)"));
 
@@ -97,7 +97,7 @@ TEST_F(GuiLogTest, WinsLeavesAndShownCards)
     EXPECT_EQ(lastLine(), QStringLiteral("Kim is game admin now!"));
     EXPECT_EQ(lastColour(), style(&GameTableStyleReader::getLogNewGameAdminColor));
     logPane->logPlayerWinGame(QStringLiteral("Kim"), 2);
-    EXPECT_TRUE(table->textBrowser_Log->toPlainText().endsWith(QStringLiteral("Kim wins game 2!\n")));
+    EXPECT_TRUE(table->ui->textBrowser_Log->toPlainText().endsWith(QStringLiteral("Kim wins game 2!\n")));
 
     logPane->logFlipHoleCardsMsg(QStringLiteral("Ann"), 0, 1, -1, QStringLiteral("has"));
     EXPECT_EQ(lastLine(), QStringLiteral("Ann has [2") + QString(QChar(0x2666)) + QStringLiteral(",3")

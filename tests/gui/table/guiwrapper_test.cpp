@@ -54,9 +54,9 @@ TEST_F(GuiWrapperTest, WorkerReportsReachTheirSlotsOnTheGuiThreadInOrder)
         EXPECT_TRUE(deliveries[i].onGuiThread);
     }
     // The table's own slot ran last with the post-river state.
-    EXPECT_EQ(table->textLabel_handLabel->text(), QString());
+    EXPECT_EQ(table->ui->textLabel_handLabel->text(), QString());
     // The log pane wrote every line, in order.
-    QTextDocument *log = table->textBrowser_Log->document();
+    QTextDocument *log = table->ui->textBrowser_Log->document();
     ASSERT_EQ(log->blockCount(), Reports);
     EXPECT_EQ(log->findBlockByNumber(0).text(), QStringLiteral("Player 0 checks."));
     EXPECT_EQ(log->findBlockByNumber(Reports - 1).text(), QStringLiteral("Player 199 checks."));
@@ -71,10 +71,10 @@ TEST_F(GuiWrapperTest, VotesMonitorFromTheWorkerRunsAfterTheVoteStart)
         finished = true;
     });
     worker.join();
-    ASSERT_TRUE(pumpUntil([&] { return table->label_votesMonitor->text().contains(QStringLiteral("<b>2</b>")); }))
-        << table->label_votesMonitor->text().toStdString();
-    EXPECT_TRUE(table->label_votesMonitor->text().contains(QStringLiteral("<b>3</b> vote(s) needed")));
-    EXPECT_EQ(table->tabWidget_Left->currentWidget(), table->tab_Kick);
+    ASSERT_TRUE(pumpUntil([&] { return table->ui->label_votesMonitor->text().contains(QStringLiteral("<b>2</b>")); }))
+        << table->ui->label_votesMonitor->text().toStdString();
+    EXPECT_TRUE(table->ui->label_votesMonitor->text().contains(QStringLiteral("<b>3</b> vote(s) needed")));
+    EXPECT_EQ(table->ui->tabWidget_Left->currentWidget(), table->ui->tab_Kick);
 }
 
 TEST_F(GuiWrapperTest, HandshakeOnTheGuiThreadReturnsAtOnce)
@@ -113,16 +113,16 @@ TEST_F(GuiWrapperTest, HandshakeNeitherDeadlocksNorLeaksPermitsOverManyHands)
 TEST_F(GuiWrapperTest, JoinAndLeaveLinesNeedANameAndAShownTable)
 {
     gui->SignalNetClientPlayerJoined(4, "Hidden", false);
-    EXPECT_TRUE(table->textBrowser_Log->toPlainText().isEmpty());
+    EXPECT_TRUE(table->ui->textBrowser_Log->toPlainText().isEmpty());
 
     table->show();
     gui->SignalNetClientPlayerJoined(5, "", false);
     gui->SignalNetClientPlayerJoined(6, "#6", false);
-    EXPECT_TRUE(table->textBrowser_Log->toPlainText().isEmpty());
+    EXPECT_TRUE(table->ui->textBrowser_Log->toPlainText().isEmpty());
 
     gui->SignalNetClientPlayerJoined(7, std::string("Bob\0tail", 8), false);
     gui->SignalNetClientPlayerLeft(7, "Bob", 205);
-    EXPECT_EQ(table->textBrowser_Log->toPlainText(),
+    EXPECT_EQ(table->ui->textBrowser_Log->toPlainText(),
               QStringLiteral("Bob has joined the game!\nBob was kicked from the game!"));
     table->hide();
 }

@@ -17,7 +17,7 @@ TEST_F(LocalGameTest, SessionStartsALocalGameThatTheTablePlaysHandAfterHand)
     config->writeConfigString("Opponent1Name", "Ada");
     config->writeConfigString("Opponent2Name", "Bo");
     table->localGameModification();
-    table->radioButton_autoCheckCallAny->setChecked(true);
+    table->ui->radioButton_autoCheckCallAny->setChecked(true);
     table->changePlayingMode();
 
     GameData gameData;
@@ -46,13 +46,13 @@ TEST_F(LocalGameTest, SessionStartsALocalGameThatTheTablePlaysHandAfterHand)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_GE(game->getCurrentHand()->getMyID(), 4) << "the hands did not move on";
 
-    const QString log = table->textBrowser_Log->toPlainText();
+    const QString log = table->ui->textBrowser_Log->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("## Game: 1 | Hand: 1 ##")));
     EXPECT_TRUE(log.contains(QStringLiteral("## Game: 1 | Hand: 3 ##")));
     EXPECT_TRUE(log.contains(QStringLiteral("posts big blind ($20)")));
     EXPECT_TRUE(log.contains(QStringLiteral(" wins $")));
-    EXPECT_EQ(table->label_gameNumberValue->text(), QStringLiteral("1"));
-    EXPECT_FALSE(table->textLabel_Pot->text().isEmpty());
+    EXPECT_EQ(table->ui->label_gameNumberValue->text(), QStringLiteral("1"));
+    EXPECT_FALSE(table->ui->textLabel_Pot->text().isEmpty());
 
     // A second local game gets the next id and replaces the first.
     table->stopTimer();

@@ -53,11 +53,11 @@ TEST_F(SeatDisplayTest, BetsAndCashShowGroupedDollarAmounts)
     EXPECT_EQ(table->seatNameLabels[1]->text(), QStringLiteral("Villain"));
 
     table->refreshPot();
-    EXPECT_EQ(table->textLabel_Sets->text(), QStringLiteral("$1,500"));
-    EXPECT_EQ(table->textLabel_Pot->text(), QStringLiteral("$0"));
+    EXPECT_EQ(table->ui->textLabel_Sets->text(), QStringLiteral("$1,500"));
+    EXPECT_EQ(table->ui->textLabel_Pot->text(), QStringLiteral("$0"));
     table->refreshGameLabels(0);
-    EXPECT_EQ(table->label_handNumberValue->text(), QStringLiteral("1"));
-    EXPECT_EQ(table->label_gameNumberValue->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->ui->label_handNumberValue->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->ui->label_gameNumberValue->text(), QStringLiteral("1"));
 }
 
 TEST_F(SeatDisplayTest, HeadsUpPucksShowTheDealerOnTheSmallBlind)

@@ -60,7 +60,7 @@ TEST_F(SeatStateTest, SeatRefreshesWithoutAGameDoNothing)
     table->refreshAll();
     table->refreshChangePlayer();
     table->setPlayerAvatar(2, QStringLiteral("/nowhere.png"));
-    EXPECT_TRUE(table->textLabel_Pot->text().isEmpty());
+    EXPECT_TRUE(table->ui->textLabel_Pot->text().isEmpty());
 }
 
 TEST_F(SeatStateTest, OwnControlsFollowTheFrameOfSeatZero)
@@ -73,14 +73,14 @@ TEST_F(SeatStateTest, OwnControlsFollowTheFrameOfSeatZero)
         EXPECT_FALSE(table->actionControls[i]->isVisibleTo(table)) << i;
     config->writeConfigInt("ShowPotPercentButtons", 1);
     table->refreshGroupbox(0, 1);
-    EXPECT_TRUE(table->pushButton_Pot50->isVisibleTo(table));
+    EXPECT_TRUE(table->ui->pushButton_Pot50->isVisibleTo(table));
     table->refreshGroupbox(0, 0);
     for (QWidget *control : table->actionControls)
         EXPECT_FALSE(control->isVisibleTo(table));
     // Another seat's frame leaves the own controls alone.
     table->refreshGroupbox(0, 1);
     table->refreshGroupbox(4, 0);
-    EXPECT_TRUE(table->pushButton_Fold->isVisibleTo(table));
+    EXPECT_TRUE(table->ui->pushButton_Fold->isVisibleTo(table));
 }
 
 TEST_F(SeatStateTest, NameOutsideInternetGamesIsPlainAndWhole)

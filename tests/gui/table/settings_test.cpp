@@ -31,17 +31,17 @@ TEST_F(TableSettingsTest, AcceptedSettingsSwitchPanesAndTheChanceTab)
     config->writeConfigInt("ShowLeftToolBox", 0);
     config->writeConfigInt("ShowRightToolBox", 1);
     table->applySettings(nullptr);
-    EXPECT_EQ(table->tabWidget_Right->count(), 2);
-    EXPECT_EQ(table->tabWidget_Right->currentIndex(), 0);
-    EXPECT_FALSE(table->groupBox_LeftToolBox->isVisibleTo(table));
-    EXPECT_TRUE(table->groupBox_RightToolBox->isVisibleTo(table));
+    EXPECT_EQ(table->ui->tabWidget_Right->count(), 2);
+    EXPECT_EQ(table->ui->tabWidget_Right->currentIndex(), 0);
+    EXPECT_FALSE(table->ui->groupBox_LeftToolBox->isVisibleTo(table));
+    EXPECT_TRUE(table->ui->groupBox_RightToolBox->isVisibleTo(table));
 
     config->writeConfigInt("ShowCardsChanceMonitor", 1);
     table->applySettings(nullptr);
     table->applySettings(nullptr);
-    ASSERT_EQ(table->tabWidget_Right->count(), 3);
-    EXPECT_EQ(table->tabWidget_Right->widget(2), table->tab_Chance);
-    EXPECT_EQ(table->tabWidget_Right->tabText(2), QStringLiteral("Chance"));
+    ASSERT_EQ(table->ui->tabWidget_Right->count(), 3);
+    EXPECT_EQ(table->ui->tabWidget_Right->widget(2), table->ui->tab_Chance);
+    EXPECT_EQ(table->ui->tabWidget_Right->tabText(2), QStringLiteral("Chance"));
 }
 
 TEST_F(TableSettingsTest, PokerWordsComeFromTheStyleOrTheFixedWords)
@@ -52,8 +52,8 @@ TEST_F(TableSettingsTest, PokerWordsComeFromTheStyleOrTheFixedWords)
                                  "Bets",   "Game",  "Hand", "Preflop", "Flop",  "Turn", "River"};
     for (int i = 0; i < gameTableImpl::PokerWordCount; ++i)
         EXPECT_EQ(table->getPokerWord(i), QString::fromLatin1(fixed[i])) << i;
-    EXPECT_EQ(table->label_Total->text(), QStringLiteral("Total:"));
-    EXPECT_EQ(table->label_Sets->text(), QStringLiteral("Bets:"));
+    EXPECT_EQ(table->ui->label_Total->text(), QStringLiteral("Total:"));
+    EXPECT_EQ(table->ui->label_Sets->text(), QStringLiteral("Bets:"));
 }
 
 } // namespace

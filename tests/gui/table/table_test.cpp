@@ -24,17 +24,17 @@ TEST_F(TableTest, FormHasTenFixedSeatsAndNamedChildren)
     }
     EXPECT_EQ(table->minimumSize(), QSize(1024, 621));
     // Only the human's cards and action label reach back to the table.
-    EXPECT_EQ(table->tabWidget_Left->indexOf(table->tab_Kick), -1);
-    EXPECT_FALSE(table->pushButton_showMyCards->isVisibleTo(table));
+    EXPECT_EQ(table->ui->tabWidget_Left->indexOf(table->ui->tab_Kick), -1);
+    EXPECT_FALSE(table->ui->pushButton_showMyCards->isVisibleTo(table));
     for (QWidget *control : table->actionControls)
         EXPECT_FALSE(control->isVisibleTo(table));
 }
 
 TEST_F(TableTest, TabTitlesArePaddedWithOneBlank)
 {
-    EXPECT_EQ(table->tabWidget_Right->tabText(0), QStringLiteral(" Log "));
-    EXPECT_EQ(table->tabWidget_Left->tabText(0), QStringLiteral(" Hands "));
-    EXPECT_EQ(table->tabWidget_Left->currentWidget(), table->tab_editTip);
+    EXPECT_EQ(table->ui->tabWidget_Right->tabText(0), QStringLiteral(" Log "));
+    EXPECT_EQ(table->ui->tabWidget_Left->tabText(0), QStringLiteral(" Hands "));
+    EXPECT_EQ(table->ui->tabWidget_Left->currentWidget(), table->ui->tab_editTip);
 }
 
 TEST_F(TableTest, IntervalsAreMultiplesOfElevenMinusTheSpeed)
@@ -79,15 +79,15 @@ TEST_F(TableTest, InitGuiOfALocalGameTakesTheSpeedAndTitle)
     table->initGui(7);
     EXPECT_EQ(table->getGameSpeed(), 7);
     EXPECT_EQ(table->getInterval(gameTableImpl::startNewHandInterval), 4 * 350);
-    EXPECT_EQ(table->horizontalSlider_speed->minimum(), 1);
-    EXPECT_EQ(table->horizontalSlider_speed->value(), 7);
+    EXPECT_EQ(table->ui->horizontalSlider_speed->minimum(), 1);
+    EXPECT_EQ(table->ui->horizontalSlider_speed->value(), 7);
     EXPECT_TRUE(table->windowTitle().startsWith(QStringLiteral("Tavolex 2.1.3")));
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(table->actionControls[i]->isVisibleTo(table)) << i;
     for (int i = 6; i < 9; ++i)
         EXPECT_FALSE(table->actionControls[i]->isVisibleTo(table)) << i;
-    EXPECT_EQ(table->label_Pot->text(), QStringLiteral("Pot"));
-    EXPECT_EQ(table->label_handNumber->text(), QStringLiteral("Hand:"));
+    EXPECT_EQ(table->ui->label_Pot->text(), QStringLiteral("Pot"));
+    EXPECT_EQ(table->ui->label_handNumber->text(), QStringLiteral("Hand:"));
 }
 
 TEST_F(TableTest, RoundLabelsNameTheRoundOrAnError)
@@ -97,7 +97,7 @@ TEST_F(TableTest, RoundLabelsNameTheRoundOrAnError)
                                                   {-1, "!!! ERROR !!!"}};
     for (const auto &c : cases) {
         table->refreshGameLabels(c.first);
-        EXPECT_EQ(table->textLabel_handLabel->text(), QString::fromLatin1(c.second)) << c.first;
+        EXPECT_EQ(table->ui->textLabel_handLabel->text(), QString::fromLatin1(c.second)) << c.first;
     }
 }
 
@@ -125,13 +125,13 @@ protected:
 
 TEST_F(TableWithoutPanesTest, PaneSwitchesHideToolBoxesAndTheChanceTab)
 {
-    EXPECT_EQ(table->tabWidget_Right->count(), 2);
-    EXPECT_EQ(table->tabWidget_Right->currentIndex(), 0);
-    EXPECT_EQ(table->tabWidget_Right->tabText(1), QStringLiteral(" Away "));
-    EXPECT_FALSE(table->groupBox_LeftToolBox->isVisibleTo(table));
-    EXPECT_FALSE(table->groupBox_RightToolBox->isVisibleTo(table));
+    EXPECT_EQ(table->ui->tabWidget_Right->count(), 2);
+    EXPECT_EQ(table->ui->tabWidget_Right->currentIndex(), 0);
+    EXPECT_EQ(table->ui->tabWidget_Right->tabText(1), QStringLiteral(" Away "));
+    EXPECT_FALSE(table->ui->groupBox_LeftToolBox->isVisibleTo(table));
+    EXPECT_FALSE(table->ui->groupBox_RightToolBox->isVisibleTo(table));
     table->switchLogWindow();
-    EXPECT_TRUE(table->groupBox_RightToolBox->isVisibleTo(table));
+    EXPECT_TRUE(table->ui->groupBox_RightToolBox->isVisibleTo(table));
 }
 
 } // namespace

@@ -108,7 +108,7 @@ void guiLog::setTextTarget(QFile *file)
 void guiLog::appendLine(const QString &line)
 {
     if (myW)
-        myW->textBrowser_Log->append(line);
+        myW->ui->textBrowser_Log->append(line);
 }
 
 QString guiLog::textColour() const

@@ -48,13 +48,14 @@ const char *const ActionSoundNames[7] = {"", "fold", "check", "call", "bet", "ra
 
 gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
     : QMainWindow(parent)
+    , ui(std::make_unique<Ui::gameTable>())
     , myConfig(config)
 {
     voteKickStopwatch.restart();
     userActivityClock.start();
     appDataDir = fromUtf8(myConfig->readConfigString("AppDataDir"));
 
-    setupUi(this);
+    ui->setupUi(this);
 
     mySoundEvents = new SoundEvents(myConfig);
 
@@ -63,9 +64,9 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
     myCardDeckStyle = new CardDeckStyleReader(myConfig, this);
     myCardDeckStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentCardDeckStyle")));
 
-    pixmapLabel_card0a->setMyW(this);
-    pixmapLabel_card0b->setMyW(this);
-    label_chance->setMyStyle(myGameTableStyle);
+    ui->pixmapLabel_card0a->setMyW(this);
+    ui->pixmapLabel_card0b->setMyW(this);
+    ui->label_chance->setMyStyle(myGameTableStyle);
 
     const std::string ownFlipside = myConfig->readConfigString("FlipsideOwnFile");
     if (myConfig->readConfigInt("FlipsideOwn") && !ownFlipside.empty())
@@ -74,16 +75,16 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
         flipsidePixmap = QPixmap::fromImage(QImage(myCardDeckStyle->getCurrentDir() + QStringLiteral("flipside.png")));
 
     if (!myConfig->readConfigInt("ShowRightToolBox"))
-        groupBox_RightToolBox->hide();
+        ui->groupBox_RightToolBox->hide();
     if (!myConfig->readConfigInt("ShowLeftToolBox"))
-        groupBox_LeftToolBox->hide();
+        ui->groupBox_LeftToolBox->hide();
     if (!myConfig->readConfigInt("ShowCardsChanceMonitor")) {
-        tabWidget_Right->removeTab(2);
-        tabWidget_Right->setCurrentIndex(0);
+        ui->tabWidget_Right->removeTab(2);
+        ui->tabWidget_Right->setCurrentIndex(0);
     }
 
-    actionControls = {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, spinBox_betValue, horizontalSlider_bet,
-                      pushButton_AllIn,    pushButton_Pot33,     pushButton_Pot50, pushButton_Pot100};
+    actionControls = {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->spinBox_betValue, ui->horizontalSlider_bet,
+                      ui->pushButton_AllIn,    ui->pushButton_Pot33,     ui->pushButton_Pot50, ui->pushButton_Pot100};
     for (QWidget *control : actionControls)
         control->hide();
 
@@ -136,20 +137,20 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
                     postRiverRunAnimation3Timer, postRiverRunAnimation4Timer, postRiverRunAnimation6Timer,
                     potDistributeTimer,       postRiverRunAnimation5Timer};
 
-    seatButtonLabels = {textLabel_Button0, textLabel_Button1, textLabel_Button2, textLabel_Button3, textLabel_Button4,
-                        textLabel_Button5, textLabel_Button6, textLabel_Button7, textLabel_Button8, textLabel_Button9};
-    seatCashLabels = {textLabel_Cash0, textLabel_Cash1, textLabel_Cash2, textLabel_Cash3, textLabel_Cash4,
-                      textLabel_Cash5, textLabel_Cash6, textLabel_Cash7, textLabel_Cash8, textLabel_Cash9};
-    seatBetLabels = {textLabel_Set0, textLabel_Set1, textLabel_Set2, textLabel_Set3, textLabel_Set4,
-                     textLabel_Set5, textLabel_Set6, textLabel_Set7, textLabel_Set8, textLabel_Set9};
-    seatActionLabels = {textLabel_Status0, textLabel_Status1, textLabel_Status2, textLabel_Status3, textLabel_Status4,
-                        textLabel_Status5, textLabel_Status6, textLabel_Status7, textLabel_Status8, textLabel_Status9};
-    seatNameLabels = {label_PlayerName0, label_PlayerName1, label_PlayerName2, label_PlayerName3, label_PlayerName4,
-                      label_PlayerName5, label_PlayerName6, label_PlayerName7, label_PlayerName8, label_PlayerName9};
-    seatAvatarLabels = {label_Avatar0, label_Avatar1, label_Avatar2, label_Avatar3, label_Avatar4,
-                        label_Avatar5, label_Avatar6, label_Avatar7, label_Avatar8, label_Avatar9};
-    seatTimeoutLabels = {label_Timeout0, label_Timeout1, label_Timeout2, label_Timeout3, label_Timeout4,
-                         label_Timeout5, label_Timeout6, label_Timeout7, label_Timeout8, label_Timeout9};
+    seatButtonLabels = {ui->textLabel_Button0, ui->textLabel_Button1, ui->textLabel_Button2, ui->textLabel_Button3, ui->textLabel_Button4,
+                        ui->textLabel_Button5, ui->textLabel_Button6, ui->textLabel_Button7, ui->textLabel_Button8, ui->textLabel_Button9};
+    seatCashLabels = {ui->textLabel_Cash0, ui->textLabel_Cash1, ui->textLabel_Cash2, ui->textLabel_Cash3, ui->textLabel_Cash4,
+                      ui->textLabel_Cash5, ui->textLabel_Cash6, ui->textLabel_Cash7, ui->textLabel_Cash8, ui->textLabel_Cash9};
+    seatBetLabels = {ui->textLabel_Set0, ui->textLabel_Set1, ui->textLabel_Set2, ui->textLabel_Set3, ui->textLabel_Set4,
+                     ui->textLabel_Set5, ui->textLabel_Set6, ui->textLabel_Set7, ui->textLabel_Set8, ui->textLabel_Set9};
+    seatActionLabels = {ui->textLabel_Status0, ui->textLabel_Status1, ui->textLabel_Status2, ui->textLabel_Status3, ui->textLabel_Status4,
+                        ui->textLabel_Status5, ui->textLabel_Status6, ui->textLabel_Status7, ui->textLabel_Status8, ui->textLabel_Status9};
+    seatNameLabels = {ui->label_PlayerName0, ui->label_PlayerName1, ui->label_PlayerName2, ui->label_PlayerName3, ui->label_PlayerName4,
+                      ui->label_PlayerName5, ui->label_PlayerName6, ui->label_PlayerName7, ui->label_PlayerName8, ui->label_PlayerName9};
+    seatAvatarLabels = {ui->label_Avatar0, ui->label_Avatar1, ui->label_Avatar2, ui->label_Avatar3, ui->label_Avatar4,
+                        ui->label_Avatar5, ui->label_Avatar6, ui->label_Avatar7, ui->label_Avatar8, ui->label_Avatar9};
+    seatTimeoutLabels = {ui->label_Timeout0, ui->label_Timeout1, ui->label_Timeout2, ui->label_Timeout3, ui->label_Timeout4,
+                         ui->label_Timeout5, ui->label_Timeout6, ui->label_Timeout7, ui->label_Timeout8, ui->label_Timeout9};
     for (int i = 0; i < SeatCount; ++i) {
         seatCashLabels[i]->setMyW(this);
         seatBetLabels[i]->setMyW(this);
@@ -158,7 +159,7 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
         seatAvatarLabels[i]->setMyW(this);
         seatAvatarLabels[i]->setMyId(i);
     }
-    textLabel_Status0->setMyW(this);
+    ui->textLabel_Status0->setMyW(this);
 
     checkActionLabelPosition();
 
@@ -170,10 +171,10 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
         seatCardLabels[i][1] = findChild<MyCardsPixmapLabel *>(QStringLiteral("pixmapLabel_card%1b").arg(i));
         seatTipLabels[i] = findChild<QLabel *>(QStringLiteral("label_playerTip%1").arg(i));
     }
-    boardCardLabels = {pixmapLabel_cardBoard0, pixmapLabel_cardBoard1, pixmapLabel_cardBoard2, pixmapLabel_cardBoard3,
-                       pixmapLabel_cardBoard4};
+    boardCardLabels = {ui->pixmapLabel_cardBoard0, ui->pixmapLabel_cardBoard1, ui->pixmapLabel_cardBoard2, ui->pixmapLabel_cardBoard3,
+                       ui->pixmapLabel_cardBoard4};
 
-    pushButton_showMyCards->hide();
+    ui->pushButton_showMyCards->hide();
 
     spectatorIconLabel = new QLabel(this);
     spectatorCountLabel = new QLabel(this);
@@ -188,36 +189,36 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
         label->raise();
 
     for (int i = 0; i < 3; ++i)
-        if (i < tabWidget_Right->count())
-            tabWidget_Right->setTabText(i, QLatin1Char(' ') + tabWidget_Right->tabText(i) + QLatin1Char(' '));
+        if (i < ui->tabWidget_Right->count())
+            ui->tabWidget_Right->setTabText(i, QLatin1Char(' ') + ui->tabWidget_Right->tabText(i) + QLatin1Char(' '));
     for (int i = 0; i < 4; ++i)
-        if (i < tabWidget_Left->count())
-            tabWidget_Left->setTabText(i, QLatin1Char(' ') + tabWidget_Left->tabText(i) + QLatin1Char(' '));
+        if (i < ui->tabWidget_Left->count())
+            ui->tabWidget_Left->setTabText(i, QLatin1Char(' ') + ui->tabWidget_Left->tabText(i) + QLatin1Char(' '));
     // The kick tab is shown only while a vote runs.
-    tabWidget_Left->removeTab(tabWidget_Left->indexOf(tab_Kick));
+    ui->tabWidget_Left->removeTab(ui->tabWidget_Left->indexOf(ui->tab_Kick));
 
-    pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+    ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
 
-    groupBox_LeftToolBox->clearFocus();
-    groupBox_RightToolBox->clearFocus();
+    ui->groupBox_LeftToolBox->clearFocus();
+    ui->groupBox_RightToolBox->clearFocus();
     setFocus(Qt::OtherFocusReason);
 
     setWindowIcon(QIcon(appDataDir + QStringLiteral("gfx/gui/misc/windowicon.png")));
 
-    myChat = new ChatTools(lineEdit_ChatInput, myConfig, ingameChat, textBrowser_Chat);
+    myChat = new ChatTools(ui->lineEdit_ChatInput, myConfig, ingameChat, ui->textBrowser_Chat);
     myChat->setMyStyle(myGameTableStyle);
-    lineEdit_ChatInput->installEventFilter(this);
+    ui->lineEdit_ChatInput->installEventFilter(this);
     connect(myChat, &ChatTools::reactionReceived, this, &gameTableImpl::showEmojiReaction);
 
-    reactionAction = lineEdit_ChatInput->addAction(EmojiPicker::emojiIcon(QString::fromUtf8("\xF0\x9F\x8E\x89"), 22),
+    reactionAction = ui->lineEdit_ChatInput->addAction(EmojiPicker::emojiIcon(QString::fromUtf8("\xF0\x9F\x8E\x89"), 22),
                                                    QLineEdit::TrailingPosition);
     reactionAction->setToolTip(tr("Send reaction"));
     connect(reactionAction, &QAction::triggered, this, [this] {
         if (!reactionPicker) {
-            reactionPicker = new EmojiPicker(lineEdit_ChatInput, EmojiPicker::reactionEmojis(), 6);
+            reactionPicker = new EmojiPicker(ui->lineEdit_ChatInput, EmojiPicker::reactionEmojis(), 6);
             connect(reactionPicker, &EmojiPicker::picked, this, &gameTableImpl::sendEmojiReaction);
         }
-        reactionPicker->showAt(lineEdit_ChatInput);
+        reactionPicker->showAt(ui->lineEdit_ChatInput);
     });
     updateReactionControlsVisibility();
 
@@ -235,7 +236,7 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
     myMessageDialog = new myMessageDialogImpl(myConfig, this);
 
     // Connections, in the order of the tables.
-    connect(pushButton_tipSave, &QPushButton::clicked, label_Avatar0, &MyAvatarLabel::setPlayerTip);
+    connect(ui->pushButton_tipSave, &QPushButton::clicked, ui->label_Avatar0, &MyAvatarLabel::setPlayerTip);
 
     connect(dealFlopCards1Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards1);
     connect(dealFlopCards2Timer, &QTimer::timeout, this, &gameTableImpl::dealFlopCards2);
@@ -271,36 +272,36 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
             &gameTableImpl::blinkingStartButtonAnimationAction);
     connect(voteOnKickTimeoutTimer, &QTimer::timeout, this, &gameTableImpl::nextVoteOnKickTimeoutAnimationFrame);
 
-    connect(actionConfigure_Tavolex, &QAction::triggered, this, &gameTableImpl::callSettingsDialog);
-    connect(actionClose, &QAction::triggered, this, &gameTableImpl::closeGameTable);
-    connect(actionFullScreen, &QAction::triggered, this, &gameTableImpl::switchFullscreen);
-    connect(actionShowHideChat, &QAction::triggered, this, &gameTableImpl::switchChatWindow);
-    connect(actionShowHideHelp, &QAction::triggered, this, &gameTableImpl::switchHelpWindow);
-    connect(actionShowHideLog, &QAction::triggered, this, &gameTableImpl::switchLogWindow);
-    connect(actionShowHideAway, &QAction::triggered, this, &gameTableImpl::switchAwayWindow);
-    connect(actionShowHideChance, &QAction::triggered, this, &gameTableImpl::switchChanceWindow);
+    connect(ui->actionConfigure_Tavolex, &QAction::triggered, this, &gameTableImpl::callSettingsDialog);
+    connect(ui->actionClose, &QAction::triggered, this, &gameTableImpl::closeGameTable);
+    connect(ui->actionFullScreen, &QAction::triggered, this, &gameTableImpl::switchFullscreen);
+    connect(ui->actionShowHideChat, &QAction::triggered, this, &gameTableImpl::switchChatWindow);
+    connect(ui->actionShowHideHelp, &QAction::triggered, this, &gameTableImpl::switchHelpWindow);
+    connect(ui->actionShowHideLog, &QAction::triggered, this, &gameTableImpl::switchLogWindow);
+    connect(ui->actionShowHideAway, &QAction::triggered, this, &gameTableImpl::switchAwayWindow);
+    connect(ui->actionShowHideChance, &QAction::triggered, this, &gameTableImpl::switchChanceWindow);
 
-    connect(pushButton_BetRaise, &QPushButton::clicked, this, &gameTableImpl::pushButtonBetRaiseClicked);
-    connect(pushButton_Fold, &QPushButton::clicked, this, &gameTableImpl::pushButtonFoldClicked);
-    connect(pushButton_CallCheck, &QPushButton::clicked, this, &gameTableImpl::pushButtonCallCheckClicked);
-    connect(pushButton_AllIn, &QPushButton::clicked, this, &gameTableImpl::pushButtonAllInClicked);
-    connect(pushButton_Pot33, &QPushButton::clicked, this, [this] { spinBox_betValue->setValue(getPotShare(3)); });
-    connect(pushButton_Pot50, &QPushButton::clicked, this, [this] { spinBox_betValue->setValue(getPotShare(2)); });
-    connect(pushButton_Pot100, &QPushButton::clicked, this, [this] { spinBox_betValue->setValue(getPotShare(1)); });
-    connect(horizontalSlider_bet, &QSlider::valueChanged, this, &gameTableImpl::changeSpinBoxBetValue);
-    connect(spinBox_betValue, qOverload<int>(&QSpinBox::valueChanged), this, &gameTableImpl::spinBoxBetValueChanged);
-    connect(horizontalSlider_speed, &QSlider::valueChanged, this, &gameTableImpl::setGameSpeed);
-    connect(pushButton_break, &QPushButton::clicked, this, &gameTableImpl::breakButtonClicked);
-    connect(tabWidget_Left, &QTabWidget::currentChanged, this, &gameTableImpl::tabSwitchAction);
-    connect(lineEdit_ChatInput, &QLineEdit::returnPressed, this, &gameTableImpl::sendChatMessage);
-    connect(lineEdit_ChatInput, &QLineEdit::textChanged, this, &gameTableImpl::checkChatInputLength);
-    connect(lineEdit_ChatInput, &QLineEdit::textEdited, myChat, &ChatTools::setChatTextEdited);
-    connect(radioButton_manualAction, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
-    connect(radioButton_autoCheckFold, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
-    connect(radioButton_autoCheckCallAny, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
-    connect(pushButton_voteOnKickYes, &QPushButton::clicked, this, &gameTableImpl::voteOnKickYes);
-    connect(pushButton_voteOnKickNo, &QPushButton::clicked, this, &gameTableImpl::voteOnKickNo);
-    connect(pushButton_showMyCards, &QPushButton::clicked, this, &gameTableImpl::sendShowMyCardsSignal);
+    connect(ui->pushButton_BetRaise, &QPushButton::clicked, this, &gameTableImpl::pushButtonBetRaiseClicked);
+    connect(ui->pushButton_Fold, &QPushButton::clicked, this, &gameTableImpl::pushButtonFoldClicked);
+    connect(ui->pushButton_CallCheck, &QPushButton::clicked, this, &gameTableImpl::pushButtonCallCheckClicked);
+    connect(ui->pushButton_AllIn, &QPushButton::clicked, this, &gameTableImpl::pushButtonAllInClicked);
+    connect(ui->pushButton_Pot33, &QPushButton::clicked, this, [this] { ui->spinBox_betValue->setValue(getPotShare(3)); });
+    connect(ui->pushButton_Pot50, &QPushButton::clicked, this, [this] { ui->spinBox_betValue->setValue(getPotShare(2)); });
+    connect(ui->pushButton_Pot100, &QPushButton::clicked, this, [this] { ui->spinBox_betValue->setValue(getPotShare(1)); });
+    connect(ui->horizontalSlider_bet, &QSlider::valueChanged, this, &gameTableImpl::changeSpinBoxBetValue);
+    connect(ui->spinBox_betValue, qOverload<int>(&QSpinBox::valueChanged), this, &gameTableImpl::spinBoxBetValueChanged);
+    connect(ui->horizontalSlider_speed, &QSlider::valueChanged, this, &gameTableImpl::setGameSpeed);
+    connect(ui->pushButton_break, &QPushButton::clicked, this, &gameTableImpl::breakButtonClicked);
+    connect(ui->tabWidget_Left, &QTabWidget::currentChanged, this, &gameTableImpl::tabSwitchAction);
+    connect(ui->lineEdit_ChatInput, &QLineEdit::returnPressed, this, &gameTableImpl::sendChatMessage);
+    connect(ui->lineEdit_ChatInput, &QLineEdit::textChanged, this, &gameTableImpl::checkChatInputLength);
+    connect(ui->lineEdit_ChatInput, &QLineEdit::textEdited, myChat, &ChatTools::setChatTextEdited);
+    connect(ui->radioButton_manualAction, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
+    connect(ui->radioButton_autoCheckFold, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
+    connect(ui->radioButton_autoCheckCallAny, &QRadioButton::clicked, this, &gameTableImpl::changePlayingMode);
+    connect(ui->pushButton_voteOnKickYes, &QPushButton::clicked, this, &gameTableImpl::voteOnKickYes);
+    connect(ui->pushButton_voteOnKickNo, &QPushButton::clicked, this, &gameTableImpl::voteOnKickNo);
+    connect(ui->pushButton_showMyCards, &QPushButton::clicked, this, &gameTableImpl::sendShowMyCardsSignal);
     for (int i = 0; i < SeatCount; ++i) {
         connect(seatTipLabels[i], &QLabel::linkActivated, seatAvatarLabels[i], &MyAvatarLabel::startChangePlayerTip);
         for (int k = 0; k < 5; ++k)
@@ -446,62 +447,62 @@ void gameTableImpl::refreshGameTableStyle()
 {
     GameTableStyleReader *style = myGameTableStyle;
     style->setWindowsGeometry(this);
-    style->setChatLogStyle(textBrowser_Log);
-    style->setChatLogStyle(textBrowser_Chat);
-    style->setChatLogStyle(textEdit_tipInput);
-    style->setChatInputStyle(lineEdit_ChatInput);
+    style->setChatLogStyle(ui->textBrowser_Log);
+    style->setChatLogStyle(ui->textBrowser_Chat);
+    style->setChatLogStyle(ui->textEdit_tipInput);
+    style->setChatInputStyle(ui->lineEdit_ChatInput);
     for (int i = 0; i < SeatCount; ++i) {
         style->setCashLabelStyle(seatCashLabels[i]);
         style->setSetLabelStyle(seatBetLabels[i]);
         style->setPlayerNameLabelStyle(seatNameLabels[i]);
     }
-    for (QLabel *label : {label_Sets, label_Total, textLabel_Sets, textLabel_Pot, label_handNumber, label_gameNumber,
-                          label_handNumberValue, label_gameNumberValue})
+    for (QLabel *label : {ui->label_Sets, ui->label_Total, ui->textLabel_Sets, ui->textLabel_Pot, ui->label_handNumber, ui->label_gameNumber,
+                          ui->label_handNumberValue, ui->label_gameNumberValue})
         style->setSmallFontBoardStyle(label);
-    style->setBigFontBoardStyle(textLabel_handLabel);
-    style->setBigFontBoardStyle(label_Pot);
-    style->setCardHolderStyle(label_CardHolder0, 0);
-    style->setCardHolderStyle(label_CardHolder1, 0);
-    style->setCardHolderStyle(label_CardHolder2, 0);
-    style->setCardHolderStyle(label_CardHolder3, 1);
-    style->setCardHolderStyle(label_CardHolder4, 2);
+    style->setBigFontBoardStyle(ui->textLabel_handLabel);
+    style->setBigFontBoardStyle(ui->label_Pot);
+    style->setCardHolderStyle(ui->label_CardHolder0, 0);
+    style->setCardHolderStyle(ui->label_CardHolder1, 0);
+    style->setCardHolderStyle(ui->label_CardHolder2, 0);
+    style->setCardHolderStyle(ui->label_CardHolder3, 1);
+    style->setCardHolderStyle(ui->label_CardHolder4, 2);
     style->setTableBackground(this);
-    style->setMenuBarStyle(menubar);
-    style->setBreakButtonStyle(pushButton_break, 0);
-    style->setBreakButtonStyle(pushButton_tipSave, 0);
-    style->setSpeedStringStyle(label_speedString);
-    style->setSpeedStringStyle(label_speedValue);
-    style->setVoteButtonStyle(pushButton_voteOnKickYes);
-    style->setVoteButtonStyle(pushButton_voteOnKickNo);
-    for (QLabel *label : {label_timeout, label_kickVoteTimeout, label_kickUser, label_votesMonitor,
-                          label_voteStarterNick, label_votestartedby})
+    style->setMenuBarStyle(ui->menubar);
+    style->setBreakButtonStyle(ui->pushButton_break, 0);
+    style->setBreakButtonStyle(ui->pushButton_tipSave, 0);
+    style->setSpeedStringStyle(ui->label_speedString);
+    style->setSpeedStringStyle(ui->label_speedValue);
+    style->setVoteButtonStyle(ui->pushButton_voteOnKickYes);
+    style->setVoteButtonStyle(ui->pushButton_voteOnKickNo);
+    for (QLabel *label : {ui->label_timeout, ui->label_kickVoteTimeout, ui->label_kickUser, ui->label_votesMonitor,
+                          ui->label_voteStarterNick, ui->label_votestartedby})
         style->setVoteStringsStyle(label);
     for (QGroupBox *box : seatGroupBoxes)
         style->setPlayerSeatInactiveStyle(box);
-    style->setButtonsStyle(pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn, 0);
-    style->setShowMyCardsButtonStyle(pushButton_showMyCards);
-    style->setBetValueInputStyle(spinBox_betValue);
-    style->setSliderStyle(horizontalSlider_bet);
-    style->setSliderStyle(horizontalSlider_speed);
+    style->setButtonsStyle(ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn, 0);
+    style->setShowMyCardsButtonStyle(ui->pushButton_showMyCards);
+    style->setBetValueInputStyle(ui->spinBox_betValue);
+    style->setSliderStyle(ui->horizontalSlider_bet);
+    style->setSliderStyle(ui->horizontalSlider_speed);
 
     const QString potButtonSheet = QStringLiteral(
         "QPushButton { background-color: #4CAF50; color: white; border: none; border-radius: 6px; font-weight: bold; "
         "font-size: 11px; } QPushButton:hover { background-color: #45a049; } QPushButton:pressed { background-color: "
         "#3d8b40; } QPushButton:disabled { background-color: #5a8f5a; color: #b0d0b0; }");
-    pushButton_Pot33->setStyleSheet(potButtonSheet);
-    pushButton_Pot50->setStyleSheet(potButtonSheet);
-    pushButton_Pot100->setStyleSheet(potButtonSheet);
+    ui->pushButton_Pot33->setStyleSheet(potButtonSheet);
+    ui->pushButton_Pot50->setStyleSheet(potButtonSheet);
+    ui->pushButton_Pot100->setStyleSheet(potButtonSheet);
 
-    style->setAwayRadioButtonsStyle(radioButton_manualAction);
-    style->setAwayRadioButtonsStyle(radioButton_autoCheckFold);
-    style->setAwayRadioButtonsStyle(radioButton_autoCheckCallAny);
-    style->setToolBoxBackground(groupBox_RightToolBox);
-    style->setToolBoxBackground(groupBox_LeftToolBox);
-    style->setTabWidgetStyle(tabWidget_Right, tabWidget_Right->getMyTabBar());
-    style->setTabWidgetStyle(tabWidget_Left, tabWidget_Left->getMyTabBar());
-    tabWidget_Right->getMyTabBar()->setElideMode(Qt::ElideNone);
+    style->setAwayRadioButtonsStyle(ui->radioButton_manualAction);
+    style->setAwayRadioButtonsStyle(ui->radioButton_autoCheckFold);
+    style->setAwayRadioButtonsStyle(ui->radioButton_autoCheckCallAny);
+    style->setToolBoxBackground(ui->groupBox_RightToolBox);
+    style->setToolBoxBackground(ui->groupBox_LeftToolBox);
+    style->setTabWidgetStyle(ui->tabWidget_Right, ui->tabWidget_Right->getMyTabBar());
+    style->setTabWidgetStyle(ui->tabWidget_Left, ui->tabWidget_Left->getMyTabBar());
+    ui->tabWidget_Right->getMyTabBar()->setElideMode(Qt::ElideNone);
 
-    label_Handranking->setPixmap(loadPixmap(style->getHandRanking()));
+    ui->label_Handranking->setPixmap(loadPixmap(style->getHandRanking()));
 
     const QString styleWords[PokerWordCount] = {
         style->getActionAllInI18NString(), style->getActionRaiseI18NString(), style->getActionBetI18NString(),
@@ -518,11 +519,11 @@ void gameTableImpl::refreshGameTableStyle()
         pokerWords[i] = fixed ? QString::fromLatin1(fixedWords[i]) : styleWords[i];
     }
 
-    label_Pot->setText(pokerWords[wordPot]);
-    label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
-    label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
-    label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
-    label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
+    ui->label_Pot->setText(pokerWords[wordPot]);
+    ui->label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
+    ui->label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
+    ui->label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
+    ui->label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
 
     style->setSpectatorNumberLabelStyle(spectatorCountLabel);
 }
@@ -563,23 +564,23 @@ void gameTableImpl::applySettings(settingsDialogImpl *dialog)
     checkActionLabelPosition();
     myGameTableStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentGameTableStyle")));
 
-    groupBox_LeftToolBox->setVisible(myConfig->readConfigInt("ShowLeftToolBox"));
-    groupBox_RightToolBox->setVisible(myConfig->readConfigInt("ShowRightToolBox"));
+    ui->groupBox_LeftToolBox->setVisible(myConfig->readConfigInt("ShowLeftToolBox"));
+    ui->groupBox_RightToolBox->setVisible(myConfig->readConfigInt("ShowRightToolBox"));
 
     if (myConfig->readConfigInt("ShowCardsChanceMonitor")) {
-        if (tabWidget_Right->widget(2) != tab_Chance)
-            tabWidget_Right->insertTab(2, tab_Chance, tr("Chance"));
+        if (ui->tabWidget_Right->widget(2) != ui->tab_Chance)
+            ui->tabWidget_Right->insertTab(2, ui->tab_Chance, tr("Chance"));
     } else {
-        if (tabWidget_Right->widget(2) == tab_Chance)
-            tabWidget_Right->removeTab(2);
-        tabWidget_Right->setCurrentIndex(0);
+        if (ui->tabWidget_Right->widget(2) == ui->tab_Chance)
+            ui->tabWidget_Right->removeTab(2);
+        ui->tabWidget_Right->setCurrentIndex(0);
     }
 
-    if (pushButton_BetRaise->isVisible()) {
+    if (ui->pushButton_BetRaise->isVisible()) {
         const bool showPot = myConfig->readConfigInt("ShowPotPercentButtons") != 0;
-        pushButton_Pot33->setVisible(showPot);
-        pushButton_Pot50->setVisible(showPot);
-        pushButton_Pot100->setVisible(showPot);
+        ui->pushButton_Pot33->setVisible(showPot);
+        ui->pushButton_Pot50->setVisible(showPot);
+        ui->pushButton_Pot100->setVisible(showPot);
     }
 
     std::shared_ptr<Session> session = getSession();
@@ -718,8 +719,8 @@ void gameTableImpl::startPacing(QTimer *timer, Interval interval)
 void gameTableImpl::initGui(int speed)
 {
     stopTimer();
-    label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
-    label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
+    ui->label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
+    ui->label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
 
     std::shared_ptr<Session> session = getSession();
     QString titlePrefix;
@@ -744,15 +745,15 @@ void gameTableImpl::initGui(int speed)
 
     setWindowTitle(titlePrefix + tr("Tavolex %1 - Texas hold'em at your own table").arg(QStringLiteral("2.1.3")));
 
-    label_Pot->setText(pokerWords[wordPot]);
-    label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
-    label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
+    ui->label_Pot->setText(pokerWords[wordPot]);
+    ui->label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
+    ui->label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
 
-    groupBox_RightToolBox->setEnabled(true);
-    groupBox_LeftToolBox->setEnabled(true);
+    ui->groupBox_RightToolBox->setEnabled(true);
+    ui->groupBox_LeftToolBox->setEnabled(true);
 
-    horizontalSlider_speed->setMinimum(clientRunning ? speed : 1);
-    horizontalSlider_speed->setValue(guiGameSpeed);
+    ui->horizontalSlider_speed->setMinimum(clientRunning ? speed : 1);
+    ui->horizontalSlider_speed->setValue(guiGameSpeed);
 }
 
 void gameTableImpl::guiUpdateDone()
@@ -820,7 +821,7 @@ void gameTableImpl::refreshPlayerName()
             }
         }
     }
-    label_Avatar0->refreshTooltips();
+    ui->label_Avatar0->refreshTooltips();
 }
 
 // Only two lower-case letters name an embedded flag; anything else a peer sends names none.
@@ -930,8 +931,8 @@ void gameTableImpl::showOwnControls(bool show)
     } else {
         for (QWidget *control : actionControls)
             control->hide();
-        emit pixmapLabel_card0a->signalFastFlipCards(false);
-        emit pixmapLabel_card0b->signalFastFlipCards(false);
+        emit ui->pixmapLabel_card0a->signalFastFlipCards(false);
+        emit ui->pixmapLabel_card0b->signalFastFlipCards(false);
     }
 }
 
@@ -1066,29 +1067,29 @@ void gameTableImpl::refreshGameLabels(int round)
 {
     switch (round) {
     case gameStatePreflop:
-        textLabel_handLabel->setText(pokerWords[wordPreflop]);
+        ui->textLabel_handLabel->setText(pokerWords[wordPreflop]);
         break;
     case gameStateFlop:
-        textLabel_handLabel->setText(pokerWords[wordFlop]);
+        ui->textLabel_handLabel->setText(pokerWords[wordFlop]);
         break;
     case gameStateTurn:
-        textLabel_handLabel->setText(pokerWords[wordTurn]);
+        ui->textLabel_handLabel->setText(pokerWords[wordTurn]);
         break;
     case gameStateRiver:
-        textLabel_handLabel->setText(pokerWords[wordRiver]);
+        ui->textLabel_handLabel->setText(pokerWords[wordRiver]);
         break;
     case gameStatePostRiver:
-        textLabel_handLabel->setText(QString());
+        ui->textLabel_handLabel->setText(QString());
         break;
     default:
-        textLabel_handLabel->setText(QStringLiteral("!!! ERROR !!!"));
+        ui->textLabel_handLabel->setText(QStringLiteral("!!! ERROR !!!"));
     }
     std::shared_ptr<Game> game = currentGame();
     if (!game)
         return;
     if (std::shared_ptr<HandInterface> hand = game->getCurrentHand())
-        label_handNumberValue->setText(QString::number(hand->getMyID()));
-    label_gameNumberValue->setText(QString::number(game->getMyGameID()));
+        ui->label_handNumberValue->setText(QString::number(hand->getMyID()));
+    ui->label_gameNumberValue->setText(QString::number(game->getMyGameID()));
 }
 
 void gameTableImpl::refreshPot()
@@ -1097,8 +1098,8 @@ void gameTableImpl::refreshPot()
     if (!hand)
         return;
     std::shared_ptr<BoardInterface> board = hand->getBoard();
-    textLabel_Sets->setText(moneyText(board->getSets()));
-    textLabel_Pot->setText(moneyText(board->getPot()));
+    ui->textLabel_Sets->setText(moneyText(board->getSets()));
+    ui->textLabel_Pot->setText(moneyText(board->getPot()));
 }
 
 void gameTableImpl::refreshChangePlayer()
@@ -1197,31 +1198,31 @@ void gameTableImpl::provideMyActions(int mode)
         if (!beRo->getFullBetRule())
             allIn = pokerWords[wordAllIn];
     }
-    pushButton_BetRaise->setText(betRaise);
-    pushButton_CallCheck->setText(callCheck);
-    pushButton_Fold->setText(fold);
-    pushButton_AllIn->setText(allIn);
+    ui->pushButton_BetRaise->setText(betRaise);
+    ui->pushButton_CallCheck->setText(callCheck);
+    ui->pushButton_Fold->setText(fold);
+    ui->pushButton_AllIn->setText(allIn);
 
     raiseOffered = betRaise.startsWith(pokerWords[wordRaise]);
     betOffered = !raiseOffered && betRaise.startsWith(pokerWords[wordBet]);
     const bool betInput = !betRaise.isEmpty();
-    horizontalSlider_bet->setEnabled(betInput);
-    spinBox_betValue->setEnabled(betInput);
+    ui->horizontalSlider_bet->setEnabled(betInput);
+    ui->spinBox_betValue->setEnabled(betInput);
     if (betInput) {
         const int minimum = std::min(getMyBetAmount(), cash);
-        horizontalSlider_bet->setRange(minimum, cash);
-        spinBox_betValue->setRange(minimum, cash);
-        spinBox_betValue->setValue(getMyBetAmount());
+        ui->horizontalSlider_bet->setRange(minimum, cash);
+        ui->spinBox_betValue->setRange(minimum, cash);
+        ui->spinBox_betValue->setValue(getMyBetAmount());
     }
-    pushButton_Pot33->setEnabled(betInput);
-    pushButton_Pot50->setEnabled(betInput);
-    pushButton_Pot100->setEnabled(betInput);
+    ui->pushButton_Pot33->setEnabled(betInput);
+    ui->pushButton_Pot50->setEnabled(betInput);
+    ui->pushButton_Pot100->setEnabled(betInput);
     refreshActionButtonFKeyIndicator(nothingToDo);
 }
 
 void gameTableImpl::refreshActionButtonFKeyIndicator(bool clear)
 {
-    MyActionButton *buttons[4] = {pushButton_Fold, pushButton_CallCheck, pushButton_BetRaise, pushButton_AllIn};
+    MyActionButton *buttons[4] = {ui->pushButton_Fold, ui->pushButton_CallCheck, ui->pushButton_BetRaise, ui->pushButton_AllIn};
     static const char *const keys[4] = {"F1", "F2", "F3", "F4"};
     static const char *const alternateKeys[4] = {"F4", "F3", "F2", "F1"};
     const bool alternate = myConfig->readConfigInt("AlternateFKeysUserActionMode") != 0;
@@ -1242,12 +1243,12 @@ void gameTableImpl::meInAction()
     provideMyActions(-1);
 
     // Away modes act for the human at once.
-    if (radioButton_autoCheckFold->isChecked()) {
-        if (pushButton_CallCheck->text() == pokerWords[wordCheck])
+    if (ui->radioButton_autoCheckFold->isChecked()) {
+        if (ui->pushButton_CallCheck->text() == pokerWords[wordCheck])
             myCheck();
         else
             myFold();
-    } else if (radioButton_autoCheckCallAny->isChecked()) {
+    } else if (ui->radioButton_autoCheckCallAny->isChecked()) {
         myCallCheck();
     }
 }
@@ -1270,51 +1271,51 @@ void gameTableImpl::updateMyButtonsState(int mode)
 void gameTableImpl::disableMyButtons()
 {
     clearMyButtons();
-    horizontalSlider_bet->setEnabled(false);
-    spinBox_betValue->setEnabled(false);
-    pushButton_Pot33->setEnabled(false);
-    pushButton_Pot50->setEnabled(false);
-    pushButton_Pot100->setEnabled(false);
+    ui->horizontalSlider_bet->setEnabled(false);
+    ui->spinBox_betValue->setEnabled(false);
+    ui->pushButton_Pot33->setEnabled(false);
+    ui->pushButton_Pot50->setEnabled(false);
+    ui->pushButton_Pot100->setEnabled(false);
     std::shared_ptr<PlayerInterface> own = ownSeat();
     const int cash = own ? own->getMyCash() : 0;
-    horizontalSlider_bet->setRange(0, cash);
-    spinBox_betValue->setRange(0, cash);
-    spinBox_betValue->clear();
-    horizontalSlider_bet->setValue(0);
+    ui->horizontalSlider_bet->setRange(0, cash);
+    ui->spinBox_betValue->setRange(0, cash);
+    ui->spinBox_betValue->clear();
+    ui->horizontalSlider_bet->setValue(0);
 }
 
 void gameTableImpl::clearMyButtons()
 {
     refreshActionButtonFKeyIndicator(true);
-    pushButton_BetRaise->setText(QString());
-    pushButton_CallCheck->setText(QString());
-    pushButton_Fold->setText(QString());
-    pushButton_AllIn->setText(QString());
+    ui->pushButton_BetRaise->setText(QString());
+    ui->pushButton_CallCheck->setText(QString());
+    ui->pushButton_Fold->setText(QString());
+    ui->pushButton_AllIn->setText(QString());
 }
 
 void gameTableImpl::myButtonsCheckable(bool state)
 {
-    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn}) {
+    for (MyActionButton *button : {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn}) {
         button->setCheckable(state);
         if (!state)
             button->setChecked(false);
     }
-    const int mode = state ? 2 : (pushButton_AllIn->text() == pokerWords[wordAllIn] ? 0 : 1);
-    myGameTableStyle->setButtonsStyle(pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn,
+    const int mode = state ? 2 : (ui->pushButton_AllIn->text() == pokerWords[wordAllIn] ? 0 : 1);
+    myGameTableStyle->setButtonsStyle(ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn,
                                       mode);
 }
 
 void gameTableImpl::pushButtonBetRaiseClicked(bool checked)
 {
-    if (pushButton_BetRaise->isCheckable())
+    if (ui->pushButton_BetRaise->isCheckable())
         myButtonsCheckStateMemory = {checked, false, false, false};
-    else if (!pushButton_BetRaise->text().isEmpty())
+    else if (!ui->pushButton_BetRaise->text().isEmpty())
         mySet();
 }
 
 void gameTableImpl::pushButtonCallCheckClicked(bool checked)
 {
-    if (pushButton_CallCheck->isCheckable())
+    if (ui->pushButton_CallCheck->isCheckable())
         myButtonsCheckStateMemory = {false, checked, false, false};
     else
         myCallCheck();
@@ -1322,17 +1323,17 @@ void gameTableImpl::pushButtonCallCheckClicked(bool checked)
 
 void gameTableImpl::pushButtonFoldClicked(bool checked)
 {
-    if (pushButton_Fold->isCheckable())
+    if (ui->pushButton_Fold->isCheckable())
         myButtonsCheckStateMemory = {false, false, checked, false};
-    else if (!pushButton_Fold->text().isEmpty())
+    else if (!ui->pushButton_Fold->text().isEmpty())
         myFold();
 }
 
 void gameTableImpl::pushButtonAllInClicked(bool checked)
 {
-    if (pushButton_AllIn->isCheckable())
+    if (ui->pushButton_AllIn->isCheckable())
         myButtonsCheckStateMemory = {false, false, false, checked};
-    else if (!pushButton_AllIn->text().isEmpty())
+    else if (!ui->pushButton_AllIn->text().isEmpty())
         myAllIn();
 }
 
@@ -1340,7 +1341,7 @@ void gameTableImpl::myFold()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own || pushButton_Fold->text() != pokerWords[wordFold])
+    if (!hand || !own || ui->pushButton_Fold->text() != pokerWords[wordFold])
         return;
     own->setMyAction(playerActionFold, true);
     own->setMyTurn(false);
@@ -1362,9 +1363,9 @@ void gameTableImpl::myCheck()
 
 void gameTableImpl::myCallCheck()
 {
-    if (pushButton_CallCheck->text().startsWith(pokerWords[wordCall]))
+    if (ui->pushButton_CallCheck->text().startsWith(pokerWords[wordCall]))
         myCall();
-    if (pushButton_CallCheck->text() == pokerWords[wordCheck])
+    if (ui->pushButton_CallCheck->text() == pokerWords[wordCheck])
         myCheck();
 }
 
@@ -1396,7 +1397,7 @@ void gameTableImpl::mySet()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own || pushButton_BetRaise->text().isEmpty())
+    if (!hand || !own || ui->pushButton_BetRaise->text().isEmpty())
         return;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
     const int highest = beRo->getHighestSet();
@@ -1436,7 +1437,7 @@ void gameTableImpl::myAllIn()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own || pushButton_AllIn->text() != pokerWords[wordAllIn])
+    if (!hand || !own || ui->pushButton_AllIn->text() != pokerWords[wordAllIn])
         return;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
     const int highest = beRo->getHighestSet();
@@ -1475,38 +1476,38 @@ void gameTableImpl::changeSpinBoxBetValue(int value)
         betValueFromSpinBox = false;
         return;
     }
-    const int maximum = horizontalSlider_bet->maximum();
+    const int maximum = ui->horizontalSlider_bet->maximum();
     if (value == maximum) {
-        spinBox_betValue->setValue(value);
+        ui->spinBox_betValue->setValue(value);
         return;
     }
     const int step = maximum <= 1000 ? 10 : maximum <= 10000 ? 50 : maximum <= 100000 ? 500 : 5000;
-    spinBox_betValue->setValue(std::max(value - value % step, horizontalSlider_bet->minimum()));
+    ui->spinBox_betValue->setValue(std::max(value - value % step, ui->horizontalSlider_bet->minimum()));
 }
 
 void gameTableImpl::spinBoxBetValueChanged(int value)
 {
     myBetAmount = value;
-    const QString text = pushButton_BetRaise->text();
+    const QString text = ui->pushButton_BetRaise->text();
     const int lineBreak = text.indexOf(QLatin1Char('\n'));
     if (lineBreak > 0)
-        pushButton_BetRaise->setText(text.left(lineBreak) + QStringLiteral("\n") + moneyText(value));
+        ui->pushButton_BetRaise->setText(text.left(lineBreak) + QStringLiteral("\n") + moneyText(value));
     // Only a real move of the slider reports back; an unchanged slider must not leave the
     // one-shot flag set.
-    if (horizontalSlider_bet->value() != value) {
+    if (ui->horizontalSlider_bet->value() != value) {
         betValueFromSpinBox = true;
-        horizontalSlider_bet->setValue(value);
+        ui->horizontalSlider_bet->setValue(value);
     }
 }
 
 void gameTableImpl::changePlayingMode()
 {
-    playingMode = radioButton_autoCheckFold->isChecked() ? 2 : (radioButton_autoCheckCallAny->isChecked() ? 1 : 0);
+    playingMode = ui->radioButton_autoCheckFold->isChecked() ? 2 : (ui->radioButton_autoCheckCallAny->isChecked() ? 1 : 0);
 }
 
 void gameTableImpl::enableCallCheckPushButton()
 {
-    pushButton_CallCheck->setInputBlocked(false);
+    ui->pushButton_CallCheck->setInputBlocked(false);
 }
 
 void gameTableImpl::startTimeoutAnimation(int playerId, int timeoutSec)
@@ -1565,13 +1566,13 @@ void gameTableImpl::dealHoleCards()
 
 void gameTableImpl::dealBeRoCards(int myBeRoID)
 {
-    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn})
+    for (MyActionButton *button : {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn})
         button->setChecked(false);
     myButtonsCheckable(false);
     myButtonsCheckStateMemory = {};
     clearMyButtons();
-    horizontalSlider_bet->setEnabled(false);
-    spinBox_betValue->setEnabled(false);
+    ui->horizontalSlider_bet->setEnabled(false);
+    ui->spinBox_betValue->setEnabled(false);
     switch (myBeRoID) {
     case 1:
         dealFlopCards0();
@@ -1703,8 +1704,8 @@ void gameTableImpl::mouseOverFlipCards(bool front)
     if (!own)
         return;
     if (myConfig->readConfigInt("AntiPeekMode") && own->getMyActiveStatus()) {
-        emit pixmapLabel_card0a->signalFastFlipCards(front);
-        emit pixmapLabel_card0b->signalFastFlipCards(front);
+        emit ui->pixmapLabel_card0a->signalFastFlipCards(front);
+        emit ui->pixmapLabel_card0b->signalFastFlipCards(front);
     }
 }
 
@@ -1721,11 +1722,11 @@ void gameTableImpl::refreshCardsChance(int round)
         int boardCards[5];
         own->getMyCards(holeCards);
         hand->getBoard()->getMyCards(boardCards);
-        label_chance->refreshChance(
+        ui->label_chance->refreshChance(
             CardsValue::calcCardsChance(static_cast<GameState>(round), holeCards, boardCards),
             own->getMyAction() == playerActionFold);
     } else {
-        label_chance->resetChance();
+        ui->label_chance->resetChance();
     }
 }
 
@@ -1920,13 +1921,13 @@ void gameTableImpl::postRiverRunAnimation2()
     std::shared_ptr<HandInterface> hand = currentHand();
     if (!game || !hand)
         return;
-    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn})
+    for (MyActionButton *button : {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn})
         button->setChecked(false);
     myButtonsCheckable(false);
     clearMyButtons();
     myButtonsCheckStateMemory = {};
-    horizontalSlider_bet->setEnabled(false);
-    spinBox_betValue->setEnabled(false);
+    ui->horizontalSlider_bet->setEnabled(false);
+    ui->spinBox_betValue->setEnabled(false);
 
     std::shared_ptr<Session> session = getSession();
     const bool network = session && session->isNetworkClientRunning();
@@ -1939,8 +1940,8 @@ void gameTableImpl::postRiverRunAnimation2()
     std::shared_ptr<PlayerInterface> own = hand->getSeatsList()->front();
     if (notFolded == 1) {
         if (network && own->getMyActiveStatus() && own->getMyAction() != playerActionFold) {
-            pushButton_showMyCards->show();
-            pushButton_showMyCards->raise();
+            ui->pushButton_showMyCards->show();
+            ui->pushButton_showMyCards->raise();
         }
         postRiverRunAnimation3();
         return;
@@ -1948,7 +1949,7 @@ void gameTableImpl::postRiverRunAnimation2()
 
     const QString handName = fromUtf8(
         CardsValue::determineHandName(hand->getCurrentBeRo()->getHighestCardsValue(), active));
-    label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
+    ui->label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
 
     if (holeCardsRevealed) {
         for (const std::shared_ptr<PlayerInterface> &player : *active)
@@ -1961,8 +1962,8 @@ void gameTableImpl::postRiverRunAnimation2()
             if (player->checkIfINeedToShowCards())
                 showHoleCards(player->getMyUniqueID(), false);
             else if (network && player->getMyID() == 0) {
-                pushButton_showMyCards->show();
-                pushButton_showMyCards->raise();
+                ui->pushButton_showMyCards->show();
+                ui->pushButton_showMyCards->raise();
             }
         }
         holeCardsRevealed = true;
@@ -2049,7 +2050,7 @@ void gameTableImpl::postRiverRunAnimation5()
     }
     const std::list<unsigned> winners = hand->getBoard()->getWinners();
     const bool hidden = winnerBlinkCount % 2 == 0;
-    label_Pot->setText(hidden ? QString() : pokerWords[wordPot]);
+    ui->label_Pot->setText(hidden ? QString() : pokerWords[wordPot]);
     for (const std::shared_ptr<PlayerInterface> &player : *hand->getActivePlayerList()) {
         const bool winner = player->getLastMoneyWon() > 0
                             && std::find(winners.begin(), winners.end(), player->getMyUniqueID()) != winners.end();
@@ -2082,9 +2083,9 @@ void gameTableImpl::postRiverRunAnimation6()
             hand->getGuiInterface()->logPlayerWinGame(lastWithCash->getMyName(), game->getMyGameID());
         if (session->getGameType() == Session::GAME_TYPE_LOCAL) {
             gameFinished = true;
-            pushButton_break->setEnabled(true);
-            pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
-            pushButton_break->setText(tr("Start"));
+            ui->pushButton_break->setEnabled(true);
+            ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
+            ui->pushButton_break->setText(tr("Start"));
             blinkingStartButtonAnimationTimer->start(500);
         }
         return;
@@ -2097,9 +2098,9 @@ void gameTableImpl::startNewHand()
     std::shared_ptr<Session> session = getSession();
     if (pauseAfterHandRequested) {
         if (session && session->getGameType() == Session::GAME_TYPE_LOCAL) {
-            pushButton_break->setEnabled(true);
-            pushButton_break->setText(tr("Start"));
-            pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
+            ui->pushButton_break->setEnabled(true);
+            ui->pushButton_break->setText(tr("Start"));
+            ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
             pauseAfterHandRequested = false;
             blinkingStartButtonAnimationTimer->start(500);
         }
@@ -2131,54 +2132,54 @@ void gameTableImpl::nextRoundCleanGui()
         }
         seatNameLabels[i]->setVisible(true);
     }
-    label_Pot->setText(pokerWords[wordPot]);
+    ui->label_Pot->setText(pokerWords[wordPot]);
     std::shared_ptr<PlayerInterface> own = ownSeat();
     if (own && own->getMyActiveStatus())
         disableMyButtons();
-    textLabel_handLabel->setText(QString());
+    ui->textLabel_handLabel->setText(QString());
     refreshAll();
     holeCardsRevealed = false;
 
     std::shared_ptr<Session> session = getSession();
     const bool local = session && session->getGameType() == Session::GAME_TYPE_LOCAL;
     if (local && myConfig->readConfigInt("PauseBetweenHands")) {
-        pushButton_break->click();
+        ui->pushButton_break->click();
     } else {
-        pushButton_break->setEnabled(true);
+        ui->pushButton_break->setEnabled(true);
         pauseAfterHandRequested = false;
     }
     if (local) {
         blinkingStartButtonAnimationTimer->stop();
-        myGameTableStyle->setBreakButtonStyle(pushButton_break, 0);
-        pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
-        pushButton_break->setText(tr("Stop"));
+        myGameTableStyle->setBreakButtonStyle(ui->pushButton_break, 0);
+        ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+        ui->pushButton_break->setText(tr("Stop"));
     }
 
     mouseOverFlipCards(false);
-    horizontalSlider_bet->setEnabled(false);
-    spinBox_betValue->setEnabled(false);
-    for (MyActionButton *button : {pushButton_BetRaise, pushButton_CallCheck, pushButton_Fold, pushButton_AllIn})
+    ui->horizontalSlider_bet->setEnabled(false);
+    ui->spinBox_betValue->setEnabled(false);
+    for (MyActionButton *button : {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn})
         button->setChecked(false);
     myButtonsCheckable(false);
     myButtonsCheckStateMemory = {};
     clearMyButtons();
-    pushButton_showMyCards->hide();
-    label_WinningCombination->setPixmap(QPixmap());
-    label_WinningCombination->clear();
+    ui->pushButton_showMyCards->hide();
+    ui->label_WinningCombination->setPixmap(QPixmap());
+    ui->label_WinningCombination->clear();
     update();
 }
 
 void gameTableImpl::breakButtonClicked()
 {
-    const QString text = pushButton_break->text();
+    const QString text = ui->pushButton_break->text();
     if (text == tr("Stop")) {
-        pushButton_break->setDisabled(true);
+        ui->pushButton_break->setDisabled(true);
         pauseAfterHandRequested = true;
     } else if (text == tr("Start")) {
         blinkingStartButtonAnimationTimer->stop();
-        myGameTableStyle->setBreakButtonStyle(pushButton_break, 0);
-        pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
-        pushButton_break->setText(tr("Stop"));
+        myGameTableStyle->setBreakButtonStyle(ui->pushButton_break, 0);
+        ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+        ui->pushButton_break->setText(tr("Stop"));
         if (gameFinished) {
             if (mySoundEvents)
                 mySoundEvents->newGameStarts();
@@ -2196,8 +2197,8 @@ void gameTableImpl::blinkingStartButtonAnimationAction()
 {
     const QString normalStart = QStringLiteral("QPushButton:enabled { background-color: #")
                                 + myGameTableStyle->getBreakLobbyButtonBgColor();
-    myGameTableStyle->setBreakButtonStyle(pushButton_break,
-                                          pushButton_break->styleSheet().contains(normalStart) ? 1 : 0);
+    myGameTableStyle->setBreakButtonStyle(ui->pushButton_break,
+                                          ui->pushButton_break->styleSheet().contains(normalStart) ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -2210,10 +2211,10 @@ void gameTableImpl::startVoteOnKick(unsigned playerId, unsigned voteStarterPlaye
     kickVoteTimeoutSec = timeoutSec;
     std::shared_ptr<Session> session = getSession();
     const QString starter = session ? fromUtf8(session->getClientPlayerInfo(voteStarterPlayerId).playerName) : QString();
-    label_voteStarterNick->setText(QStringLiteral("<b>") + starter.toHtmlEscaped() + QStringLiteral("</b>"));
-    if (tabWidget_Left->indexOf(tab_Kick) < 0)
-        tabWidget_Left->insertTab(2, tab_Kick, QStringLiteral(" ") + tr("Kick") + QStringLiteral(" "));
-    tabWidget_Left->setCurrentWidget(tab_Kick);
+    ui->label_voteStarterNick->setText(QStringLiteral("<b>") + starter.toHtmlEscaped() + QStringLiteral("</b>"));
+    if (ui->tabWidget_Left->indexOf(ui->tab_Kick) < 0)
+        ui->tabWidget_Left->insertTab(2, ui->tab_Kick, QStringLiteral(" ") + tr("Kick") + QStringLiteral(" "));
+    ui->tabWidget_Left->setCurrentWidget(ui->tab_Kick);
     voteKickStopwatch.restart();
     voteOnKickTimeoutTimer->start(1000);
     nextVoteOnKickTimeoutAnimationFrame();
@@ -2222,24 +2223,24 @@ void gameTableImpl::startVoteOnKick(unsigned playerId, unsigned voteStarterPlaye
 
 void gameTableImpl::changeVoteOnKickButtonsState(bool showHide)
 {
-    label_kickUser->setVisible(showHide);
-    pushButton_voteOnKickYes->setVisible(showHide);
-    pushButton_voteOnKickNo->setVisible(showHide);
+    ui->label_kickUser->setVisible(showHide);
+    ui->pushButton_voteOnKickYes->setVisible(showHide);
+    ui->pushButton_voteOnKickNo->setVisible(showHide);
 }
 
 void gameTableImpl::endVoteOnKick()
 {
     voteOnKickTimeoutTimer->stop();
     // A stray or repeated end must not take another tab with it.
-    const int index = tabWidget_Left->indexOf(tab_Kick);
+    const int index = ui->tabWidget_Left->indexOf(ui->tab_Kick);
     if (index >= 0)
-        tabWidget_Left->removeTab(index);
+        ui->tabWidget_Left->removeTab(index);
 }
 
 void gameTableImpl::nextVoteOnKickTimeoutAnimationFrame()
 {
     const int left = std::max(0, kickVoteTimeoutSec - static_cast<int>(voteKickStopwatch.elapsed() / 1000000));
-    label_kickVoteTimeout->setText(tr("<b>%1</b> secs left").arg(left));
+    ui->label_kickVoteTimeout->setText(tr("<b>%1</b> secs left").arg(left));
     if (left == 0)
         voteOnKickTimeoutTimer->stop();
 }
@@ -2250,14 +2251,14 @@ void gameTableImpl::refreshVotesMonitor(int currentVotes, int numVotesNeededToKi
     const QString votes = currentVotes == 1 ? tr("vote") : tr("votes");
     std::shared_ptr<Session> session = getSession();
     if (session && kickVotePlayerId == session->getClientUniquePlayerId()) {
-        label_votesMonitor->setText(tr("You have <b>%1</b> %2 against you.<br><b>%3</b> vote(s) needed to kick.")
+        ui->label_votesMonitor->setText(tr("You have <b>%1</b> %2 against you.<br><b>%3</b> vote(s) needed to kick.")
                                         .arg(currentVotes)
                                         .arg(votes)
                                         .arg(needed));
     } else {
         const QString name =
             session ? fromUtf8(session->getClientPlayerInfo(kickVotePlayerId).playerName).toHtmlEscaped() : QString();
-        label_votesMonitor->setText(
+        ui->label_votesMonitor->setText(
             tr("Player <b>%1</b> has <b>%2</b> %3<br>against him. <b>%4</b> vote(s) needed to kick.")
                 .arg(name)
                 .arg(currentVotes)
@@ -2298,7 +2299,7 @@ void gameTableImpl::netClientSpectatorJoined(unsigned)
 
 void gameTableImpl::pingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing)
 {
-    label_Avatar0->setPingState(minPing, avgPing, maxPing);
+    ui->label_Avatar0->setPingState(minPing, avgPing, maxPing);
 }
 
 void gameTableImpl::refreshSpectatorsDisplay()
@@ -2319,7 +2320,7 @@ void gameTableImpl::refreshSpectatorsDisplay()
     spectatorCountLabel->adjustSize();
     spectatorIconLabel->setPixmap(QPixmap(QStringLiteral(":/gfx/spectator.png")));
     spectatorIconLabel->adjustSize();
-    const int right = centralwidget->width();
+    const int right = ui->centralwidget->width();
     spectatorIconLabel->move(right - spectatorIconLabel->width() - spectatorCountLabel->width() - 4, 2);
     spectatorCountLabel->move(right - spectatorCountLabel->width() - 1, 2);
     spectatorIconLabel->setToolTip(tip);
@@ -2336,11 +2337,11 @@ void gameTableImpl::soundEvent_blindsWereSet(int sbSet)
 
 void gameTableImpl::localGameModification()
 {
-    tabWidget_Left->setCurrentIndex(0);
-    pushButton_break->show();
-    pushButton_break->setEnabled(true);
-    pushButton_break->setText(tr("Stop"));
-    pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+    ui->tabWidget_Left->setCurrentIndex(0);
+    ui->pushButton_break->show();
+    ui->pushButton_break->setEnabled(true);
+    ui->pushButton_break->setText(tr("Stop"));
+    ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
     // A new game starts clean: no finished game and no pause carries over.
     gameFinished = false;
     pauseAfterHandRequested = false;
@@ -2351,9 +2352,9 @@ void gameTableImpl::localGameModification()
 
 void gameTableImpl::networkGameModification()
 {
-    tabWidget_Left->setCurrentIndex(1);
+    ui->tabWidget_Left->setCurrentIndex(1);
     blinkingStartButtonAnimationTimer->stop();
-    pushButton_break->setText(tr("Lobby"));
+    ui->pushButton_break->setText(tr("Lobby"));
     gameFinished = false;
     pauseAfterHandRequested = false;
     if (mySoundEvents)
@@ -2373,7 +2374,7 @@ void gameTableImpl::closeGameTable()
 
 void gameTableImpl::hideTable()
 {
-    textBrowser_Log->clear();
+    ui->textBrowser_Log->clear();
     hide();
 }
 
@@ -2398,27 +2399,27 @@ void gameTableImpl::switchToolBox(QGroupBox *box, QTabWidget *tabs, QWidget *pag
 
 void gameTableImpl::switchChatWindow()
 {
-    switchToolBox(groupBox_LeftToolBox, tabWidget_Left, tab_Chat);
+    switchToolBox(ui->groupBox_LeftToolBox, ui->tabWidget_Left, ui->tab_Chat);
 }
 
 void gameTableImpl::switchHelpWindow()
 {
-    switchToolBox(groupBox_LeftToolBox, tabWidget_Left, tab_Hands);
+    switchToolBox(ui->groupBox_LeftToolBox, ui->tabWidget_Left, ui->tab_Hands);
 }
 
 void gameTableImpl::switchLogWindow()
 {
-    switchToolBox(groupBox_RightToolBox, tabWidget_Right, tab_Log);
+    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, ui->tab_Log);
 }
 
 void gameTableImpl::switchAwayWindow()
 {
-    switchToolBox(groupBox_RightToolBox, tabWidget_Right, tab_away);
+    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, ui->tab_away);
 }
 
 void gameTableImpl::switchChanceWindow()
 {
-    switchToolBox(groupBox_RightToolBox, tabWidget_Right, tab_Chance);
+    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, ui->tab_Chance);
 }
 
 void gameTableImpl::switchFullscreen()
@@ -2441,17 +2442,17 @@ void gameTableImpl::checkChatInputLength(QString text)
 
 void gameTableImpl::tabSwitchAction()
 {
-    if (tabWidget_Left->currentWidget() == tab_Chat)
-        lineEdit_ChatInput->setFocus(Qt::OtherFocusReason);
+    if (ui->tabWidget_Left->currentWidget() == ui->tab_Chat)
+        ui->lineEdit_ChatInput->setFocus(Qt::OtherFocusReason);
     else
-        lineEdit_ChatInput->clearFocus();
+        ui->lineEdit_ChatInput->clearFocus();
 }
 
 void gameTableImpl::sendShowMyCardsSignal()
 {
     if (std::shared_ptr<Session> session = getSession())
         session->showMyCards();
-    pushButton_showMyCards->hide();
+    ui->pushButton_showMyCards->hide();
 }
 
 void gameTableImpl::showEmojiReaction(QString playerName, QString emoji)
@@ -2478,9 +2479,9 @@ void gameTableImpl::playReactionAtSeat(int seat, const QString &emoji)
     if (seat < 0 || seat >= SeatCount)
         return;
     if (!reactionOverlay)
-        reactionOverlay = new ReactionFxOverlay(centralwidget);
+        reactionOverlay = new ReactionFxOverlay(ui->centralwidget);
     MyAvatarLabel *avatar = seatAvatarLabels[seat];
-    reactionOverlay->play(emoji, avatar->mapTo(centralwidget, avatar->rect().center()));
+    reactionOverlay->play(emoji, avatar->mapTo(ui->centralwidget, avatar->rect().center()));
 }
 
 void gameTableImpl::sendEmojiReaction(QString emoji)

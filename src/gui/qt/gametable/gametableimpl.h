@@ -35,7 +35,7 @@ class startWindowImpl;
 // the side panes. Every engine or network update arrives as one of its own signals, which the
 // constructor connects to the slot of the same name (direct on the GUI thread, queued from a
 // worker thread). A local game is paced by the table's single-shot timers.
-class gameTableImpl : public QMainWindow, public Ui::gameTable
+class gameTableImpl : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -126,7 +126,10 @@ public:
     void updateReactionControlsVisibility();
     void setSpeeds();
 
-    // Seat widget arrays, indexed by seat number (Part of the window's working set).
+    // The form's widgets, by their object names.
+    std::unique_ptr<Ui::gameTable> ui;
+
+    // Seat widget arrays, indexed by seat number.
     std::array<QGroupBox *, SeatCount> seatGroupBoxes{};
     std::array<QLabel *, SeatCount> seatButtonLabels{};
     std::array<MyCashLabel *, SeatCount> seatCashLabels{};
