@@ -128,3 +128,17 @@ TEST_F(GuiWrapperTest, JoinAndLeaveLinesNeedANameAndAShownTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GuiWrapperTest, MinimisedTableStillCountsAsShownForTheLog)
+{
+    table->show();
+    table->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->isShownForLog());
+    table->hide();
+    EXPECT_FALSE(table->isShownForLog());
+}
+
+} // namespace

@@ -430,14 +430,15 @@ bool gameTableImpl::eventFilter(QObject *watched, QEvent *event)
 
 void gameTableImpl::showEvent(QShowEvent *event)
 {
-    shownForLog.store(true);
     QMainWindow::showEvent(event);
+    shownForLog.store(isVisible());
 }
 
 void gameTableImpl::hideEvent(QHideEvent *event)
 {
-    shownForLog.store(false);
     QMainWindow::hideEvent(event);
+    // A minimised window stays visible to Qt; only a real hide stops the log lines.
+    shownForLog.store(isVisible());
 }
 
 // ---------------------------------------------------------------------------------------
