@@ -2,7 +2,7 @@
 
 #include "core/configfile.h"
 #include "engine/cardsvalue.h"
-#include "fakeplayer.h"
+#include "support/fakeplayer.h"
 #include "historyreader.h"
 #include "support/tempconfighome.h"
 
