@@ -42,7 +42,11 @@ function(tavolex_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} tavolex_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVOLEX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" TIMEOUT 300 ${T_PROPERTIES})
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 ${T_PROPERTIES})
+  # The discovery script splits every list it is given, so a property value cannot hold a
+  # ';' (an ENVIRONMENT list shifted every property after it); the test data folder reaches
+  # the tests as a compile definition instead.
+  target_compile_definitions(${name} PRIVATE TAVOLEX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
 # tavolex_add_layer(<target> <dir> PUBLIC_LIBS <libs...>): a static library of every source
