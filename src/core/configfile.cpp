@@ -280,6 +280,20 @@ bool isXmlName(const QString &name)
     return true;
 }
 
+const QString kDeclaration = QStringLiteral("version=\"1.0\" encoding='utf-8'");
+
+// Qt rewrites the declaration of a parsed document in its own quoting; every file leaves
+// with the same declaration.
+QString serialise(QDomDocument &doc)
+{
+    QDomNode first = doc.firstChild();
+    if (first.isProcessingInstruction() && first.toProcessingInstruction().target() == QLatin1String("xml"))
+        doc.replaceChild(doc.createProcessingInstruction(QStringLiteral("xml"), kDeclaration), first);
+    else
+        doc.insertBefore(doc.createProcessingInstruction(QStringLiteral("xml"), kDeclaration), first);
+    return doc.toString(1);
+}
+
 QDomElement configurationOf(const QDomDocument &doc)
 {
     return doc.documentElement().firstChildElement(QString::fromLatin1(kConfigElement));
@@ -331,7 +345,7 @@ ConfigFile::ConfigFile(const char *programPath, bool noWriteAccess)
         const QString currentDataPath = qs(dataPath());
         if (!appDataDir.isNull() && appDataDir.attribute(QStringLiteral("value")) != currentDataPath) {
             appDataDir.setAttribute(QStringLiteral("value"), currentDataPath);
-            writeConfigDocument(doc.toString(1));
+            writeConfigDocument(serialise(doc));
         }
 
         if (revision < currentRevision) {
@@ -449,7 +463,7 @@ void ConfigFile::updateConfig(ConfigState state)
                 }
             }
         }
-        writeConfigDocument(doc.toString(1));
+        writeConfigDocument(serialise(doc));
         break;
     }
     }
@@ -591,8 +605,6 @@ void ConfigFile::writeBuffer() const
         keepUnreadableFile();
     if (config.isNull()) {
         doc = QDomDocument();
-        doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                        QStringLiteral("version=\"1.0\" encoding='utf-8'")));
         QDomElement root = doc.createElement(QStringLiteral("Tavolex"));
         doc.appendChild(root);
         config = doc.createElement(QString::fromLatin1(kConfigElement));
@@ -622,7 +634,7 @@ void ConfigFile::writeBuffer() const
             element.appendChild(child);
         }
     }
-    writeConfigDocument(doc.toString(1));
+    writeConfigDocument(serialise(doc));
 }
 
 // Written to a private temporary file beside config.xml and renamed over it, so that a

@@ -218,19 +218,25 @@ TEST_F(ConfigFileTest, FirstStartWritesEveryKeyInOrderWithDefaults)
     EXPECT_EQ(config.readConfigInt("AdminIRCServerNick"), 0); // typed int, holds text
     EXPECT_NE(config.readConfigString("InternetServerListAddress").find("/serverlist.xml.z"), std::string::npos);
 
-    // A second start finds a current file and changes nothing.
+    // A second start finds a current file and changes nothing, and a save of the parsed
+    // file writes the same bytes.
     ConfigFile again("tavolex", false);
     EXPECT_EQ(again.getConfigState(), configStateOk);
+    EXPECT_EQ(readFile(home.configFile()), raw);
+    again.writeBuffer();
     EXPECT_EQ(readFile(home.configFile()), raw);
 }
 
 TEST_F(ConfigFileTest, OlderFileGainsMissingKeysAndKeepsEverythingElse)
 {
     ConfigFile probe("tavolex", true); // the folders exist now, no file yet
-    writeFile(home.configFile(), oldFile("  <ConfigRevision value=\"107\"/>\n"));
+    std::string old = oldFile("  <ConfigRevision value=\"107\"/>\n");
+    old.replace(0, old.find('\n'), "<?xml version='1.0' encoding=\"UTF-8\"?>");
+    writeFile(home.configFile(), old);
 
     ConfigFile config("tavolex", false);
     EXPECT_EQ(config.getConfigState(), configStateOld);
+    EXPECT_EQ(readFile(home.configFile()).rfind("<?xml version=\"1.0\" encoding='utf-8'?>\n<Tavolex>\n", 0), 0u);
     EXPECT_EQ(config.readConfigInt("NetStartCash"), 1234);
     EXPECT_EQ(config.readConfigInt("StartCash"), 5000);
     EXPECT_EQ(config.readConfigStringList("PlayerIgnoreList"), (std::list<std::string>{"alice", "bob"}));
