@@ -1,6 +1,7 @@
 #include <future>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 
 #include "net/sessiondata.h"
@@ -54,8 +55,10 @@ protected:
         clock.advanceSeconds(seconds);
         std::promise<void> fired;
         server.RunOnIoThread([&] {
-            auto kick = std::make_shared<SessionData::Timer>(*server.IoContext());
-            kick->expires_at(AsioMonotonicClock::now());
+            // A timer of another clock is the earliest of its own queue, which makes the
+            // reactor recompute its wake-up over every queue, the sessions' included.
+            auto kick = std::make_shared<boost::asio::steady_timer>(*server.IoContext());
+            kick->expires_at(std::chrono::steady_clock::now());
             kick->async_wait([kick, &fired](const boost::system::error_code &) { fired.set_value(); });
         });
         fired.get_future().wait();

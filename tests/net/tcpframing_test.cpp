@@ -249,6 +249,23 @@ TEST_P(TcpFraming, PacketOverTheFrameLimitIsNeverSentAndClosesTheSession)
     EXPECT_EQ(callback.Count(Kind::Close, 1), 1u);
 }
 
+TEST_P(TcpFraming, PeerThatStopsReadingIsClosedWhenTheSendBufferIsFull)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    // All sends happen before the first write can complete, so they pile up in the pending
+    // block until it reaches its limit; the packet that no longer fits closes the session
+    // rather than leaving a hole in the stream.
+    link.server.RunOnIoThread([&] {
+        for (int i = 0; i < 10000; ++i)
+            link.sender.Send(link.session, chatPacket("filler " + std::to_string(i) + std::string(120, '.')));
+    });
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, 1, 1));
+    EXPECT_EQ(link.session->GetState(), SessionData::SessionStateClosed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(callback.Count(Kind::Close, 1), 1u);
+}
+
 TEST_P(TcpFraming, NothingIsSentToAClosedSession)
 {
     Link link(callback, Tls());
