@@ -8,6 +8,7 @@
 #include "engine/guiinterface.h"
 #include "engine/handinterface.h"
 #include "engine/localexception.h"
+#include "engine/log.h"
 
 Game::Game(GuiInterface *gui, std::shared_ptr<EngineFactory> factory, const PlayerDataList &playerDataList,
            const GameData &gameData, const StartData &startData, int gameId, Log *log)
@@ -59,6 +60,11 @@ Game::Game(GuiInterface *gui, std::shared_ptr<EngineFactory> factory, const Play
 
     // game history: the new game is recorded here (Log::logNewGameMsg with the game id, the
     // start cash, the first small blind, the dealer's seat number + 1 and the seats).
+    if (myLog) {
+        const std::shared_ptr<PlayerInterface> dealer = getPlayerByUniqueId(dealerPosition);
+        myLog->logNewGameMsg(myGameID, startCash, startSmallBlind, dealer ? unsigned(dealer->getMyID() + 1) : 0u,
+                             seatsList);
+    }
 
     blindsTimer.reset();
     blindsTimer.start();

@@ -7,6 +7,7 @@
 #include "engine/guiinterface.h"
 #include "engine/handinterface.h"
 #include "engine/localexception.h"
+#include "engine/log.h"
 #include "engine/sourcelog.h"
 
 LocalBeRo::LocalBeRo(HandInterface *hand, unsigned dealer, int theSmallBlind, GameState id)
@@ -148,6 +149,8 @@ void LocalBeRo::run()
             break;
         }
         // game history: the board cards of this round are recorded here (Log::logBoardCards).
+        if (Log *log = myHand->getLog())
+            log->logBoardCards(cards);
         logBoardCardsDone = true;
     }
 

@@ -3,6 +3,7 @@
 #include "engine/boardinterface.h"
 #include "engine/guiinterface.h"
 #include "engine/handinterface.h"
+#include "engine/log.h"
 
 LocalBeRoPostRiver::LocalBeRoPostRiver(HandInterface *hand, unsigned dealerPosition, int smallBlind)
     : LocalBeRo(hand, dealerPosition, smallBlind, gameStatePostRiver)
@@ -34,6 +35,14 @@ void LocalBeRoPostRiver::postRiverRun()
     // are recorded here (Log::logHoleCardsHandName); then the hand's winners, the players who
     // sit out and the game's winner (logHandWinner, logPlayerSitsOut, logGameWinner) and the
     // end of the hand (logAfterHand).
+    if (Log *log = myHand->getLog()) {
+        if (notFolded >= 2)
+            log->logHoleCardsHandName(active);
+        log->logHandWinner(active, highestCardsValue, board->getWinners());
+        log->logPlayerSitsOut(active);
+        log->logGameWinner(active);
+        log->logAfterHand();
+    }
 
     myHand->getGuiInterface()->postRiverRunAnimation1();
 }

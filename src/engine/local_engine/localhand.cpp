@@ -9,6 +9,7 @@
 #include "engine/enginefactory.h"
 #include "engine/guiinterface.h"
 #include "engine/localexception.h"
+#include "engine/log.h"
 #include "engine/sourcelog.h"
 
 namespace {
@@ -66,6 +67,9 @@ LocalHand::LocalHand(std::shared_ptr<EngineFactory> factory, GuiInterface *gui, 
 
     // game history: the new hand is recorded here (Log::logNewHandMsg with the hand number,
     // the dealer and both blinds).
+    if (myLog)
+        myLog->logNewHandMsg(myID, dealerPosition + 1, smallBlind, smallBlindPosition + 1, 2 * smallBlind,
+                             bigBlindPosition + 1, seatsList);
 
     myBeRo = myFactory->createBeRo(this, dealerPosition, smallBlind);
 }
@@ -91,6 +95,8 @@ void LocalHand::setCurrentRound(GameState round)
 {
     currentRound = round;
     // game history: the round that action records carry follows the hand (Log::setCurrentRound).
+    if (myLog)
+        myLog->setCurrentRound(round);
 }
 
 void LocalHand::setLastActionPlayerID(unsigned id)
@@ -211,7 +217,14 @@ bool LocalHand::lastPlayerCannotBeChallenged() const
 void LocalHand::switchRounds()
 {
     // game history: the previous player's action is recorded here while he is still in the
-    // running list (Log::logPlayerAction with his name, action and last relative set).
+    // running list (Log::logPlayerAction with his seat, action and last relative set; the seat
+    // rather than the name, so that two players of one name are told apart).
+    if (myLog && previousPlayerID >= 0) {
+        const PlayerListIterator previous = getRunningPlayerIt(unsigned(previousPlayerID));
+        if (previous != runningPlayerList->end())
+            myLog->logPlayerAction((*previous)->getMyID() + 1, Log::transformPlayerActionLog((*previous)->getMyAction()),
+                                   (*previous)->getMyLastRelativeSet());
+    }
 
     // Folded and all-in players leave the running list; the round continues after the
     // player before each one removed.
@@ -254,12 +267,16 @@ void LocalHand::switchRounds()
         myGui->flipHolecardsAllIn();
         // game history: while the hand is at most in the turn, the hole cards and hand names
         // of the active players are recorded here (Log::logHoleCardsHandName).
+        if (myLog && currentRound <= gameStateTurn)
+            myLog->logHoleCardsHandName(activePlayerList);
         if (currentRound <= gameStateRiver)
             setCurrentRound(GameState(currentRound + 1));
         int cards[5];
         myBoard->getMyCards(cards);
         myGui->logDealBoardCardsMsg(currentRound, cards[0], cards[1], cards[2], cards[3], cards[4]);
         // game history: the board cards are recorded here (Log::logBoardCards).
+        if (myLog)
+            myLog->logBoardCards(cards);
     }
 
     if (previousPlayerID >= 0 && contains(activePlayerList, unsigned(previousPlayerID)))
