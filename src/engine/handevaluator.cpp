@@ -14,7 +14,7 @@ struct CardKeys
     constexpr CardKeys() : key()
     {
         for (int card = 0; card < 52; ++card)
-            key[card] = (uint64_t(1) << (3 * (card % 13))) | (uint64_t(1) << (48 + 4 * (card / 13)));
+            key[card] = HandEvaluator::cardKey(card);
     }
 };
 constexpr CardKeys kCardKeys;
@@ -213,6 +213,14 @@ int HandEvaluator::evaluate(const int *cards)
         return HandTables::flushCodes[mask];
     }
     return rankCodeFromKey(key);
+}
+
+int HandEvaluator::evaluateSummed(uint64_t keySum, uint64_t bits)
+{
+    const unsigned nibbles = flushNibbles(keySum);
+    if (__builtin_expect(nibbles != 0, 0))
+        return HandTables::flushCodes[(bits >> (16 * flushSuit(nibbles))) & 0x1FFF];
+    return rankCodeFromKey(keySum);
 }
 
 int HandEvaluator::evaluate(const int *cards, int *positions)

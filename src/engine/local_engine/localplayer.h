@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/stopwatch.h"
+#include "engine/local_engine/situationcode.h"
 #include "engine/playerinterface.h"
 
 class ConfigFile;
@@ -93,10 +94,27 @@ public:
     // full-bet rule and updates the round's highest set, minimum raise and last aggressor.
     void evaluation(int bet, int raise);
 
+    // The chance of winning in percent for the current round, written to myOdds: the
+    // pre-flop and flop tables, an exact count of deals after the flop (and for a flop
+    // situation without a table row).
+    void calcMyOdds();
+    double getMyOdds() const { return myOdds; }
+    // Situation codes of the hole cards with three and with four board cards (see
+    // SituationCode).
+    int flopCardsValue(int *cards) { return SituationCode::flop(cards); }
+    int turnCardsValue(int *cards) { return SituationCode::turn(cards); }
+
+    // The third engine set, chosen instead of the first when EngineVersion is not 0.
+    void preflopEngine3();
+    void flopEngine3();
+    void turnEngine3();
+    void riverEngine3();
+
 private:
-    // A simple legal decision for a computer seat; it sets myAction and hands the amounts to
-    // evaluation. The computer opponents' real engines take its place.
-    void placeholderDecision();
+    // The first set's shared part: gathers the numbers, decides, hands over to evaluation.
+    void firstSetEngine();
+    // The third set's shared part: decides and moves the chips itself.
+    void thirdSetEngine();
 
     ConfigFile *myConfig;
     HandInterface *currentHand = nullptr;
@@ -109,6 +127,10 @@ private:
     int myDude = 0;
     int myDude4 = 0;
     int myCardsValueInt = 0;
+    double myOdds = -1.0;
+    int myCallLevel = 0;
+    int myBetLevel = 0;
+    int myRaiseLevel = 0;
     int myBestHandPosition[5] = {-1, -1, -1, -1, -1};
     bool logHoleCardsDone = false;
     int myCards[2] = {-1, -1};
