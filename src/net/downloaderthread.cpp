@@ -98,6 +98,8 @@ void DownloaderThread::FinishDownload()
 
 void DownloaderThread::Main()
 {
+    if (ShouldTerminate())
+        return;
     do {
         try {
             if (m_downloadInProgress) {
@@ -133,7 +135,13 @@ void DownloaderThread::Main()
         }
     } while (!ShouldTerminate());
 
-    // The network objects belong to this thread and go with it.
+    // The network objects belong to this thread and go with it, and so does the scratch file
+    // of a download that was abandoned.
     m_downloadHelper->Cleanup();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (m_curDownloadData) {
+        removeFile(m_curDownloadData->filename);
+        m_curDownloadData.reset();
+    }
+    m_downloadInProgress = false;
 }

@@ -206,6 +206,15 @@ TEST(DownloaderThread, TerminationAbandonsARunningTransferAtOnce)
     // Far less than the 30-second wait for a reply.
     EXPECT_TRUE(thread.Join(5000));
     EXPECT_FALSE(thread.HasDownloadResult());
+    EXPECT_FALSE(fs::exists(scratch.file("1.tmp"))) << "the abandoned scratch file goes too";
+
+    // Asked to stop before it runs: it starts nothing.
+    DownloaderThread early;
+    early.QueueDownload(2, server.url("/stall"), scratch.file("2.tmp"));
+    early.SignalTermination();
+    early.Run();
+    EXPECT_TRUE(early.Join(5000));
+    EXPECT_FALSE(fs::exists(scratch.file("2.tmp")));
 }
 
 TEST(DownloadHelper, ProcessReportsTheEndAndRaisesOnFailure)
