@@ -71,7 +71,7 @@ TEST(ComputerOpponentSoak, FirstSetPlaysWholeTenSeatGames)
 
 TEST(ComputerOpponentSoak, ThirdSetPlaysWholeTenSeatGames)
 {
-    const ComputerGame::Counts counts = playGames(30, true, 5000);
+    const ComputerGame::Counts counts = playGames(100, true, 5000);
     ASSERT_FALSE(testing::Test::HasFailure());
     expectLivelyPlay(counts);
 }

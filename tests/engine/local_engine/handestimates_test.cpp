@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/berointerface.h"
+#include "engine/cardsvalue.h"
 #include "engine/handinterface.h"
 #include "engine/local_engine/localplayer.h"
 #include "engine/local_engine/winshare.h"
@@ -202,4 +203,60 @@ TEST(HandEstimates, ThirdSetTouchesOnlyTheHighestSet)
     EXPECT_EQ(round->getMinimumRaise(), minimumRaise);
     EXPECT_EQ(round->getFullBetRule(), fullBetRule);
     EXPECT_EQ(dealt.hand->getLastActionPlayerID(), lastActor);
+}
+
+namespace {
+
+// Every completion of the board with every opponent pair, one evaluation each.
+double shareByEveryDeal(const std::vector<int> &hole, const std::vector<int> &board)
+{
+    std::vector<int> unseen;
+    for (int c = 0; c < 52; ++c)
+        if (std::find(hole.begin(), hole.end(), c) == hole.end() && std::find(board.begin(), board.end(), c) == board.end())
+            unseen.push_back(c);
+    long long wins = 0, deals = 0;
+    const int missing = 5 - int(board.size());
+    const int n = int(unseen.size());
+    for (int c = 0; c < (missing ? n : 1); ++c)
+        for (int d = (missing == 2 ? c + 1 : 0); d < (missing == 2 ? n : 1); ++d) {
+            std::vector<int> full = board;
+            if (missing >= 1)
+                full.push_back(unseen[size_t(c)]);
+            if (missing == 2)
+                full.push_back(unseen[size_t(d)]);
+            int mine[7] = {hole[0], hole[1], full[0], full[1], full[2], full[3], full[4]};
+            const int myCode = CardsValue::cardsValue(mine, nullptr);
+            for (int a = 0; a < n; ++a)
+                for (int b = a + 1; b < n; ++b) {
+                    const int ca = unseen[size_t(a)], cb = unseen[size_t(b)];
+                    if (std::find(full.begin(), full.end(), ca) != full.end() ||
+                        std::find(full.begin(), full.end(), cb) != full.end())
+                        continue;
+                    int theirs[7] = {ca, cb, full[0], full[1], full[2], full[3], full[4]};
+                    wins += myCode >= CardsValue::cardsValue(theirs, nullptr);
+                    ++deals;
+                }
+        }
+    return double(wins) / double(deals);
+}
+
+} // namespace
+
+// The counting by ranks gives what evaluating every deal gives, flush boards included.
+TEST(HandEstimates, WinShareEqualsEvaluatingEveryDeal)
+{
+    const char *situations[][2] = {
+        {"Ac Kc", "2c 7c 9d Jh"},    {"2d 3c", "Ts Js Qs Ks As"}, {"Ah 5h", "2h 9h Kh 3c"},
+        {"7s 7d", "2h 9h Kh 3h 4h"}, {"Qd Jd", "2h 9h Kh 3h"},    {"9c 8c", "7c 6c 2d"},
+        {"Ad Ac", "Kd Kh Ks"},       {"4s 2s", "9s 9d 9c 2c Js"}, {"Th 2d", "5c 6c 7c 8c"},
+    };
+    for (const auto &s : situations) {
+        const std::vector<int> hole = parseCards(s[0]);
+        const std::vector<int> board = parseCards(s[1]);
+        if (board.size() == 3 && std::string(s[0]) != "9c 8c")
+            continue; // a full flop count by brute force is slow; one is enough
+        EXPECT_DOUBLE_EQ(WinShare::compute(hole.data(), board.data(), int(board.size())),
+                         shareByEveryDeal(hole, board))
+            << s[0] << " | " << s[1];
+    }
 }
