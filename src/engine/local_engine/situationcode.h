@@ -13,8 +13,8 @@ public:
     // Two hole cards and four board cards: 100, 99, 70, 50, 40, 30 or 10 by hand class.
     static int turn(const int *cards);
 
-    // The first flop code of each family that has no row in the chance table besides 80000
-    // (the royal-flush draws and three flush draws with a low hole card).
+    // The five flop codes other than 80000 that the chance table has no row for: the two
+    // royal-flush draws and three flush draws with a low hole card.
     static bool hasNoTableRow(int code)
     {
         return code == 50102 || code == 51102 || code == 51103 || code == 70112 || code == 70212;
