@@ -286,6 +286,27 @@ TEST_P(TcpFraming, NothingIsSentToAClosedSession)
     EXPECT_FALSE(peer.Read(1, more, std::chrono::milliseconds(200)));
 }
 
+TEST(TcpFramingWithoutSession, PreFramedBytesGoOutOnABareSocket)
+{
+    // The chat-cleaner link frames its own messages and sends them without a session.
+    RecordingSessionCallback callback;
+    LoopbackServer server(callback, false);
+    RawPeer peer(server.Port(), false);
+    auto session = server.WaitForSession(0);
+    ASSERT_TRUE(session);
+    auto buffer = std::make_shared<AsioSendBuffer>();
+    server.RunOnIoThread([&] {
+        std::lock_guard<std::mutex> lock(buffer->GetSendMutex());
+        EXPECT_EQ(buffer->EncodeToBuf("\0\0\0\2ab", 6), 0);
+        EXPECT_EQ(buffer->EncodeToBuf("\0\0\0\1c", 5), 0);
+        EXPECT_EQ(buffer->EncodeToBuf(std::string(AsioSendBuffer::MaxCapacity, 'x').data(), AsioSendBuffer::MaxCapacity), -1);
+        buffer->AsyncSendNextPacket(session->GetAsioSocket());
+    });
+    std::string bytes;
+    ASSERT_TRUE(peer.Read(11, bytes));
+    EXPECT_EQ(bytes, std::string("\0\0\0\2ab\0\0\0\1c", 11));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transport, TcpFraming, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Tls" : "Plain"; });
 
