@@ -459,10 +459,10 @@ TEST_F(AvatarStoreFixture, CacheTrimCountsFilesWithEqualTimes)
 TEST_F(AvatarStoreFixture, CacheTrimDeletesOldFilesOnly)
 {
     const time_t now = std::time(nullptr);
-    const time_t maxAge = 604800;
+    static constexpr time_t maxAge = 604800;
     // 256 files are within the count limit. Ten are a week old or more, four of them
     // written in the same second; the rest are younger.
-    const std::vector<std::string> paths = fillCache(cache, 256, [now, maxAge](unsigned i) {
+    const std::vector<std::string> paths = fillCache(cache, 256, [now](unsigned i) {
         if (i < 4)
             return now - maxAge - 5000;
         if (i < 10)

@@ -180,7 +180,7 @@ TEST(DownloaderThread, StalledServerTimesOutAndTheNextJobRuns)
     server.setHandler(bodiesByPath({{"/stall", {200, "", true, false}}, {"/good", {200, "after", false, false}}}));
     TempFolder scratch;
     Downloader downloader;
-    downloader.thread.SetTransferTimeout(300ms);
+    downloader.thread.SetTransferTimeout(1s);
     downloader.thread.QueueDownload(1, server.url("/stall"), scratch.file("1.tmp"));
     downloader.thread.QueueDownload(2, server.url("/good"), scratch.file("2.tmp"));
     const std::vector<Result> results = downloader.results(1);

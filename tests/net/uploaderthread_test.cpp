@@ -229,7 +229,7 @@ TEST(UploaderThread, StalledServerTimesOut)
     TempFolder folder;
     const std::string file = folder.write("f.png", "content");
     Uploader uploader;
-    uploader.thread.SetTransferTimeout(300ms);
+    uploader.thread.SetTransferTimeout(1s);
     uploader.thread.QueueUpload(server.url("/u/"), "", "", file, 7, "");
     const std::vector<Outcome> outcomes = uploader.callback.wait(1);
     ASSERT_EQ(outcomes.size(), 1u);
