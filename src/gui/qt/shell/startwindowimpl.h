@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "engine/lobbytypes.h"
@@ -10,32 +11,59 @@ class ConfigFile;
 class Game;
 class GuiInterface;
 class Log;
+class QRect;
+class QScreen;
 class Session;
+class aboutTavolexImpl;
 class guiLog;
+class newGameDialogImpl;
+namespace Ui {
+class startWindow;
+}
 
-// The program's main window. It owns the front end's GUI wrapper and Session; the GUI
-// wrapper emits the signals below for the network reports, and the window wires them to its
-// dialogs, the lobby and the chat views.
+// The program's main window and the owner of what the front end keeps for the whole run: the
+// GUI wrapper (which makes the table window and the log pane), the front end's Session and
+// the dialogs. The GUI wrapper emits the signals below for the network reports, on the
+// reporting thread; the window wires them to its dialogs once the network windows exist.
 class startWindowImpl : public QMainWindow
 {
     Q_OBJECT
 public:
+    static const char *const Version;
+
     startWindowImpl(ConfigFile *config, Log *log);
     ~startWindowImpl() override;
 
+    Ui::startWindow &form() const { return *ui; }
     std::shared_ptr<Session> getSession() const { return mySession; }
     GuiInterface *getGuiInterface() const { return myGuiInterface.get(); }
     guiLog *getGuiLog() const { return myGuiLog; }
     void setGuiLog(guiLog *logPane) { myGuiLog = logPane; }
+    newGameDialogImpl *getNewGameDialog() const { return myNewGameDialog; }
+    aboutTavolexImpl *getAboutDialog() const { return myAboutDialog; }
 
 signals:
+    void signalShowClientDialog();
     void signalNetClientConnect(int actionID);
+    void signalNetClientServerListShow();
+    void signalNetClientServerListClear();
+    void signalNetClientServerListAdd(unsigned serverId);
+    void signalNetClientLoginShow();
+    void signalNetClientRejoinPossible(unsigned gameId);
     void signalNetClientGameInfo(int actionID);
     void signalNetClientError(int errorID, int osErrorID);
     void signalNetClientNotification(int notificationId);
     void signalNetClientStatsUpdate(ServerStats stats);
     void signalNetClientShowTimeoutDialog(int reason, unsigned remainingSec);
     void signalNetClientRemovedFromGame(int notificationId);
+    void signalNetServerError(int errorID, int osErrorID);
+    void signalNetClientSelfJoined(unsigned playerId, QString playerName, bool isGameAdmin);
+    void signalNetClientPlayerJoined(unsigned playerId, QString playerName, bool isGameAdmin);
+    void signalNetClientPlayerChanged(unsigned playerId, QString newPlayerName);
+    void signalNetClientPlayerLeft(unsigned playerId, QString playerName);
+    void signalNetClientSpectatorJoined(unsigned playerId, QString playerName);
+    void signalNetClientSpectatorLeft(unsigned playerId, QString playerName);
+    void signalNetClientNewGameAdmin(unsigned playerId, QString playerName);
     void signalNetClientGameListNew(unsigned gameId);
     void signalNetClientGameListRemove(unsigned gameId);
     void signalNetClientGameListUpdateMode(unsigned gameId, int mode);
@@ -45,35 +73,46 @@ signals:
     void signalNetClientGameListSpectatorJoined(unsigned gameId, unsigned playerId);
     void signalNetClientGameListSpectatorLeft(unsigned gameId, unsigned playerId);
     void signalNetClientGameStart(std::shared_ptr<Game> game);
-    void signalNetClientSelfJoined(unsigned playerId, QString playerName, bool isGameAdmin);
-    void signalNetClientPlayerJoined(unsigned playerId, QString playerName, bool isGameAdmin);
-    void signalNetClientPlayerChanged(unsigned playerId, QString newPlayerName);
-    void signalNetClientPlayerLeft(unsigned playerId, QString playerName);
-    void signalNetClientSpectatorJoined(unsigned playerId, QString playerName);
-    void signalNetClientSpectatorLeft(unsigned playerId, QString playerName);
-    void signalNetClientNewGameAdmin(unsigned playerId, QString playerName);
     void signalNetClientGameChatMsg(QString nickName, QString msg);
     void signalNetClientLobbyChatMsg(QString nickName, QString msg);
     void signalNetClientPrivateChatMsg(QString nickName, QString msg);
     void signalNetClientMsgBox(QString msg);
     void signalNetClientMsgBox(unsigned msgId);
-    void signalShowClientDialog();
-    void signalNetClientServerListAdd(unsigned serverId);
-    void signalNetClientServerListClear();
-    void signalNetClientServerListShow();
-    void signalNetClientLoginShow();
-    void signalNetClientRejoinPossible(unsigned gameId);
     void signalLobbyPlayerJoined(unsigned playerId, QString nickName);
     void signalLobbyPlayerKicked(QString nickName, QString byWhom, QString reason);
     void signalLobbyPlayerLeft(unsigned playerId);
     void signalSelfGameInvitation(unsigned gameId, unsigned playerIdFrom);
     void signalPlayerGameInvitation(unsigned gameId, unsigned playerIdWho, unsigned playerIdFrom);
     void signalRejectedGameInvitation(unsigned gameId, unsigned playerIdWho, DenyGameInvitationReason reason);
-    void signalNetServerError(int errorID, int osErrorID);
+
+public slots:
+    void onScreenChanged(QScreen *screen);
+    void onScreenGeometryChanged(const QRect &geometry);
+    void onScreenDpiChanged(double dpi);
+    void callAboutTavolexDialog();
+    void callNewGameDialog();
+    void startNewLocalGame(newGameDialogImpl *dialog);
+    QStringList getPlayerNicksList();
+    QString checkForFirstStartAfterUpdated();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void relayout();
+    void applyStyleSheets(const QString &dataDir);
+    void disableNetworkCommands();
+    void stopNetwork();
+
+    std::unique_ptr<Ui::startWindow> ui;
     ConfigFile *myConfig = nullptr;
+    guiLog *myGuiLog = nullptr;
+    Log *myLog = nullptr;
     std::shared_ptr<GuiInterface> myGuiInterface;
     std::shared_ptr<Session> mySession;
-    guiLog *myGuiLog = nullptr;
+
+    // Children of the window, deleted with it.
+    newGameDialogImpl *myNewGameDialog = nullptr;
+    aboutTavolexImpl *myAboutDialog = nullptr;
 };

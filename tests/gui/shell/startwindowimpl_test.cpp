@@ -1,0 +1,166 @@
+#include "core/configfile.h"
+#include "engine/game.h"
+#include "engine/guiinterface.h"
+#include "gui/qt/dialogs/newgamedialogimpl.h"
+#include "gui/qt/gametable/gametableimpl.h"
+#include "gui/qt/shell/session.h"
+#include "gui/qt/shell/startwindowimpl.h"
+#include "support/guiapplication.h"
+#include "support/tempconfighome.h"
+#include "ui_newGameDialog.h"
+#include "ui_startWindow.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class StartWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        guiApplication();
+        config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
+        config->writeConfigString("AppDataDir", TAVOLEX_BUILD_DATA_DIR "/");
+        config->writeConfigInt("LogOnOff", 0);
+    }
+
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        gameTableImpl *table = window->getGuiInterface()->getGameTable();
+        table->stopTimer();
+        window.reset();
+        // The table window has no owner; the program keeps it until the end.
+        delete table;
+    }
+
+    void makeWindow() { window = std::make_unique<startWindowImpl>(config.get(), nullptr); }
+
+    int playersOfCurrentGame() const
+    {
+        std::shared_ptr<Game> game = window->getSession()->getCurrentGame();
+        return game ? static_cast<int>(game->getActivePlayerList()->size()) : 0;
+    }
+
+    TempConfigHome home;
+    std::unique_ptr<ConfigFile> config;
+    std::unique_ptr<startWindowImpl> window;
+};
+
+TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)
+{
+    makeWindow();
+    Ui::startWindow &ui = window->form();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Tavolex 2.1.3");
+    EXPECT_EQ(window->minimumSize(), QSize(450, 350));
+    EXPECT_EQ(window->maximumSize(), QSize(450, 350));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChild<QStatusBar *>(), nullptr);
+
+    EXPECT_TRUE(ui.pushButtonStart_Local_Game->isEnabled());
+    EXPECT_TRUE(ui.actionStart_Local_Game->isEnabled());
+    EXPECT_TRUE(ui.actionAbout_Tavolex->isEnabled());
+    EXPECT_TRUE(ui.actionQuit->isEnabled());
+    // Network games, the lobby, the settings and the logs need windows that do not exist yet.
+    for (QPushButton *b : {ui.pushButtonInternet_Game, ui.pushButton_Create_Network_Game,
+                           ui.pushButton_Join_Network_Game, ui.pushButton_Logs})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QAction *a : {ui.actionInternet_Game, ui.actionCreate_Network_Game, ui.actionJoin_Network_Game,
+                       ui.actionConfigure_Tavolex})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+    EXPECT_TRUE(ui.actionLogs->associatedObjects().isEmpty());
+    EXPECT_EQ(ui.actionStart_Local_Game->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(ui.menuTavolex->actions().size(), 5);
+    EXPECT_EQ(window->checkForFirstStartAfterUpdated(), QString());
+}
+
+TEST_F(StartWindowTest, OldConfigurationIsNoticedButNotShown)
+{
+    const QString path = QString::fromStdString(config->getConfigFileName());
+    config->writeBuffer();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QByteArray current = "<ConfigRevision value=\"" + QByteArray::number(ConfigFile::currentRevision) + "\"";
+    ASSERT_TRUE(text.contains(current));
+    text.replace(current, "<ConfigRevision value=\"90\"");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
+    config->writeConfigString("AppDataDir", TAVOLEX_BUILD_DATA_DIR "/");
+
+    makeWindow();
+    EXPECT_EQ(window->checkForFirstStartAfterUpdated(), "Update old config to version 2.1");
+}
+
+TEST_F(StartWindowTest, WithoutTheDialogALocalGameStartsFromTheConfiguration)
+{
+    config->writeConfigInt("ShowGameSettingsDialogOnNewGame", 0);
+    config->writeConfigInt("NumberOfPlayers", 4);
+    makeWindow();
+    window->form().pushButtonStart_Local_Game->click();
+
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->getGuiInterface()->getGameTable()->isVisible());
+    EXPECT_EQ(window->getSession()->getGameType(), Session::GAME_TYPE_LOCAL);
+    EXPECT_EQ(playersOfCurrentGame(), 4);
+}
+
+TEST_F(StartWindowTest, AcceptedDialogStartsItsGameAndCancelChangesNothing)
+{
+    config->writeConfigInt("ShowGameSettingsDialogOnNewGame", 1);
+    config->writeConfigInt("NumberOfPlayers", 9);
+    makeWindow();
+    newGameDialogImpl *dialog = window->getNewGameDialog();
+
+    {
+        ModalAnswerer cancel([&](QWidget *w) { w->close(); });
+        window->form().actionStart_Local_Game->trigger();
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->getSession()->getGameType(), Session::GAME_TYPE_NONE);
+    EXPECT_EQ(window->getSession()->getCurrentGame(), nullptr);
+
+    {
+        bool set = false;
+        ModalAnswerer accept([&](QWidget *w) {
+            if (w != dialog || set)
+                return;
+            set = true;
+            QTimer::singleShot(0, dialog, [dialog] {
+                dialog->form().spinBox_quantityPlayers->setValue(3);
+                dialog->accept();
+            });
+        });
+        window->form().pushButtonStart_Local_Game->click();
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->getSession()->getGameType(), Session::GAME_TYPE_LOCAL);
+    EXPECT_EQ(playersOfCurrentGame(), 3);
+    EXPECT_TRUE(window->getPlayerNicksList().contains(QString::fromStdString(config->readConfigString("MyName"))));
+}
+
+TEST_F(StartWindowTest, AboutBoxOpensFromTheMenu)
+{
+    makeWindow();
+    QString title;
+    ModalAnswerer answer([&](QWidget *w) {
+        title = w->windowTitle();
+        w->close();
+    });
+    window->form().actionAbout_Tavolex->trigger();
+    EXPECT_EQ(title, "About Tavolex 2.1.3");
+}
+
+} // namespace
