@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -149,6 +151,42 @@ TEST_F(StartWindowTest, AcceptedDialogStartsItsGameAndCancelChangesNothing)
     EXPECT_EQ(window->getSession()->getGameType(), Session::GAME_TYPE_LOCAL);
     EXPECT_EQ(playersOfCurrentGame(), 3);
     EXPECT_TRUE(window->getPlayerNicksList().contains(QString::fromStdString(config->readConfigString("MyName"))));
+}
+
+TEST_F(StartWindowTest, LocalGameIsPlayedToItsEndAndStartOpensTheNewGameDialog)
+{
+    config->writeConfigInt("ShowGameSettingsDialogOnNewGame", 0);
+    config->writeConfigInt("PlaySoundEffects", 0);
+    config->writeConfigInt("NumberOfPlayers", 2);
+    config->writeConfigInt("StartCash", 1000);
+    config->writeConfigInt("FirstSmallBlind", 100);
+    config->writeConfigInt("RaiseBlindsAtHands", 1);
+    config->writeConfigInt("RaiseSmallBlindEveryHands", 1);
+    config->writeConfigInt("GameSpeed", 11);
+    makeWindow();
+    gameTableImpl *table = window->getGuiInterface()->getGameTable();
+    window->form().pushButtonStart_Local_Game->click();
+    ASSERT_EQ(window->getSession()->getGameCounter(), 1);
+
+    // The person lets the table call for them until one player holds every chip.
+    table->findChild<QRadioButton *>("radioButton_autoCheckCallAny")->click();
+    auto *breakButton = table->findChild<QPushButton *>("pushButton_break");
+    ASSERT_NE(breakButton, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return breakButton->text() == "Start"; }, 120000));
+
+    config->writeConfigInt("ShowGameSettingsDialogOnNewGame", 1);
+    newGameDialogImpl *dialog = window->getNewGameDialog();
+    bool shown = false;
+    ModalAnswerer accept([&](QWidget *w) {
+        if (w == dialog && !shown) {
+            shown = true;
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        }
+    });
+    breakButton->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window->getSession()->getGameCounter(), 2);
+    EXPECT_EQ(playersOfCurrentGame(), 2);
 }
 
 TEST_F(StartWindowTest, AboutBoxOpensFromTheMenu)

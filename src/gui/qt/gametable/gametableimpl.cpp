@@ -2187,7 +2187,7 @@ void gameTableImpl::breakButtonClicked()
             gameFinished = false;
             // The new-game dialog belongs to the start window.
             if (myStartWindow)
-                myStartWindow->show();
+                myStartWindow->callNewGameDialog();
         } else {
             startNewHand();
         }
