@@ -120,8 +120,11 @@ void startWindowImpl::disableNetworkCommands()
         action->setEnabled(false);
     const QList<QPushButton *> buttons = {ui->pushButtonInternet_Game, ui->pushButton_Create_Network_Game,
                                           ui->pushButton_Join_Network_Game, ui->pushButton_Logs};
-    for (QPushButton *button : buttons)
+    for (QPushButton *button : buttons) {
         button->setEnabled(false);
+        // The buttons' sheet colours every state alike; a disabled one must look it.
+        button->setStyleSheet(button->styleSheet() + QStringLiteral(" QPushButton:disabled { color: #8a8a8a; }"));
+    }
 }
 
 QString startWindowImpl::checkForFirstStartAfterUpdated()
