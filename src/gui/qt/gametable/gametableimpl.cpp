@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
@@ -26,6 +27,7 @@
 #include "gui/qt/chat/chattools.h"
 #include "gui/qt/chat/emojipicker.h"
 #include "gui/qt/chat/reactionfxoverlay.h"
+#include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/dialogs/mymessagedialogimpl.h"
 #include "gui/qt/gamelog/guilog.h"
 #include "gui/qt/shell/session.h"
@@ -52,7 +54,7 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
     , myConfig(config)
 {
     voteKickStopwatch.restart();
-    userActivityClock.start();
+    activityStopwatch.restart();
     appDataDir = fromUtf8(myConfig->readConfigString("AppDataDir"));
 
     ui->setupUi(this);
@@ -176,8 +178,8 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
 
     ui->pushButton_showMyCards->hide();
 
-    spectatorIconLabel = new QLabel(this);
-    spectatorCountLabel = new QLabel(this);
+    spectatorIconLabel = new QLabel(ui->centralwidget);
+    spectatorCountLabel = new QLabel(ui->centralwidget);
     spectatorIconLabel->hide();
     spectatorCountLabel->hide();
 
@@ -415,17 +417,6 @@ QPixmap gameTableImpl::cardPixmap(int card) const
 QString gameTableImpl::moneyText(int amount) const
 {
     return QStringLiteral("$") + QStringLiteral("%L1").arg(amount);
-}
-
-bool gameTableImpl::eventFilter(QObject *watched, QEvent *event)
-{
-    // Closing the window leaves or ends the game the proper way.
-    if (watched == this && event->type() == QEvent::Close) {
-        event->ignore();
-        closeGameTable();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void gameTableImpl::showEvent(QShowEvent *event)
@@ -2191,6 +2182,8 @@ void gameTableImpl::breakButtonClicked()
         } else {
             startNewHand();
         }
+    } else if (text == tr("Lobby")) {
+        leaveCurrentNetworkGame();
     }
 }
 
@@ -2203,65 +2196,128 @@ void gameTableImpl::blinkingStartButtonAnimationAction()
 }
 
 // ---------------------------------------------------------------------------------------
-// Network events, kick votes and the window.
+// Look-ups for the network displays.
+
+QString gameTableImpl::clientPlayerName(unsigned playerId) const
+{
+    std::shared_ptr<Session> session = getSession();
+    return session ? fromUtf8(session->getClientPlayerInfo(playerId).playerName) : QString();
+}
+
+unsigned gameTableImpl::ownUniqueId() const
+{
+    // The own player sits in the first seat of the game; without a game the client knows it.
+    if (std::shared_ptr<PlayerInterface> own = ownSeat())
+        return own->getMyUniqueID();
+    std::shared_ptr<Session> session = getSession();
+    return session ? session->getClientUniquePlayerId() : 0;
+}
+
+int gameTableImpl::currentGameType() const
+{
+    std::shared_ptr<Session> session = getSession();
+    return session ? session->getGameType() : Session::GAME_TYPE_NONE;
+}
+
+// ---------------------------------------------------------------------------------------
+// Vote to kick.
+
+void gameTableImpl::triggerVoteOnKick(int seatPosition)
+{
+    std::shared_ptr<Session> session = getSession();
+    std::shared_ptr<Game> game = currentGame();
+    if (!session || !game || seatPosition < 0)
+        return;
+    PlayerList seats = game->getSeatsList();
+    if (!seats || seatPosition >= static_cast<int>(seats->size()))
+        return;
+    auto seat = seats->begin();
+    std::advance(seat, seatPosition);
+    session->startVoteKickPlayer((*seat)->getMyUniqueID());
+}
 
 void gameTableImpl::startVoteOnKick(unsigned playerId, unsigned voteStarterPlayerId, int timeoutSec,
                                     int numVotesNeededToKick)
 {
-    kickVotePlayerId = playerId;
+    QTabWidget *tabs = ui->tabWidget_Left;
+    if (tabs->widget(2) != ui->tab_Kick)
+        tabs->insertTab(2, ui->tab_Kick, tr("Kick"));
+    tabs->setCurrentIndex(2);
+
+    ui->pushButton_voteOnKickNo->hide();
+    ui->pushButton_voteOnKickYes->hide();
+    ui->label_kickUser->clear();
+    ui->label_kickVoteTimeout->clear();
+
     kickVoteTimeoutSec = timeoutSec;
-    std::shared_ptr<Session> session = getSession();
-    const QString starter = session ? fromUtf8(session->getClientPlayerInfo(voteStarterPlayerId).playerName) : QString();
-    ui->label_voteStarterNick->setText(QStringLiteral("<b>") + starter.toHtmlEscaped() + QStringLiteral("</b>"));
-    if (ui->tabWidget_Left->indexOf(ui->tab_Kick) < 0)
-        ui->tabWidget_Left->insertTab(2, ui->tab_Kick, QStringLiteral(" ") + tr("Kick") + QStringLiteral(" "));
-    ui->tabWidget_Left->setCurrentWidget(ui->tab_Kick);
-    voteKickStopwatch.restart();
-    voteOnKickTimeoutTimer->start(1000);
-    nextVoteOnKickTimeoutAnimationFrame();
+    kickVotePlayerId = playerId;
     refreshVotesMonitor(1, numVotesNeededToKick);
+    // Names come from other people: shown as text, never as markup.
+    ui->label_voteStarterNick->setText(QStringLiteral("<b>") + clientPlayerName(voteStarterPlayerId).toHtmlEscaped()
+                                       + QStringLiteral("</b>"));
+    startVoteOnKickTimeout();
+    for (MyAvatarLabel *avatar : seatAvatarLabels)
+        avatar->setVoteRunning(true);
 }
 
 void gameTableImpl::changeVoteOnKickButtonsState(bool showHide)
 {
-    ui->label_kickUser->setVisible(showHide);
-    ui->pushButton_voteOnKickYes->setVisible(showHide);
-    ui->pushButton_voteOnKickNo->setVisible(showHide);
+    if (showHide) {
+        ui->label_kickUser->setText(tr("Do you want to kick <b>%1</b><br>from this game?")
+                                        .arg(clientPlayerName(kickVotePlayerId).toHtmlEscaped()));
+        ui->pushButton_voteOnKickNo->show();
+        ui->pushButton_voteOnKickYes->show();
+    } else {
+        ui->label_kickUser->clear();
+        ui->pushButton_voteOnKickNo->hide();
+        ui->pushButton_voteOnKickYes->hide();
+    }
 }
 
 void gameTableImpl::endVoteOnKick()
 {
-    voteOnKickTimeoutTimer->stop();
-    // A stray or repeated end must not take another tab with it.
+    stopVoteOnKickTimeout();
+    // A stray or repeated end report must not take another page (the note editor) with it.
     const int index = ui->tabWidget_Left->indexOf(ui->tab_Kick);
     if (index >= 0)
         ui->tabWidget_Left->removeTab(index);
+    for (MyAvatarLabel *avatar : seatAvatarLabels)
+        avatar->setVoteRunning(false);
+}
+
+void gameTableImpl::startVoteOnKickTimeout()
+{
+    voteKickStopwatch.restart();
+    voteOnKickTimeoutTimer->start(1000);
+}
+
+void gameTableImpl::stopVoteOnKickTimeout()
+{
+    voteKickStopwatch.reset();
+    voteOnKickTimeoutTimer->stop();
 }
 
 void gameTableImpl::nextVoteOnKickTimeoutAnimationFrame()
 {
-    const int left = std::max(0, kickVoteTimeoutSec - static_cast<int>(voteKickStopwatch.elapsed() / 1000000));
+    const int elapsedSec = static_cast<int>(voteKickStopwatch.elapsed() / 1000000);
+    const int left = elapsedSec < kickVoteTimeoutSec ? kickVoteTimeoutSec - elapsedSec : 0;
     ui->label_kickVoteTimeout->setText(tr("<b>%1</b> secs left").arg(left));
-    if (left == 0)
-        voteOnKickTimeoutTimer->stop();
 }
 
 void gameTableImpl::refreshVotesMonitor(int currentVotes, int numVotesNeededToKick)
 {
+    // A count above the need would read as a negative number of votes still needed.
     const int needed = std::max(0, numVotesNeededToKick - currentVotes);
     const QString votes = currentVotes == 1 ? tr("vote") : tr("votes");
-    std::shared_ptr<Session> session = getSession();
-    if (session && kickVotePlayerId == session->getClientUniquePlayerId()) {
+    if (kickVotePlayerId == ownUniqueId()) {
         ui->label_votesMonitor->setText(tr("You have <b>%1</b> %2 against you.<br><b>%3</b> vote(s) needed to kick.")
-                                        .arg(currentVotes)
-                                        .arg(votes)
-                                        .arg(needed));
+                                            .arg(currentVotes)
+                                            .arg(votes)
+                                            .arg(needed));
     } else {
-        const QString name =
-            session ? fromUtf8(session->getClientPlayerInfo(kickVotePlayerId).playerName).toHtmlEscaped() : QString();
         ui->label_votesMonitor->setText(
             tr("Player <b>%1</b> has <b>%2</b> %3<br>against him. <b>%4</b> vote(s) needed to kick.")
-                .arg(name)
+                .arg(clientPlayerName(kickVotePlayerId).toHtmlEscaped())
                 .arg(currentVotes)
                 .arg(votes)
                 .arg(needed));
@@ -2270,22 +2326,28 @@ void gameTableImpl::refreshVotesMonitor(int currentVotes, int numVotesNeededToKi
 
 void gameTableImpl::voteOnKickYes()
 {
+    changeVoteOnKickButtonsState(false);
     if (std::shared_ptr<Session> session = getSession())
         session->voteKick(true);
-    changeVoteOnKickButtonsState(false);
 }
 
 void gameTableImpl::voteOnKickNo()
 {
+    changeVoteOnKickButtonsState(false);
     if (std::shared_ptr<Session> session = getSession())
         session->voteKick(false);
-    changeVoteOnKickButtonsState(false);
 }
+
+// ---------------------------------------------------------------------------------------
+// Network events.
 
 void gameTableImpl::netClientPlayerLeft(unsigned)
 {
-    refreshPlayerName();
+    std::shared_ptr<Session> session = getSession();
+    if (!session || !session->getCurrentGame() || !session->isNetworkClientRunning())
+        return;
     refreshPlayerAvatar();
+    refreshPlayerName();
 }
 
 void gameTableImpl::netClientSpectatorLeft(unsigned)
@@ -2300,34 +2362,44 @@ void gameTableImpl::netClientSpectatorJoined(unsigned)
 
 void gameTableImpl::pingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing)
 {
-    ui->label_Avatar0->setPingState(minPing, avgPing, maxPing);
+    ui->label_Avatar0->refreshPing(minPing, avgPing, maxPing);
 }
 
 void gameTableImpl::refreshSpectatorsDisplay()
 {
+    if (!myStartWindow)
+        return;
     std::shared_ptr<Session> session = getSession();
     if (!session)
         return;
     const GameInfo info = session->getClientGameInfo(session->getClientCurrentGameId());
-    if (info.spectatorsDuringGame.empty()) {
-        spectatorIconLabel->hide();
-        spectatorCountLabel->hide();
+    const std::list<unsigned> &spectators = info.spectatorsDuringGame;
+    if (spectators.empty()) {
+        for (QLabel *label : {spectatorIconLabel, spectatorCountLabel}) {
+            label->setToolTip(QString());
+            label->clear();
+            label->hide();
+        }
         return;
     }
-    QString tip = QStringLiteral("<b>") + tr("Spectators:") + QStringLiteral("</b><br>");
-    for (unsigned id : info.spectatorsDuringGame)
-        tip += fromUtf8(session->getClientPlayerInfo(id).playerName).toHtmlEscaped() + QStringLiteral("<br>");
-    spectatorCountLabel->setText(QString::number(info.spectatorsDuringGame.size()));
-    spectatorCountLabel->adjustSize();
-    spectatorIconLabel->setPixmap(QPixmap(QStringLiteral(":/gfx/spectator.png")));
-    spectatorIconLabel->adjustSize();
-    const int right = ui->centralwidget->width();
-    spectatorIconLabel->move(right - spectatorIconLabel->width() - spectatorCountLabel->width() - 4, 2);
-    spectatorCountLabel->move(right - spectatorCountLabel->width() - 1, 2);
-    spectatorIconLabel->setToolTip(tip);
-    spectatorCountLabel->setToolTip(tip);
     spectatorIconLabel->show();
     spectatorCountLabel->show();
+    const QPixmap icon(QStringLiteral(":/gfx/spectator.png"));
+    spectatorIconLabel->setPixmap(icon);
+    spectatorIconLabel->resize(icon.size());
+    const int x = ui->centralwidget->width() - icon.width() - 1;
+    spectatorIconLabel->move(x, 2);
+    spectatorCountLabel->setGeometry(x, icon.height() + 2, 32, 14);
+    spectatorCountLabel->setText(QStringLiteral("%1").arg(spectators.size()));
+
+    QString tip = QStringLiteral("<b>") + tr("Spectators") + QStringLiteral(":</b><br>");
+    for (unsigned id : spectators)
+        tip += clientPlayerName(id).toHtmlEscaped() + QStringLiteral("<br>");
+    tip.chop(4);
+    spectatorIconLabel->setToolTip(tip);
+    spectatorCountLabel->setToolTip(tip);
+    spectatorIconLabel->raise();
+    spectatorCountLabel->raise();
 }
 
 void gameTableImpl::soundEvent_blindsWereSet(int sbSet)
@@ -2336,47 +2408,14 @@ void gameTableImpl::soundEvent_blindsWereSet(int sbSet)
         mySoundEvents->blindsWereSet(sbSet);
 }
 
-void gameTableImpl::localGameModification()
+void gameTableImpl::sendShowMyCardsSignal()
 {
-    ui->tabWidget_Left->setCurrentIndex(0);
-    ui->pushButton_break->show();
-    ui->pushButton_break->setEnabled(true);
-    ui->pushButton_break->setText(tr("Stop"));
-    ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
-    // A new game starts clean: no finished game and no pause carries over.
-    gameFinished = false;
-    pauseAfterHandRequested = false;
-    blinkingStartButtonAnimationTimer->stop();
-    if (mySoundEvents)
-        mySoundEvents->newGameStarts();
-}
-
-void gameTableImpl::networkGameModification()
-{
-    ui->tabWidget_Left->setCurrentIndex(1);
-    blinkingStartButtonAnimationTimer->stop();
-    ui->pushButton_break->setText(tr("Lobby"));
-    gameFinished = false;
-    pauseAfterHandRequested = false;
-    if (mySoundEvents)
-        mySoundEvents->newGameStarts();
-}
-
-void gameTableImpl::closeGameTable()
-{
-    std::shared_ptr<Session> session = getSession();
-    stopTimer();
-    if (session && session->isNetworkClientRunning())
-        session->terminateNetworkClient();
-    hideTable();
-    if (myStartWindow)
-        myStartWindow->show();
-}
-
-void gameTableImpl::hideTable()
-{
-    ui->textBrowser_Log->clear();
-    hide();
+    // Hidden once sent, so a second press of its key cannot ask twice.
+    if (!ui->pushButton_showMyCards->isVisibleTo(this))
+        return;
+    if (std::shared_ptr<Session> session = getSession())
+        session->showMyCards();
+    ui->pushButton_showMyCards->hide();
 }
 
 void gameTableImpl::closeMessageBoxes()
@@ -2385,42 +2424,315 @@ void gameTableImpl::closeMessageBoxes()
         myMessageDialog->close();
 }
 
-void gameTableImpl::switchToolBox(QGroupBox *box, QTabWidget *tabs, QWidget *page)
+// ---------------------------------------------------------------------------------------
+// Emoji reactions.
+
+void gameTableImpl::sendEmojiReaction(QString emoji)
 {
-    const int index = tabs->indexOf(page);
-    if (index < 0)
+    lastSentReaction = emoji;
+    lastSentReactionMs = QDateTime::currentMSecsSinceEpoch();
+    playReactionAnimation(0, emoji);
+    if (std::shared_ptr<Session> session = getSession())
+        session->sendGameChatMessage((QStringLiteral("/emoji ") + emoji).toUtf8().toStdString());
+}
+
+void gameTableImpl::showEmojiReaction(QString playerName, QString emoji)
+{
+    if (myConfig->readConfigInt("DisableEmojiReactions"))
         return;
-    if (box->isVisible() && tabs->currentIndex() == index) {
-        box->hide();
+    if (playerName == fromUtf8(myConfig->readConfigString("MyName"))) {
+        // The server echoes the own reaction back; it was played when it was sent.
+        const bool ownEcho =
+            emoji == lastSentReaction && QDateTime::currentMSecsSinceEpoch() - lastSentReactionMs < 3000;
+        if (!ownEcho)
+            playReactionAnimation(0, emoji);
+        return;
+    }
+    std::shared_ptr<Game> game = currentGame();
+    if (!game || !game->getSeatsList())
+        return;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
+        if (fromUtf8(seat->getMyName()) == playerName) {
+            playReactionAnimation(seat->getMyID(), emoji);
+            return;
+        }
+}
+
+void gameTableImpl::playReactionAnimation(int seat, const QString &emoji)
+{
+    if (static_cast<unsigned>(seat) >= static_cast<unsigned>(SeatCount))
+        return;
+    QWidget *anchor = seatGroupBoxes[seat];
+    if (!anchor)
+        anchor = seatAvatarLabels[seat];
+    if (!anchor)
+        return;
+    QWidget *host = centralWidget() ? centralWidget() : this;
+    if (!reactionOverlay)
+        reactionOverlay = new ReactionFxOverlay(host);
+    QPoint origin = anchor->mapTo(host, QPoint(anchor->width() / 2, 0));
+    // The burst starts just above the seat, but never above the top area of the table.
+    origin.setY(origin.y() >= 207 ? origin.y() - 6 : 200);
+    lastReactionOrigin = origin;
+    reactionOverlay->play(emoji, origin);
+}
+
+// ---------------------------------------------------------------------------------------
+// Window handling: keys, the application-wide filter, closing and leaving.
+
+void gameTableImpl::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const auto alternate = [this] { return myConfig->readConfigInt("AlternateFKeysUserActionMode") != 0; };
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ui->spinBox_betValue->hasFocus()) {
+        ui->pushButton_BetRaise->click();
+    } else if (key == Qt::Key_F1) {
+        (alternate() ? ui->pushButton_AllIn : ui->pushButton_Fold)->click();
+    } else if (key == Qt::Key_F2) {
+        (alternate() ? ui->pushButton_BetRaise : ui->pushButton_CallCheck)->click();
+    } else if (key == Qt::Key_F3) {
+        (alternate() ? ui->pushButton_CallCheck : ui->pushButton_BetRaise)->click();
+    } else if (key == Qt::Key_F4) {
+        (alternate() ? ui->pushButton_Fold : ui->pushButton_AllIn)->click();
+    } else if (key == Qt::Key_F5) {
+        ui->pushButton_showMyCards->click();
+    } else if (key == Qt::Key_F6) {
+        ui->radioButton_manualAction->click();
+    } else if (key == Qt::Key_F7) {
+        ui->radioButton_autoCheckFold->click();
+    } else if (key == Qt::Key_F8) {
+        ui->radioButton_autoCheckCallAny->click();
+    } else if (key == Qt::Key_Shift) {
+        if (currentGameType() == Session::GAME_TYPE_LOCAL)
+            ui->pushButton_break->click();
+    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && ui->lineEdit_ChatInput->hasFocus()) {
+        chatHistoryStep(key == Qt::Key_Up);
+        return;
     } else {
-        tabs->setCurrentIndex(index);
+        chatHistoryIndex = 0;
+    }
+}
+
+void gameTableImpl::chatHistoryStep(bool back)
+{
+    if (!myChat)
+        return;
+    if (back) {
+        if (chatHistoryIndex < myChat->getChatLinesHistorySize())
+            ++chatHistoryIndex;
+    } else if (chatHistoryIndex > 0) {
+        --chatHistoryIndex;
+    }
+    myChat->showChatHistoryIndex(chatHistoryIndex);
+}
+
+void gameTableImpl::relayoutWindow()
+{
+    // Relaying out resizes children, whose resize events come back through the filter.
+    if (relayoutRunning || !layout())
+        return;
+    relayoutRunning = true;
+    layout()->invalidate();
+    layout()->activate();
+    relayoutRunning = false;
+}
+
+bool gameTableImpl::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress) {
+        if (activityStopwatch.elapsed() >= KeepAliveIntervalMs * 1000 && myStartWindow) {
+            std::shared_ptr<Session> session = getSession();
+            if (session && session->isNetworkClientRunning()) {
+                session->resetNetworkTimeout();
+                activityStopwatch.restart();
+            }
+        }
+    }
+
+    if (type == QEvent::Wheel && (watched == ui->spinBox_betValue || watched == ui->horizontalSlider_bet))
+        return true;
+
+    QWidget *focus = QApplication::focusWidget();
+    const bool tableFocused = focus && (focus == this || isAncestorOf(focus));
+
+    if (type == QEvent::Close && watched->isWidgetType()) {
+        QWidget *widget = static_cast<QWidget *>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            event->ignore();
+            closeGameTable();
+            return true;
+        }
+    }
+
+    if (type == QEvent::Resize && tableFocused && !relayoutRunning) {
+        refreshSpectatorsDisplay();
+        relayoutWindow();
+        return false;
+    }
+
+    if (type == QEvent::KeyPress && tableFocused) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool completing = myChat && myChat->shortcodeCompletionActive();
+        if (key == Qt::Key_Tab && !completing) {
+            if (myChat)
+                myChat->nickAutoCompletition();
+            return true;
+        }
+        if (key == Qt::Key_Back) {
+            event->ignore();
+            closeGameTable();
+            return true;
+        }
+        if (completing) {
+            chatHistoryIndex = 0;
+            return false;
+        }
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && ui->lineEdit_ChatInput->hasFocus()) {
+            chatHistoryStep(key == Qt::Key_Up);
+            return true;
+        }
+        chatHistoryIndex = 0;
+        return false;
+    }
+
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void gameTableImpl::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ScreenChangeInternal) {
+        relayoutWindow();
+        if (isFullScreen())
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                setGeometry(screen->availableGeometry());
+        refreshSpectatorsDisplay();
+        update();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void gameTableImpl::closeGameTable()
+{
+    std::shared_ptr<Session> session = getSession();
+    std::shared_ptr<GuiInterface> serverGui = myStartWindow ? myStartWindow->getServerGuiInterface() : nullptr;
+    std::shared_ptr<Session> serverSession = serverGui ? serverGui->getSession() : nullptr;
+
+    if (serverSession && serverSession->isNetworkServerRunning()) {
+        MyMessageBox question(QMessageBox::Warning, tr("Closing Tavolex during network game"),
+                              tr("You are the hosting server. Do you want to close Tavolex anyway?"),
+                              QMessageBox::Yes | QMessageBox::No, this);
+        if (question.exec() != QMessageBox::Yes)
+            return;
+        if (session)
+            session->terminateNetworkClient();
+        stopTimer();
+        serverSession->terminateNetworkServer();
+        playingMode = 0;
+        ui->radioButton_manualAction->setChecked(true);
+        saveGameTableGeometry();
+        if (myStartWindow)
+            myStartWindow->show();
+        hideTable();
+        return;
+    }
+
+    const int type = currentGameType();
+    const bool networkGame = type == Session::GAME_TYPE_INTERNET || type == Session::GAME_TYPE_NETWORK;
+    if (networkGame && isVisible() && myMessageDialog->checkIfMesssageWillBeDisplayed(13)) {
+        const int answer = myMessageDialog->exec(
+            13,
+            tr("Note: Closing this window will leave the current game and return you to the lobby.\nTavolex itself "
+               "will NOT be closed.\n\nDo you really want to leave the game?"),
+            tr("Tavolex - Leave Game?"), QPixmap(QStringLiteral(":/gfx/logoChip3D.png")),
+            QDialogButtonBox::Yes | QDialogButtonBox::No, true);
+        // A silenced message answers -1: act as on Yes.
+        if (answer == 0)
+            return;
+    }
+
+    playingMode = 0;
+    ui->radioButton_manualAction->setChecked(true);
+    if (session && session->isNetworkClientRunning() && networkGame) {
+        session->sendLeaveCurrentGame();
+        stopTimer();
+        saveGameTableGeometry();
+    } else {
+        if (session)
+            session->terminateNetworkClient();
+        stopTimer();
+        saveGameTableGeometry();
+        if (myStartWindow)
+            myStartWindow->show();
+    }
+    hideTable();
+}
+
+void gameTableImpl::leaveCurrentNetworkGame()
+{
+    std::shared_ptr<Session> session = getSession();
+    if (!session || !session->isNetworkClientRunning())
+        return;
+    if (myMessageDialog->checkIfMesssageWillBeDisplayed(1)) {
+        const int answer = myMessageDialog->exec(
+            1, tr("Attention! Do you really want to leave the current game\nand go back to the lobby?"),
+            tr("Tavolex - Internet Game Message"), QPixmap(QStringLiteral(":/gfx/logoChip3D.png")),
+            QDialogButtonBox::Yes | QDialogButtonBox::No, true);
+        if (answer == 0)
+            return;
+    }
+    playingMode = 0;
+    ui->radioButton_manualAction->setChecked(true);
+    session->sendLeaveCurrentGame();
+}
+
+void gameTableImpl::hideTable()
+{
+    ui->textBrowser_Log->clear();
+    hide();
+}
+
+// ---------------------------------------------------------------------------------------
+// Side panes and full screen.
+
+void gameTableImpl::switchToolBox(QGroupBox *box, QTabWidget *tabs, int index)
+{
+    // An index the tab widget lacks (no Chance tab, no Chat tab in a local game) selects nothing.
+    if (box->isHidden()) {
+        if (index < tabs->count())
+            tabs->setCurrentIndex(index);
         box->show();
+    } else if (tabs->currentIndex() == index) {
+        box->hide();
+    } else if (index < tabs->count()) {
+        tabs->setCurrentIndex(index);
     }
 }
 
 void gameTableImpl::switchChatWindow()
 {
-    switchToolBox(ui->groupBox_LeftToolBox, ui->tabWidget_Left, ui->tab_Chat);
+    switchToolBox(ui->groupBox_LeftToolBox, ui->tabWidget_Left, 1);
 }
 
 void gameTableImpl::switchHelpWindow()
 {
-    switchToolBox(ui->groupBox_LeftToolBox, ui->tabWidget_Left, ui->tab_Hands);
+    switchToolBox(ui->groupBox_LeftToolBox, ui->tabWidget_Left, 0);
 }
 
 void gameTableImpl::switchLogWindow()
 {
-    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, ui->tab_Log);
+    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, 0);
 }
 
 void gameTableImpl::switchAwayWindow()
 {
-    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, ui->tab_away);
+    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, 1);
 }
 
 void gameTableImpl::switchChanceWindow()
 {
-    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, ui->tab_Chance);
+    switchToolBox(ui->groupBox_RightToolBox, ui->tabWidget_Right, 2);
 }
 
 void gameTableImpl::switchFullscreen()
@@ -2443,54 +2755,161 @@ void gameTableImpl::checkChatInputLength(QString text)
 
 void gameTableImpl::tabSwitchAction()
 {
-    if (ui->tabWidget_Left->currentWidget() == ui->tab_Chat)
+    if (ui->tabWidget_Left->currentIndex() == 1)
         ui->lineEdit_ChatInput->setFocus(Qt::OtherFocusReason);
     else
         ui->lineEdit_ChatInput->clearFocus();
 }
 
-void gameTableImpl::sendShowMyCardsSignal()
+// ---------------------------------------------------------------------------------------
+// Local and network modes, guest chat.
+
+void gameTableImpl::localGameModification()
 {
-    if (std::shared_ptr<Session> session = getSession())
-        session->showMyCards();
-    ui->pushButton_showMyCards->hide();
+    ui->tabWidget_Left->setCurrentIndex(0);
+    for (int i = 0; i < 3; ++i)
+        ui->tabWidget_Left->removeTab(1);
+    tipEditorNick.clear();
+    stopVoteOnKickTimeout();
+
+    for (int i = 0; i < SeatCount; ++i) {
+        seatTimeoutLabels[i]->stopTimeOutAnimation();
+        seatAvatarLabels[i]->setEnabledContextMenu(false);
+    }
+
+    ui->pushButton_break->show();
+    ui->pushButton_break->setEnabled(true);
+    ui->pushButton_break->setText(tr("Stop"));
+    ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
+    // A new game starts clean: no finished game and no pause carries over.
+    gameFinished = false;
+    pauseAfterHandRequested = false;
+    blinkingStartButtonAnimationTimer->stop();
+
+    ui->radioButton_manualAction->click();
+    restoreGameTableGeometry();
+
+    if (myGameTableStyle->getState() != 0)
+        myGameTableStyle->showErrorMessage();
+
+    if (mySoundEvents)
+        mySoundEvents->newGameStarts();
+    spectatorIconLabel->hide();
+    spectatorCountLabel->hide();
 }
 
-void gameTableImpl::showEmojiReaction(QString playerName, QString emoji)
+void gameTableImpl::networkGameModification()
 {
-    if (myConfig->readConfigInt("DisableEmojiReactions"))
-        return;
-    // The server echoes the own reaction back; it was played when it was sent.
-    const bool ownEcho = playerName == fromUtf8(myConfig->readConfigString("MyName")) && emoji == lastSentReaction
-                         && QDateTime::currentMSecsSinceEpoch() - lastSentReactionMs < 3000;
-    if (ownEcho)
-        return;
-    std::shared_ptr<Game> game = currentGame();
-    if (!game)
-        return;
-    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
-        if (fromUtf8(seat->getMyName()) == playerName) {
-            playReactionAtSeat(seat->getMyID(), emoji);
-            return;
-        }
+    QTabWidget *tabs = ui->tabWidget_Left;
+    if (tabs->widget(1) != ui->tab_Chat)
+        tabs->insertTab(1, ui->tab_Chat, tr("Chat"));
+    while (tabs->count() > 2)
+        tabs->removeTab(2);
+    tabs->setCurrentIndex(1);
+    tipEditorNick.clear();
+    stopVoteOnKickTimeout();
+    if (myChat)
+        myChat->clearChat();
+
+    for (MyAvatarLabel *avatar : seatAvatarLabels) {
+        avatar->setEnabledContextMenu(true);
+        avatar->setVoteOnKickContextMenuEnabled(true);
+        avatar->setVoteRunning(false);
+    }
+
+    gameFinished = false;
+    pauseAfterHandRequested = false;
+    const int type = currentGameType();
+    if (type == Session::GAME_TYPE_INTERNET) {
+        ui->pushButton_break->show();
+        ui->pushButton_break->setEnabled(true);
+        ui->pushButton_break->setText(tr("Lobby"));
+        ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Lobby")) + 10, 20);
+        myGameTableStyle->setBreakButtonStyle(ui->pushButton_break, 0);
+        blinkingStartButtonAnimationTimer->stop();
+        spectatorIconLabel->show();
+        spectatorCountLabel->show();
+        refreshSpectatorsDisplay();
+    } else if (type == Session::GAME_TYPE_NETWORK) {
+        ui->pushButton_break->hide();
+        spectatorIconLabel->hide();
+        spectatorCountLabel->hide();
+    }
+
+    ui->radioButton_manualAction->click();
+    restoreGameTableGeometry();
+
+    std::shared_ptr<Session> session = getSession();
+    const bool guest = session && session->getClientPlayerInfo(session->getClientUniquePlayerId()).isGuest;
+    if (guest)
+        guestUserMode();
+    else
+        registeredUserMode();
+
+    blinkingStartButtonAnimationTimer->stop();
+    myGameTableStyle->setBreakButtonStyle(ui->pushButton_break, 0);
+    if (mySoundEvents)
+        mySoundEvents->newGameStarts();
 }
 
-void gameTableImpl::playReactionAtSeat(int seat, const QString &emoji)
+void gameTableImpl::guestUserMode()
 {
-    if (seat < 0 || seat >= SeatCount)
-        return;
-    if (!reactionOverlay)
-        reactionOverlay = new ReactionFxOverlay(ui->centralwidget);
-    MyAvatarLabel *avatar = seatAvatarLabels[seat];
-    reactionOverlay->play(emoji, avatar->mapTo(ui->centralwidget, avatar->rect().center()));
+    ui->lineEdit_ChatInput->setText(tr("Chat is only available to registered players."));
+    ui->lineEdit_ChatInput->setDisabled(true);
+    guestMode = true;
 }
 
-void gameTableImpl::sendEmojiReaction(QString emoji)
+void gameTableImpl::registeredUserMode()
 {
-    if (!myConfig->readConfigInt("DisableEmojiReactions"))
-        playReactionAtSeat(0, emoji);
-    lastSentReaction = emoji;
-    lastSentReactionMs = QDateTime::currentMSecsSinceEpoch();
-    if (std::shared_ptr<Session> session = getSession())
-        session->sendGameChatMessage(("/emoji " + emoji).toStdString());
+    ui->lineEdit_ChatInput->clear();
+    ui->lineEdit_ChatInput->setEnabled(true);
+    guestMode = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The saved window size.
+
+void gameTableImpl::saveGameTableGeometry()
+{
+    if (isFullScreen()) {
+        myConfig->writeConfigInt("GameTableFullScreenSave", 1);
+    } else {
+        myConfig->writeConfigInt("GameTableFullScreenSave", 0);
+        myConfig->writeConfigInt("GameTableHeightSave", height());
+        myConfig->writeConfigInt("GameTableWidthSave", width());
+    }
+    myConfig->writeBuffer();
+}
+
+void gameTableImpl::restoreGameTableGeometry()
+{
+    if (myConfig->readConfigInt("GameTableFullScreenSave")) {
+        if (ui->actionFullScreen->isEnabled())
+            showFullScreen();
+        return;
+    }
+    const int savedWidth = myConfig->readConfigInt("GameTableWidthSave");
+    const int savedHeight = myConfig->readConfigInt("GameTableHeightSave");
+    const GameTableStyleReader *style = myGameTableStyle;
+    const bool fits = style->getIfFixedWindowSize().toInt() == 0
+                      && style->getMinimumWindowHeight().toInt() <= savedHeight
+                      && savedHeight <= style->getMaximumWindowHeight().toInt()
+                      && style->getMinimumWindowWidth().toInt() <= savedWidth
+                      && savedWidth <= style->getMaximumWindowWidth().toInt();
+    if (!fits)
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(savedWidth, savedHeight);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    resize(std::min(savedWidth, available.width()), std::min(savedHeight, available.height()));
+    const QRect frame = frameGeometry();
+    int x = frame.right() > available.right() ? available.right() - frame.width() : frame.left();
+    x = std::max(x, available.left());
+    int y = frame.bottom() > available.bottom() ? available.bottom() - frame.height() : frame.top();
+    y = std::max(y, available.top());
+    if (QPoint(x, y) != frame.topLeft())
+        move(x, y);
 }

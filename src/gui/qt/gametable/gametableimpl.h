@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPoint>
 #include <QSemaphore>
 #include <QString>
 #include <array>
@@ -307,6 +308,16 @@ public slots:
     void blinkingStartButtonAnimationAction();
 
     // Network events, kick votes and the rest of the window.
+    void triggerVoteOnKick(int seatPosition);
+    void startVoteOnKickTimeout();
+    void stopVoteOnKickTimeout();
+    void leaveCurrentNetworkGame();
+    void guestUserMode();
+    void registeredUserMode();
+    void saveGameTableGeometry();
+    void restoreGameTableGeometry();
+    int getAndroidApiVersion() { return -1; }
+    void playReactionAnimation(int seat, const QString &emoji);
     void startVoteOnKick(unsigned playerId, unsigned voteStarterPlayerId, int timeoutSec, int numVotesNeededToKick);
     void changeVoteOnKickButtonsState(bool showHide);
     void endVoteOnKick();
@@ -343,8 +354,29 @@ private slots:
     void showEmojiReaction(QString playerName, QString emoji);
     void sendEmojiReaction(QString emoji);
 
+public:
+    // Key presses and mouse clicks anywhere in the program keep a network game alive, at
+    // most one reset of the server's time-out per this many milliseconds.
+    static constexpr qint64 KeepAliveIntervalMs = 180000;
+    int getPlayingMode() const { return playingMode; }
+    bool isGuestMode() const { return guestMode; }
+    int getChatHistoryIndex() const { return chatHistoryIndex; }
+    unsigned getKickVotePlayerId() const { return kickVotePlayerId; }
+    QLabel *getSpectatorIconLabel() const { return spectatorIconLabel; }
+    QLabel *getSpectatorCountLabel() const { return spectatorCountLabel; }
+    QTimer *getVoteOnKickTimeoutTimer() const { return voteOnKickTimeoutTimer; }
+    ReactionFxOverlay *getReactionOverlay() const { return reactionOverlay; }
+    EmojiPicker *getReactionPicker() const { return reactionPicker; }
+    QAction *getReactionAction() const { return reactionAction; }
+    // Where the last reaction burst started, in the overlay's coordinates.
+    QPoint getLastReactionOrigin() const { return lastReactionOrigin; }
+    // The nick whose note the editor page holds; empty while the page is closed.
+    QString tipEditorNick;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -353,14 +385,18 @@ private:
     std::shared_ptr<class HandInterface> currentHand() const;
     std::shared_ptr<PlayerInterface> ownSeat() const;
     void showOwnControls(bool show);
-    void switchToolBox(QGroupBox *box, QTabWidget *tabs, QWidget *page);
+    void switchToolBox(QGroupBox *box, QTabWidget *tabs, int index);
     void startPacing(QTimer *timer, Interval interval);
     void dealBoardCard(int index, bool face);
     void endOfBoardDeal(QTimer *switchRoundsTimer, int round);
     void setBoardCardFromDeck(int index);
     QString moneyText(int amount) const;
     int getPotShare(int divisor);
-    void playReactionAtSeat(int seat, const QString &emoji);
+    void chatHistoryStep(bool back);
+    void relayoutWindow();
+    QString clientPlayerName(unsigned playerId) const;
+    unsigned ownUniqueId() const;
+    int currentGameType() const;
 
     ChatTools *myChat = nullptr;
     ConfigFile *myConfig = nullptr;
@@ -419,7 +455,11 @@ private:
     QSemaphore updateHandshakeSemaphore{0};
     GameTableStyleReader *myGameTableStyle = nullptr;
     CardDeckStyleReader *myCardDeckStyle = nullptr;
-    QElapsedTimer userActivityClock;
+    Stopwatch activityStopwatch;
+    QPoint lastReactionOrigin;
+    int chatHistoryIndex = 0;
+    bool guestMode = false;
+    bool relayoutRunning = false;
     std::array<QString, PokerWordCount> pokerWords;
 
     // The human's controls and the hand's display state.

@@ -86,7 +86,7 @@ void Session::reportNetworkUnavailable(const char *what) const
 
 void Session::startInternetClient()
 {
-    if (clientRunning || !gui)
+    if (client || !gui)
         return;
     // No network client exists yet: report the failure instead of pretending to connect.
     reportNetworkUnavailable("the internet client");
@@ -95,7 +95,7 @@ void Session::startInternetClient()
 
 void Session::startNetworkClient(const std::string &, unsigned, bool, bool)
 {
-    if (clientRunning || !gui)
+    if (client || !gui)
         return;
     reportNetworkUnavailable("the network client");
     gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
@@ -103,7 +103,7 @@ void Session::startNetworkClient(const std::string &, unsigned, bool, bool)
 
 void Session::startNetworkClientForLocalServer(const GameData &)
 {
-    if (clientRunning || !gui)
+    if (client || !gui)
         return;
     reportNetworkUnavailable("the network client");
     gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
@@ -111,60 +111,126 @@ void Session::startNetworkClientForLocalServer(const GameData &)
 
 void Session::startNetworkServer(bool)
 {
-    if (serverRunning)
+    if (server)
         return;
     reportNetworkUnavailable("the internal game server");
     if (gui)
         gui->SignalNetServerError(NetworkUnavailableErrorId, 0);
 }
 
+void Session::attachNetworkClient(std::shared_ptr<SessionClient> startedClient, int type)
+{
+    if (!startedClient)
+        return;
+    terminateNetworkClient();
+    client = std::move(startedClient);
+    gameType = type;
+}
+
+void Session::attachNetworkServer(std::shared_ptr<SessionServer> startedServer)
+{
+    if (!startedServer)
+        return;
+    terminateNetworkServer();
+    server = std::move(startedServer);
+}
+
 void Session::terminateNetworkClient()
 {
-    if (!clientRunning)
+    if (!client)
         return;
-    clientRunning = false;
+    std::shared_ptr<SessionClient> ending = std::move(client);
+    client.reset();
+    ending->stop();
     gameType = GAME_TYPE_NONE;
     currentGame.reset();
 }
 
 void Session::terminateNetworkServer()
 {
-    if (!serverRunning)
+    if (!server)
         return;
-    serverRunning = false;
+    // A server that has not ended yet stays held, so that it can be asked again.
+    if (server->stop())
+        server.reset();
 }
 
 bool Session::pollNetworkServerTerminated()
 {
-    return !serverRunning;
+    return !server;
 }
 
-// Without a network client every request is dropped silently, as it is after the client
-// has been stopped.
+// Without a network client the requests that go to a server are dropped silently, as they
+// are after the client has been stopped.
 void Session::clientCreateGame(const GameData &, const std::string &, const std::string &) {}
 void Session::clientJoinGame(unsigned, const std::string &, bool) {}
 void Session::clientRejoinGame(unsigned) {}
 void Session::acceptGameInvitation(unsigned) {}
 void Session::rejectGameInvitation(unsigned, int) {}
 void Session::invitePlayerToCurrentGame(unsigned) {}
-void Session::sendLeaveCurrentGame() {}
 void Session::sendStartEvent(bool) {}
 void Session::sendClientPlayerAction() {}
-void Session::showMyCards() {}
-void Session::sendGameChatMessage(const std::string &) {}
-void Session::sendLobbyChatMessage(const std::string &) {}
-void Session::sendPrivateChatMessage(unsigned, const std::string &) {}
 void Session::kickPlayer(unsigned) {}
 void Session::kickPlayer(const std::string &) {}
-void Session::startVoteKickPlayer(unsigned) {}
-void Session::voteKick(bool) {}
-void Session::resetNetworkTimeout() {}
 void Session::adminActionCloseGame(unsigned) {}
 void Session::adminActionBanPlayer(unsigned) {}
-void Session::reportBadAvatar(unsigned, const std::string &) {}
 void Session::reportBadGameName(unsigned) {}
 void Session::selectServer(unsigned) {}
 void Session::setLogin(const std::string &, const std::string &, bool) {}
+
+void Session::sendLeaveCurrentGame()
+{
+    if (client)
+        client->sendLeaveCurrentGame();
+}
+
+void Session::showMyCards()
+{
+    if (client)
+        client->showMyCards();
+}
+
+void Session::sendGameChatMessage(const std::string &text)
+{
+    if (client)
+        client->sendGameChatMessage(text);
+}
+
+void Session::sendLobbyChatMessage(const std::string &text)
+{
+    if (client)
+        client->sendLobbyChatMessage(text);
+}
+
+void Session::sendPrivateChatMessage(unsigned playerId, const std::string &text)
+{
+    if (client)
+        client->sendPrivateChatMessage(playerId, text);
+}
+
+void Session::startVoteKickPlayer(unsigned playerId)
+{
+    if (client)
+        client->startVoteKickPlayer(playerId);
+}
+
+void Session::voteKick(bool yes)
+{
+    if (client)
+        client->voteKick(yes);
+}
+
+void Session::resetNetworkTimeout()
+{
+    if (client)
+        client->resetNetworkTimeout();
+}
+
+void Session::reportBadAvatar(unsigned playerId, const std::string &avatarHash)
+{
+    if (client)
+        client->reportBadAvatar(playerId, avatarHash);
+}
 
 bool Session::isClientSpectating() const
 {
@@ -173,12 +239,12 @@ bool Session::isClientSpectating() const
 
 unsigned Session::getClientCurrentGameId() const
 {
-    return 0;
+    return client ? client->getCurrentGameId() : 0;
 }
 
 unsigned Session::getClientUniquePlayerId() const
 {
-    return 0;
+    return client ? client->getUniquePlayerId() : 0;
 }
 
 unsigned Session::getGameIdOfPlayer(unsigned) const
@@ -191,14 +257,14 @@ ServerInfo Session::getClientServerInfo(unsigned) const
     return ServerInfo();
 }
 
-GameInfo Session::getClientGameInfo(unsigned) const
+GameInfo Session::getClientGameInfo(unsigned gameId) const
 {
-    return GameInfo();
+    return client ? client->getGameInfo(gameId) : GameInfo();
 }
 
-PlayerInfo Session::getClientPlayerInfo(unsigned) const
+PlayerInfo Session::getClientPlayerInfo(unsigned playerId) const
 {
-    return PlayerInfo();
+    return client ? client->getPlayerInfo(playerId) : PlayerInfo();
 }
 
 std::string Session::getClientPlayerName(unsigned playerId) const

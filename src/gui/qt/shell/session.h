@@ -6,6 +6,7 @@
 
 #include "engine/gamedata.h"
 #include "gui/qt/chat/chatsender.h"
+#include "gui/qt/shell/sessionclient.h"
 #include "net/gameinfo.h"
 #include "net/playerinfo.h"
 #include "net/serverinfo.h"
@@ -59,8 +60,12 @@ public:
     void terminateNetworkClient();
     void terminateNetworkServer();
     bool pollNetworkServerTerminated();
-    bool isNetworkClientRunning() const { return clientRunning; }
-    bool isNetworkServerRunning() const { return serverRunning; }
+    bool isNetworkClientRunning() const { return client != nullptr; }
+    bool isNetworkServerRunning() const { return server != nullptr; }
+    // Hands the Session a started network client for a game of the given type (2 network,
+    // 3 internet), or a started internal server; the terminate calls stop and drop them.
+    void attachNetworkClient(std::shared_ptr<SessionClient> startedClient, int type);
+    void attachNetworkServer(std::shared_ptr<SessionServer> startedServer);
 
     // Requests to the network client: nothing happens while no client is held.
     void clientCreateGame(const GameData &gameData, const std::string &name, const std::string &password);
@@ -103,10 +108,8 @@ private:
     void reportNetworkUnavailable(const char *what) const;
 
     int gameCounter = 0;
-    // The network client and the internal server come with their own classes; until then
-    // neither can be held.
-    bool clientRunning = false;
-    bool serverRunning = false;
+    std::shared_ptr<SessionClient> client;
+    std::shared_ptr<SessionServer> server;
     // The avatar store: adopted from another session; init makes it once the store exists.
     std::shared_ptr<AvatarManager> avatarManager;
     std::shared_ptr<Game> currentGame;

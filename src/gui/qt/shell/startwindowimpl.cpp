@@ -79,6 +79,7 @@ startWindowImpl::~startWindowImpl()
 {
     // The session's game reports to the wrapper, so the session goes first.
     mySession.reset();
+    myServerGuiInterface.reset();
     myGuiInterface.reset();
 }
 

@@ -37,6 +37,9 @@ public:
     Ui::startWindow &form() const { return *ui; }
     std::shared_ptr<Session> getSession() const { return mySession; }
     GuiInterface *getGuiInterface() const { return myGuiInterface.get(); }
+    // The internal server's front end: empty until the user hosts a game for the first time.
+    std::shared_ptr<GuiInterface> getServerGuiInterface() const { return myServerGuiInterface; }
+    void setServerGuiInterface(std::shared_ptr<GuiInterface> serverGui) { myServerGuiInterface = std::move(serverGui); }
     guiLog *getGuiLog() const { return myGuiLog; }
     void setGuiLog(guiLog *logPane) { myGuiLog = logPane; }
     newGameDialogImpl *getNewGameDialog() const { return myNewGameDialog; }
@@ -111,6 +114,7 @@ private:
     Log *myLog = nullptr;
     std::shared_ptr<GuiInterface> myGuiInterface;
     std::shared_ptr<Session> mySession;
+    std::shared_ptr<GuiInterface> myServerGuiInterface;
 
     // Children of the window, deleted with it.
     newGameDialogImpl *myNewGameDialog = nullptr;
