@@ -1,0 +1,366 @@
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+
+#include "core/monotonicclock.h"
+#include "gui/qt/chat/chattools.h"
+#include "gui/qt/gametable/myavatarlabel.h"
+#include "gui/qt/styles/gametablestylereader.h"
+#include "networktablefixture.h"
+#include "support/fakeguiinterface.h"
+#include "support/manualclock.h"
+
+namespace {
+
+class WindowHandlingTest : public NetworkTableFixture
+{
+protected:
+    void configure(ConfigFile &) override { clockScope = std::make_unique<ScopedMonotonicClock>(clock); }
+    void TearDown() override
+    {
+        table->hide();
+        NetworkTableFixture::TearDown();
+        clockScope.reset();
+    }
+
+    void press(int key, QObject *target = nullptr)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target ? target : table, &event);
+    }
+
+    void showActive()
+    {
+        table->show();
+        QApplication::setActiveWindow(table);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(table));
+    }
+
+    // Which of the four action buttons the keys clicked, in order: B, C, F, A.
+    std::string clicked;
+    void recordActionClicks()
+    {
+        const std::pair<MyActionButton *, char> buttons[] = {{table->ui->pushButton_BetRaise, 'B'},
+                                                             {table->ui->pushButton_CallCheck, 'C'},
+                                                             {table->ui->pushButton_Fold, 'F'},
+                                                             {table->ui->pushButton_AllIn, 'A'}};
+        for (const auto &[button, letter] : buttons) {
+            // Checkable: a click only records a pre-selection, no game is needed.
+            button->setCheckable(true);
+            button->setEnabled(true);
+            const char l = letter;
+            QObject::connect(button, &QPushButton::clicked, table, [this, l] { clicked += l; });
+        }
+    }
+
+    ManualClock clock;
+    std::unique_ptr<ScopedMonotonicClock> clockScope;
+};
+
+TEST_F(WindowHandlingTest, FunctionKeysFollowTheConfiguredLayout)
+{
+    recordActionClicks();
+    for (int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4})
+        press(key);
+    EXPECT_EQ(clicked, "FCBA");
+    clicked.clear();
+    config->writeConfigInt("AlternateFKeysUserActionMode", 1);
+    for (int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4})
+        press(key);
+    EXPECT_EQ(clicked, "ABCF");
+
+    press(Qt::Key_F7);
+    EXPECT_TRUE(table->ui->radioButton_autoCheckFold->isChecked());
+    press(Qt::Key_F8);
+    EXPECT_TRUE(table->ui->radioButton_autoCheckCallAny->isChecked());
+    press(Qt::Key_F6);
+    EXPECT_TRUE(table->ui->radioButton_manualAction->isChecked());
+    EXPECT_EQ(table->getPlayingMode(), 0);
+}
+
+TEST_F(WindowHandlingTest, ReturnBetsOnlyFromTheBetInputAndShiftBreaksOnlyLocalGames)
+{
+    recordActionClicks();
+    int breaks = 0;
+    QObject::connect(table->ui->pushButton_break, &QPushButton::clicked, table, [&] { ++breaks; });
+    table->ui->spinBox_betValue->show();
+    showActive();
+
+    table->ui->lineEdit_ChatInput->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicked, "");
+    table->ui->spinBox_betValue->setFocus();
+    ASSERT_TRUE(table->ui->spinBox_betValue->hasFocus());
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicked, "B");
+
+    joinGame(Session::GAME_TYPE_INTERNET, {"Hero", "Bob", "Carol"});
+    press(Qt::Key_Shift);
+    EXPECT_EQ(breaks, 0);
+    session->terminateNetworkClient();
+    GameData gameData;
+    gameData.numberOfPlayers = 2;
+    gameData.startCash = 12000;
+    gameData.firstSmallBlind = 500;
+    gameData.gameSpeed = 11;
+    StartData startData;
+    startData.numberOfPlayers = 2;
+    startData.startDealerPlayerId = 0;
+    session->startLocalGame(gameData, startData);
+    table->stopTimer();
+    press(Qt::Key_Shift);
+    EXPECT_EQ(breaks, 1);
+}
+
+TEST_F(WindowHandlingTest, KeepAliveGoesOutAtMostOncePerThreeMinutesOfActivity)
+{
+    joinGame(Session::GAME_TYPE_INTERNET, {"Hero", "Bob", "Carol"});
+    QWidget *elsewhere = window.get();
+    clock.advanceMilliseconds(179999);
+    press(Qt::Key_A, elsewhere);
+    EXPECT_EQ(client->count("resetNetworkTimeout"), 0);
+    clock.advanceMilliseconds(1);
+    press(Qt::Key_A, elsewhere);
+    EXPECT_EQ(client->count("resetNetworkTimeout"), 1);
+    press(Qt::Key_A, elsewhere);
+    EXPECT_EQ(client->count("resetNetworkTimeout"), 1);
+
+    clock.advanceMilliseconds(180000);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(elsewhere, &click);
+    EXPECT_EQ(client->count("resetNetworkTimeout"), 2);
+
+    // Without a client nothing is sent.
+    session->terminateNetworkClient();
+    clock.advanceMilliseconds(400000);
+    press(Qt::Key_A, elsewhere);
+    EXPECT_EQ(client->count("resetNetworkTimeout"), 2);
+}
+
+TEST_F(WindowHandlingTest, WheelNeverChangesTheBet)
+{
+    QSpinBox *spin = table->ui->spinBox_betValue;
+    spin->setRange(0, 1000);
+    spin->setValue(500);
+    table->ui->horizontalSlider_bet->setEnabled(true);
+    table->ui->horizontalSlider_bet->setRange(0, 1000);
+    table->ui->horizontalSlider_bet->setValue(500);
+    for (QWidget *target : {static_cast<QWidget *>(spin), static_cast<QWidget *>(table->ui->horizontalSlider_bet)}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+    }
+    EXPECT_EQ(spin->value(), 500);
+    EXPECT_EQ(table->ui->horizontalSlider_bet->value(), 500);
+}
+
+TEST_F(WindowHandlingTest, ChatHistoryAndNickCompletionInTheChatInput)
+{
+    showActive();
+    QLineEdit *input = table->ui->lineEdit_ChatInput;
+    input->setFocus();
+    ASSERT_TRUE(input->hasFocus());
+    table->getChat()->fillChatLinesHistory(QStringLiteral("one"));
+    table->getChat()->fillChatLinesHistory(QStringLiteral("two"));
+
+    const std::pair<int, const char *> steps[] = {{Qt::Key_Up, "two"},  {Qt::Key_Up, "one"}, {Qt::Key_Up, "one"},
+                                                   {Qt::Key_Down, "two"}, {Qt::Key_Down, ""},  {Qt::Key_Down, ""}};
+    for (const auto &[key, text] : steps) {
+        QTest::keyClick(input, static_cast<Qt::Key>(key));
+        EXPECT_EQ(input->text(), QString::fromLatin1(text));
+    }
+    QTest::keyClick(input, Qt::Key_Up);
+    EXPECT_EQ(table->getChatHistoryIndex(), 1);
+    QTest::keyClick(input, Qt::Key_X);
+    EXPECT_EQ(table->getChatHistoryIndex(), 0);
+
+    // Tab completes a nick and keeps the focus in the input.
+    table->getChat()->setPlayerNicksList({QStringLiteral("Bobby")});
+    input->setText(QStringLiteral("Bo"));
+    QTest::keyClick(input, Qt::Key_Tab);
+    EXPECT_TRUE(input->hasFocus());
+    EXPECT_TRUE(input->text().startsWith(QStringLiteral("Bobby"))) << input->text().toStdString();
+}
+
+TEST_F(WindowHandlingTest, PanesToggleByTheirTab)
+{
+    QGroupBox *right = table->ui->groupBox_RightToolBox;
+    QTabWidget *tabs = table->ui->tabWidget_Right;
+    right->show();
+    tabs->setCurrentIndex(0);
+    table->switchAwayWindow();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_FALSE(right->isHidden());
+    table->switchAwayWindow();
+    EXPECT_TRUE(right->isHidden());
+    table->switchLogWindow();
+    EXPECT_FALSE(right->isHidden());
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // A local game has no Chat tab: the pane shows, the tab stays.
+    table->localGameModification();
+    QGroupBox *left = table->ui->groupBox_LeftToolBox;
+    left->hide();
+    table->switchChatWindow();
+    EXPECT_FALSE(left->isHidden());
+    EXPECT_EQ(table->ui->tabWidget_Left->currentIndex(), 0);
+}
+
+TEST_F(WindowHandlingTest, LocalAndNetworkModesSetTheirTabsButtonsAndMenus)
+{
+    joinGame(Session::GAME_TYPE_INTERNET, {"Hero", "Bob", "Carol"});
+    table->networkGameModification();
+    QTabWidget *tabs = table->ui->tabWidget_Left;
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->widget(1), table->ui->tab_Chat);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(table->ui->pushButton_break->text(), QStringLiteral("Lobby"));
+    EXPECT_FALSE(table->ui->pushButton_break->isHidden());
+    for (MyAvatarLabel *avatar : table->seatAvatarLabels) {
+        EXPECT_TRUE(avatar->getEnabledContextMenu());
+        EXPECT_TRUE(avatar->getMenuAction(MyAvatarLabel::menuVoteKick)->isEnabled());
+    }
+    table->ui->radioButton_autoCheckFold->click();
+
+    table->localGameModification();
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->widget(0), table->ui->tab_Hands);
+    EXPECT_EQ(table->ui->pushButton_break->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(table->ui->radioButton_manualAction->isChecked());
+    EXPECT_EQ(table->getPlayingMode(), 0);
+    EXPECT_TRUE(table->getSpectatorIconLabel()->isHidden());
+    for (MyAvatarLabel *avatar : table->seatAvatarLabels)
+        EXPECT_FALSE(avatar->getEnabledContextMenu());
+
+    // A LAN game hides the break button; the chat comes back without padding.
+    session->terminateNetworkClient();
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob"});
+    table->networkGameModification();
+    EXPECT_TRUE(table->ui->pushButton_break->isHidden());
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Chat"));
+}
+
+TEST_F(WindowHandlingTest, ClosingAnInternetGameWithTheNoteSilencedLeavesAtOnce)
+{
+    joinGame(Session::GAME_TYPE_INTERNET, {"Hero", "Bob", "Carol"});
+    config->writeConfigStringList("IfInfoMessageShowList", {"0,13"});
+    table->show();
+    table->ui->textBrowser_Log->setPlainText(QStringLiteral("a line"));
+    table->ui->radioButton_autoCheckFold->click();
+    EXPECT_FALSE(table->close());
+
+    EXPECT_EQ(client->count("sendLeaveCurrentGame"), 1);
+    EXPECT_EQ(client->count("stop"), 0);
+    EXPECT_TRUE(table->isHidden());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(table->ui->textBrowser_Log->toPlainText().isEmpty());
+    EXPECT_EQ(table->getPlayingMode(), 0);
+    EXPECT_TRUE(table->ui->radioButton_manualAction->isChecked());
+    EXPECT_EQ(config->readConfigInt("GameTableFullScreenSave"), 0);
+    EXPECT_EQ(config->readConfigInt("GameTableWidthSave"), table->width());
+}
+
+TEST_F(WindowHandlingTest, ClosingANetworkGameAsksFirstAndNoKeepsPlaying)
+{
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob", "Carol"});
+    table->show();
+    answerNextDialog(QDialogButtonBox::No);
+    table->closeGameTable();
+    EXPECT_TRUE(client->calls.empty());
+    EXPECT_TRUE(table->isVisible());
+
+    answerNextDialog(QDialogButtonBox::Yes);
+    table->closeGameTable();
+    EXPECT_EQ(client->count("sendLeaveCurrentGame"), 1);
+    EXPECT_TRUE(table->isHidden());
+}
+
+TEST_F(WindowHandlingTest, ClosingWhileHostingStopsClientAndServerOnlyOnYes)
+{
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob"});
+    auto serverGui = std::make_shared<FakeGuiInterface>();
+    auto serverSession = std::make_shared<Session>(serverGui.get(), config.get(), nullptr);
+    auto server = std::make_shared<FakeSessionServer>();
+    serverSession->attachNetworkServer(server);
+    serverGui->setSession(serverSession);
+    window->setServerGuiInterface(serverGui);
+    table->show();
+
+    answerNextDialog(QDialogButtonBox::No);
+    table->closeGameTable();
+    EXPECT_TRUE(client->calls.empty());
+    EXPECT_EQ(server->stops, 0);
+    EXPECT_TRUE(table->isVisible());
+
+    answerNextDialog(QDialogButtonBox::Yes);
+    table->closeGameTable();
+    EXPECT_EQ(client->count("stop"), 1);
+    EXPECT_EQ(server->stops, 1);
+    EXPECT_FALSE(serverSession->isNetworkServerRunning());
+    EXPECT_FALSE(session->isNetworkClientRunning());
+    EXPECT_TRUE(table->isHidden());
+    EXPECT_TRUE(window->isVisible());
+    window->hide();
+    window->setServerGuiInterface(nullptr);
+}
+
+TEST_F(WindowHandlingTest, LeavingForTheLobbyAsksUnlessSilenced)
+{
+    table->leaveCurrentNetworkGame();
+    joinGame(Session::GAME_TYPE_INTERNET, {"Hero", "Bob", "Carol"});
+    table->networkGameModification();
+    answerNextDialog(QDialogButtonBox::No);
+    table->ui->pushButton_break->click();
+    EXPECT_EQ(client->count("sendLeaveCurrentGame"), 0);
+
+    config->writeConfigStringList("IfInfoMessageShowList", {"0,1"});
+    table->ui->radioButton_autoCheckCallAny->click();
+    table->ui->pushButton_break->click();
+    EXPECT_EQ(client->count("sendLeaveCurrentGame"), 1);
+    EXPECT_EQ(table->getPlayingMode(), 0);
+}
+
+TEST_F(WindowHandlingTest, SavedSizeOutsideTheStyleLimitsIsNotApplied)
+{
+    GameTableStyleReader *style = table->getGameTableStyle();
+    table->resize(1100, 700);
+    const QSize before = table->size();
+    config->writeConfigInt("GameTableFullScreenSave", 0);
+    config->writeConfigInt("GameTableWidthSave", style->getMaximumWindowWidth().toInt() + 100);
+    config->writeConfigInt("GameTableHeightSave", 700);
+    table->restoreGameTableGeometry();
+    EXPECT_EQ(table->size(), before);
+
+    config->writeConfigInt("GameTableHeightSave", style->getMinimumWindowHeight().toInt() - 1);
+    config->writeConfigInt("GameTableWidthSave", 1100);
+    table->restoreGameTableGeometry();
+    EXPECT_EQ(table->size(), before);
+}
+
+TEST_F(WindowHandlingTest, FormTextsAndShortcuts)
+{
+    QStringList texts;
+    QStringList keys;
+    for (QAction *action : table->ui->menuView->actions()) {
+        texts << action->text();
+        keys << action->shortcut().toString();
+    }
+    EXPECT_EQ(texts, (QStringList{"Fullscreen", "Show/Hide Chat Window", "Show/Hide Hands Window",
+                                  "Show/Hide Log Window", "Show/Hide Away Window", "Show/Hide Chance Window",
+                                  "Close"}));
+    EXPECT_EQ(keys, (QStringList{"Ctrl+F", "Ctrl+T", "Ctrl+H", "Ctrl+L", "Ctrl+A", "Ctrl+C", "Ctrl+X"}));
+    EXPECT_EQ(table->ui->menuSettings->actions().value(0)->text(), QStringLiteral("Configure Tavolex ..."));
+    EXPECT_EQ(table->ui->radioButton_manualAction->text(), QStringLiteral("Manual Action (default)"));
+    EXPECT_EQ(table->ui->radioButton_autoCheckFold->text(), QStringLiteral("Auto-Check / Auto-Fold"));
+    EXPECT_EQ(table->ui->radioButton_autoCheckCallAny->text(), QStringLiteral("Auto-Check / Auto-Call-Any"));
+    EXPECT_EQ(table->ui->pushButton_break->toolTip(), QStringLiteral("Shortcut: <Shift>"));
+    EXPECT_EQ(table->ui->pushButton_voteOnKickYes->text(), QStringLiteral("Yes"));
+    EXPECT_EQ(table->ui->label_votestartedby->text(), QStringLiteral("Vote started by:"));
+    EXPECT_TRUE(table->ui->label_votesMonitor->text().isEmpty());
+}
+
+} // namespace
