@@ -248,6 +248,7 @@ TEST_F(WindowHandlingTest, ClosingAnInternetGameWithTheNoteSilencedLeavesAtOnce)
 {
     joinGame(Session::GAME_TYPE_INTERNET, {"Hero", "Bob", "Carol"});
     config->writeConfigStringList("IfInfoMessageShowList", {"0,13"});
+    window->hide();
     table->show();
     table->ui->textBrowser_Log->setPlainText(QStringLiteral("a line"));
     table->ui->radioButton_autoCheckFold->click();
@@ -288,6 +289,7 @@ TEST_F(WindowHandlingTest, ClosingWhileHostingStopsClientAndServerOnlyOnYes)
     serverSession->attachNetworkServer(server);
     serverGui->setSession(serverSession);
     window->setServerGuiInterface(serverGui);
+    window->hide();
     table->show();
 
     answerNextDialog(QDialogButtonBox::No);
