@@ -50,6 +50,20 @@ TEST_F(NetworkEventsTest, SpectatorsJoiningAndLeavingShowTheirCountAndNames)
     ASSERT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(icon->x(), table->centralWidget()->width() - icon->pixmap().width() - 1);
     EXPECT_EQ(count->geometry(), QRect(icon->x(), icon->pixmap().height() + 2, 32, 14));
+    // The picture keeps to the right edge when the window changes its size.
+    table->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    table->show();
+    // Another window has the focus.
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->setFocus();
+    ASSERT_FALSE(table->isAncestorOf(QApplication::focusWidget()));
+    const int before = icon->x();
+    table->resize(table->width() + 200, table->height());
+    QCoreApplication::processEvents();
+    EXPECT_NE(icon->x(), before);
+    EXPECT_EQ(icon->x(), table->centralWidget()->width() - icon->pixmap().width() - 1);
+    table->hide();
 
     client->game.spectatorsDuringGame = {201, 202};
     gui->SignalNetClientSpectatorJoined(202, "Finn");

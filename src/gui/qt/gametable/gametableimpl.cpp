@@ -2613,6 +2613,14 @@ void gameTableImpl::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
+void gameTableImpl::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The spectator picture keeps to the right edge also while another window has the focus.
+    if (spectatorIconLabel && !spectatorIconLabel->isHidden())
+        refreshSpectatorsDisplay();
+}
+
 void gameTableImpl::closeGameTable()
 {
     std::shared_ptr<Session> session = getSession();
