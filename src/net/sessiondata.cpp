@@ -8,6 +8,10 @@
 #include "net/asioreceivebuffer.h"
 #include "net/asiosendbuffer.h"
 #include "net/sessiondatacallback.h"
+#include "net/webreceivebuffer.h"
+#include "net/websendbuffer.h"
+#include "net/websocketdata.h"
+#include "net/websocketendpoint.h"
 
 SessionData::SessionData(std::shared_ptr<TcpSocket> socket, unsigned id, SessionDataCallback &callback,
                          boost::asio::io_context &ioContext)
@@ -28,17 +32,18 @@ SessionData::SessionData(std::shared_ptr<SslStream> stream, unsigned id, Session
 }
 
 SessionData::SessionData(std::shared_ptr<WebSocketData> webData, unsigned id, SessionDataCallback &callback,
-                         boost::asio::io_context &ioContext, std::shared_ptr<ReceiveBuffer> receiveBuffer,
-                         std::shared_ptr<SendBuffer> sendBuffer)
-    : m_webData(std::move(webData)), m_id(id), m_receiveBuffer(std::move(receiveBuffer)),
-      m_sendBuffer(std::move(sendBuffer)), m_ioContext(ioContext), m_initTimer(ioContext),
+                         boost::asio::io_context &ioContext)
+    : m_webData(std::move(webData)), m_id(id), m_ioContext(ioContext), m_initTimer(ioContext),
       m_globalTimer(ioContext), m_activityTimer(ioContext), m_callback(callback)
 {
+    m_receiveBuffer = std::make_shared<WebReceiveBuffer>();
+    m_sendBuffer = std::make_shared<WebSendBuffer>();
 }
 
 SessionData::~SessionData()
 {
     InternalClearAuthSession();
+    CloseWebSocketHandle();
 }
 
 SessionData::State SessionData::GetState() const
@@ -93,8 +98,11 @@ std::string SessionData::GetRemoteIPAddressFromSocket() const
 {
     std::lock_guard<std::mutex> lock(m_sessionMutex);
     TcpSocket::lowest_layer_type *socket = LowestLayer();
-    if (!socket)
+    if (!socket) {
+        if (m_webData && m_webData->endpoint)
+            return m_webData->endpoint->GetRemoteAddress(m_webData->handle);
         return std::string();
+    }
     boost::system::error_code ec;
     const auto endpoint = socket->remote_endpoint(ec);
     if (ec)
@@ -187,6 +195,14 @@ void SessionData::CloseSocketHandle()
     boost::system::error_code ec;
     socket->cancel(ec);
     socket->close(ec);
+}
+
+void SessionData::CloseWebSocketHandle()
+{
+    if (!m_webData || !m_webData->endpoint)
+        return;
+    std::error_code ignored;
+    m_webData->endpoint->Close(m_webData->handle, WebSendBuffer::CloseReason, ignored);
 }
 
 void SessionData::ArmTimer(WatchTimer &watch, uint32_t seconds, Expiry expiry)

@@ -19,8 +19,7 @@ class ServerGame;
 class SessionDataCallback;
 struct WebSocketData;
 
-// One connection (plain TCP or TLS here; websocket sessions plug in their own buffers) with
-// what both ends keep about it: its buffers, state, table, player, flags, login bookkeeping
+// One connection (plain TCP, TLS or a websocket) with what both ends keep about it: its buffers, state, table, player, flags, login bookkeeping
 // and three time-out timers. Always owned through shared pointers: create it with
 // std::make_shared before starting any timer or read.
 class SessionData : public std::enable_shared_from_this<SessionData>
@@ -48,10 +47,10 @@ public:
                 boost::asio::io_context &ioContext);
     SessionData(std::shared_ptr<SslStream> stream, unsigned id, SessionDataCallback &callback,
                 boost::asio::io_context &ioContext);
-    // For a websocket session, which brings its own transport record and buffers.
+    // A websocket session, with the record that the websocket listener made for its connection.
     SessionData(std::shared_ptr<WebSocketData> webData, unsigned id, SessionDataCallback &callback,
-                boost::asio::io_context &ioContext, std::shared_ptr<ReceiveBuffer> receiveBuffer,
-                std::shared_ptr<SendBuffer> sendBuffer);
+                boost::asio::io_context &ioContext);
+    // Closes a websocket connection that is still open.
     ~SessionData();
     SessionData(const SessionData &) = delete;
     SessionData &operator=(const SessionData &) = delete;
@@ -93,6 +92,9 @@ public:
     // Closes the TCP socket (for TLS the one under the stream, without a close notification);
     // neither changes the state nor reports.
     void CloseSocketHandle();
+    // Closes a websocket connection with 1000 and WebSendBuffer::CloseReason; errors are
+    // ignored, and TCP and TLS sessions are not touched.
+    void CloseWebSocketHandle();
 
     void StartTimerInitTimeout(unsigned timeoutSec);
     void StartTimerGlobalTimeout(unsigned timeoutSec);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class NetPacket;
+class PlayerData;
+class SenderHelper;
+class SessionData;
+
+// A thread-safe table of server sessions keyed by session id, with look-ups by player and
+// address, counts and broadcasts by state mask (a bitwise OR of SessionData::State values;
+// a session is in the mask when its state ANDed with the mask is not 0). Every operation
+// holds the table's recursive mutex for its whole length and walks in ascending session id.
+// Lock order: this mutex, then a session's mutex, then a send buffer's mutex. Broadcasts and
+// walks never let an exception escape; they log it and go on with the next session.
+class SessionManager
+{
+public:
+    // Error ids: a session id already in the table; a logged-in session without player data.
+    static constexpr int DuplicateSessionErrorId = 17;
+    static constexpr int NoPlayerDataErrorId = 112;
+    // The most guest sessions that the server takes at once.
+    static constexpr unsigned MaxGuestSessions = 50;
+
+    SessionManager();
+    // Closes every session still in the table (as Clear does).
+    virtual ~SessionManager();
+    SessionManager(const SessionManager &) = delete;
+    SessionManager &operator=(const SessionManager &) = delete;
+
+    // Throws ServerException 17 when the id is taken; the table is then unchanged.
+    void AddSession(std::shared_ptr<SessionData> session);
+    bool RemoveSession(unsigned sessionId);
+    // Attaches the player to the session with that id, if there is one.
+    void SetSessionPlayerData(unsigned sessionId, std::shared_ptr<PlayerData> playerData);
+    // Closes every session (state closed, timers cancelled, connection closed) without
+    // calling its owner, then empties the table.
+    void Clear();
+
+    std::shared_ptr<SessionData> GetSessionById(unsigned sessionId) const;
+    // The first logged-in session whose player has exactly that name; sessions still
+    // connecting are skipped. Throws ServerException 112 for a logged-in session without
+    // player data.
+    std::shared_ptr<SessionData> GetSessionByPlayerName(const std::string &playerName) const;
+    std::shared_ptr<SessionData> GetSessionByUniquePlayerId(unsigned playerId, bool includeInitSessions = false) const;
+    bool IsPlayerConnected(const std::string &playerName) const;
+    bool IsPlayerConnected(unsigned playerId) const;
+    bool IsClientAddressConnected(const std::string &clientAddress) const;
+    // False when a guest from that address is connected or MaxGuestSessions guests are.
+    bool IsGuestAllowedToConnect(const std::string &clientAddress) const;
+
+    std::vector<std::shared_ptr<SessionData>> GetAllSessions() const;
+    // Players (state game) and spectators (spectating, waiting spectators); throws
+    // ServerException 112 for such a session without player data or with an empty name.
+    std::list<std::shared_ptr<PlayerData>> GetPlayerDataList() const;
+    std::list<std::shared_ptr<PlayerData>> GetSpectatorDataList() const;
+    // Unique player ids of the sessions in the mask; sessions without player data give none.
+    std::list<unsigned> GetPlayerIdList(unsigned stateMask) const;
+    unsigned GetRawSessionCount() const;
+    unsigned GetSessionCountWithState(unsigned stateMask) const;
+    bool HasSessionWithState(unsigned stateMask) const;
+    unsigned CountReadySessions() const;
+    void ResetAllReadyFlags();
+    // Calls the function for every session, under the table's mutex; the function may remove
+    // the session it was given.
+    void ForEach(const std::function<void(std::shared_ptr<SessionData>)> &function);
+
+    // Sends the one packet to every open session in the mask.
+    void SendToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);
+    // The same, to the sessions that want lobby messages.
+    void SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);
+    // The same as SendToAllSessions, leaving out the session with the given id.
+    void SendToAllButOneSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned exceptSessionId,
+                                 unsigned stateMask);
+
+private:
+    using SessionMap = std::map<unsigned, std::shared_ptr<SessionData>>;
+
+    std::list<std::shared_ptr<PlayerData>> PlayerDataWithState(unsigned stateMask) const;
+    template <class Wanted>
+    void Broadcast(const char *operation, SenderHelper &sender, const std::shared_ptr<NetPacket> &packet,
+                   unsigned stateMask, Wanted wanted);
+
+    SessionMap m_sessions;
+    mutable std::recursive_mutex m_managerMutex;
+};

@@ -1,0 +1,106 @@
+#include "net/webreceivebuffer.h"
+
+#include "core/loghelper.h"
+#include "net/netpacket.h"
+#include "net/sessiondata.h"
+#include "net/websocketdata.h"
+
+namespace {
+
+std::string sessionPrefix(const SessionData &session)
+{
+    return "Session " + std::to_string(session.GetId()) + " - ";
+}
+
+bool isClosed(const std::shared_ptr<SessionData> &session)
+{
+    return !session || session->GetState() == SessionData::SessionStateClosed;
+}
+
+} // namespace
+
+void WebReceiveBuffer::StartAsyncRead(std::shared_ptr<SessionData>)
+{
+}
+
+void WebReceiveBuffer::HandleRead(std::shared_ptr<SessionData>, const boost::system::error_code &, size_t)
+{
+    internal_log_err("WebReceiveBuffer::HandleRead should never be called because Websocket I/O is message based.\n");
+}
+
+void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
+{
+    m_prefixedInput.clear();
+    internal_log_err(sessionPrefix(*session) + reason + "\n");
+    session->ReportClosed();
+}
+
+void WebReceiveBuffer::HandleMessage(std::shared_ptr<SessionData> session, const std::string &message)
+{
+    if (isClosed(session))
+        return;
+    std::shared_ptr<WebSocketData> web = session->GetWebData();
+    const bool lengthPrefix = web && web->lengthPrefix;
+    // The listener refuses larger messages already; a message that gets here all the same is
+    // never parsed.
+    if (message.size() > WebSocketData::MaxMessageSize(lengthPrefix)) {
+        RefusePeer(session, "Invalid websocket message size: " + std::to_string(message.size()) + " (max: "
+                                + std::to_string(WebSocketData::MaxMessageSize(lengthPrefix)) + ") - closing connection");
+        return;
+    }
+    if (lengthPrefix) {
+        m_prefixedInput.append(message);
+        ScanPrefixedPackets(session);
+    } else {
+        ProcessPacket(session, message.data(), message.size());
+    }
+}
+
+void WebReceiveBuffer::ScanPrefixedPackets(const std::shared_ptr<SessionData> &session)
+{
+    size_t offset = 0;
+    while (m_prefixedInput.size() - offset >= NetPacket::HeaderSize) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(m_prefixedInput.data() + offset);
+        const uint32_t length = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+            | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+        if (length == 0 || length > NetPacket::MaxSize) {
+            RefusePeer(session, "Invalid websocket packet size: " + std::to_string(length) + " (max: "
+                                    + std::to_string(NetPacket::MaxSize) + ") - closing connection");
+            return;
+        }
+        if (m_prefixedInput.size() - offset < NetPacket::HeaderSize + length)
+            break; // the next message continues the packet
+        const char *packet = m_prefixedInput.data() + offset + NetPacket::HeaderSize;
+        offset += NetPacket::HeaderSize + length;
+        // An owner that closed the session while handling a packet gets none of the rest.
+        if (!ProcessPacket(session, packet, length) || isClosed(session)) {
+            m_prefixedInput.clear();
+            return;
+        }
+    }
+    m_prefixedInput.erase(0, offset);
+}
+
+bool WebReceiveBuffer::ProcessPacket(const std::shared_ptr<SessionData> &session, const char *data, size_t size)
+{
+    std::shared_ptr<NetPacket> packet;
+    try {
+        packet = NetPacket::Create(data, size);
+    } catch (const std::exception &e) {
+        RefusePeer(session, std::string("Packet parse error: ") + e.what() + " - closing connection");
+        return false;
+    }
+    // Bytes that are no envelope end the session, as over TCP.
+    if (!packet) {
+        RefusePeer(session, "Invalid packet: not a valid envelope - closing connection");
+        return false;
+    }
+    // A packet that parses but breaks a field rule is dropped; the session goes on.
+    if (!validator.IsValidPacket(*packet)) {
+        internal_log_err(sessionPrefix(*session) + "Invalid packet: "
+                         + std::to_string(packet->GetEnvelope()->messagetype()) + "\n");
+        return true;
+    }
+    session->ReportPacket(std::move(packet));
+    return true;
+}

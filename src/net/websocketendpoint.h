@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include <websocketpp/common/connection_hdl.hpp>
+
+// What a websocket session needs of the listener that accepted its connection: send one
+// binary message, close the connection, and name the peer. Failures come back only through
+// the error code, never as an exception, so a send buffer can call it under its lock.
+class WebSocketEndpoint
+{
+public:
+    virtual ~WebSocketEndpoint() = default;
+
+    // Sends the bytes as one binary message (opcode 2) on the connection.
+    virtual void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) = 0;
+    // Starts the closing handshake with status 1000 (normal) and the reason text.
+    virtual void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) = 0;
+    // The peer's IP address as text, without port; empty when it cannot be had.
+    virtual std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) = 0;
+};

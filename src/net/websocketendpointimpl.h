@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <websocketpp/config/asio.hpp>
+#include <websocketpp/server.hpp>
+
+#include "net/websocketendpoint.h"
+
+// The two websocket listeners of the server: plain, and under TLS.
+using WebSocketServer = websocketpp::server<websocketpp::config::asio>;
+using WebSocketTlsServer = websocketpp::server<websocketpp::config::asio_tls>;
+
+// WebSocketEndpoint over one websocketpp server endpoint; every connection's record holds one
+// of these, and all of them share the listener's endpoint.
+template <class Server>
+class WebSocketEndpointImpl : public WebSocketEndpoint
+{
+public:
+    explicit WebSocketEndpointImpl(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
+
+    void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) override
+    {
+        try {
+            m_server->send(handle, data, websocketpp::frame::opcode::binary, ec);
+        } catch (const std::exception &) {
+            ec = std::make_error_code(std::errc::io_error);
+        }
+    }
+
+    void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override
+    {
+        try {
+            m_server->close(handle, websocketpp::close::status::normal, reason, ec);
+        } catch (const std::exception &) {
+            ec = std::make_error_code(std::errc::io_error);
+        }
+    }
+
+    std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) override
+    {
+        try {
+            std::error_code ec;
+            typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
+            if (ec || !connection)
+                return std::string();
+            boost::system::error_code socketError;
+            const auto remote = connection->get_raw_socket().remote_endpoint(socketError);
+            if (socketError)
+                return std::string();
+            const std::string text = remote.address().to_string(socketError);
+            return socketError ? std::string() : text;
+        } catch (...) {
+            return std::string();
+        }
+    }
+
+private:
+    std::shared_ptr<Server> m_server;
+};

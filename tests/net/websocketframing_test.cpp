@@ -1,0 +1,311 @@
+// Packets over websockets: the receive and send buffers on sessions of a recording endpoint,
+// then a websocketpp client on loopback talking to sessions, plain and TLS, with and without
+// the length-prefix subprotocol.
+
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include "net/netpacket.h"
+#include "net/receivebuffer.h"
+#include "net/senderhelper.h"
+#include "net/sessiondata.h"
+#include "net/websendbuffer.h"
+#include "support/fakewebsocketendpoint.h"
+#include "support/loopbackwebsocketserver.h"
+#include "support/rawpeer.h"
+#include "support/recordingsessioncallback.h"
+#include "support/testpackets.h"
+#include "support/websockettestclient.h"
+
+namespace {
+
+using Kind = RecordingSessionCallback::Kind;
+
+std::string envelopeOf(const std::string &text)
+{
+    return chatPacket(text)->ToString();
+}
+
+// Parses, but a chat request without its payload breaks the field rules.
+std::string invalidEnvelope()
+{
+    NetPacket packet;
+    packet.GetEnvelope()->set_messagetype(TavolexMessage::Type_ChatRequestMessage);
+    return packet.ToString();
+}
+
+const std::string garbage("\xff\xff\xff\xff", 4);
+
+std::vector<std::string> chatTexts(const RecordingSessionCallback &callback, unsigned sessionId)
+{
+    std::vector<std::string> texts;
+    for (const auto &event : callback.Events()) {
+        if (event.kind == Kind::Packet && event.sessionId == sessionId)
+            texts.push_back(chatTextOf(*event.packet));
+    }
+    return texts;
+}
+
+class WebSocketBuffers : public ::testing::Test
+{
+protected:
+    std::shared_ptr<SessionData> Session(bool lengthPrefix)
+    {
+        return endpoint->MakeSession(++nextId, callback, io, lengthPrefix);
+    }
+
+    boost::asio::io_context io;
+    RecordingSessionCallback callback;
+    std::shared_ptr<FakeWebSocketEndpoint> endpoint = std::make_shared<FakeWebSocketEndpoint>();
+    SenderHelper sender{std::make_shared<boost::asio::io_context>()};
+    unsigned nextId = 0;
+};
+
+TEST_F(WebSocketBuffers, MessagesAreCutParsedAndValidated)
+{
+    const std::string a = RawPeer::Frame(envelopeOf("a"));
+    const std::string b = RawPeer::Frame(envelopeOf("b"));
+    const std::string c = RawPeer::Frame(envelopeOf("c"));
+    struct Case
+    {
+        const char *name;
+        bool lengthPrefix;
+        std::vector<std::string> messages;
+        std::vector<std::string> delivered;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {"one envelope per message", false, {envelopeOf("a"), envelopeOf("b")}, {"a", "b"}, false},
+        {"a packet that breaks the rules is dropped", false, {envelopeOf("a"), invalidEnvelope(), envelopeOf("b")},
+         {"a", "b"}, false},
+        {"bytes that are no envelope end the session", false, {envelopeOf("a"), garbage, envelopeOf("b")}, {"a"}, true},
+        {"an empty message ends the session", false, {"", envelopeOf("a")}, {}, true},
+        {"a message over 384 bytes is never parsed", false, {std::string(385, 'x'), envelopeOf("a")}, {}, true},
+        {"prefixed packets span and share messages", true,
+         {a + b, c.substr(0, 3), c.substr(3, 4), c.substr(7)}, {"a", "b", "c"}, false},
+        {"a prefixed packet that breaks the rules is dropped", true, {a + RawPeer::Frame(invalidEnvelope()) + b},
+         {"a", "b"}, false},
+        {"a prefixed packet that does not parse ends the session", true, {a + RawPeer::Frame(garbage) + b, c}, {"a"},
+         true},
+        {"length 0 ends the session", true, {a + std::string(4, '\0') + b}, {"a"}, true},
+        {"length 385 ends the session", true, {std::string("\0\0\x01\x81", 4) + std::string(385, 'x')}, {}, true},
+        {"length 384 is taken", true, {std::string("\0\0\x01\x80", 4) + std::string(384, '\0') + a}, {}, true},
+        {"a prefixed message over its limit is never parsed", true, {std::string(1921, 'x')}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<SessionData> session = Session(c.lengthPrefix);
+        for (const std::string &message : c.messages)
+            session->GetReceiveBuffer()->HandleMessage(session, message);
+        EXPECT_EQ(chatTexts(callback, session->GetId()), c.delivered);
+        EXPECT_EQ(callback.Count(Kind::Close, session->GetId()), c.closed ? 1u : 0u);
+    }
+}
+
+TEST_F(WebSocketBuffers, NothingIsDeliveredOnceTheOwnerClosedTheSession)
+{
+    callback.onPacket = [](std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket>) {
+        session->SetState(SessionData::SessionStateClosed);
+    };
+    for (bool lengthPrefix : {true, false}) {
+        std::shared_ptr<SessionData> session = Session(lengthPrefix);
+        if (lengthPrefix) {
+            session->GetReceiveBuffer()->HandleMessage(
+                session, RawPeer::Frame(envelopeOf("first")) + RawPeer::Frame(envelopeOf("second")));
+        } else {
+            session->GetReceiveBuffer()->HandleMessage(session, envelopeOf("first"));
+            session->GetReceiveBuffer()->HandleMessage(session, envelopeOf("second"));
+        }
+        EXPECT_EQ(chatTexts(callback, session->GetId()), (std::vector<std::string>{"first"}));
+    }
+}
+
+TEST_F(WebSocketBuffers, EachPacketLeavesAsOneMessageFramedAsNegotiated)
+{
+    std::shared_ptr<SessionData> plain = Session(false);
+    std::shared_ptr<SessionData> prefixed = Session(true);
+    auto packet = chatPacket("hello");
+    sender.Send(plain, packet);
+    sender.Send(prefixed, {packet, chatPacket("again")});
+    EXPECT_EQ(endpoint->Sent(plain->GetId()), (std::vector<std::string>{packet->ToString()}));
+    EXPECT_EQ(endpoint->Sent(prefixed->GetId()),
+              (std::vector<std::string>{RawPeer::Frame(*packet), RawPeer::Frame(*chatPacket("again"))}));
+    EXPECT_TRUE(endpoint->CloseReasons(plain->GetId()).empty());
+
+    sender.SetCloseAfterSend(plain);
+    EXPECT_EQ(endpoint->CloseReasons(plain->GetId()),
+              (std::vector<std::string>{"Tavolex server closed the connection."}));
+}
+
+TEST_F(WebSocketBuffers, APacketThatCannotBeSentClosesTheSessionOnce)
+{
+    // A refused send (the connection is gone) and a packet too large for any peer.
+    std::shared_ptr<SessionData> gone = Session(false);
+    endpoint->Drop(gone->GetId());
+    std::shared_ptr<SessionData> oversized = Session(true);
+    sender.Send(oversized, chatPacket(std::string(400, 'x')));
+    for (int i = 0; i < 3; ++i)
+        sender.Send(gone, chatPacket("lost"));
+    sender.Send(oversized, chatPacket("after"));
+
+    io.run(); // the owner hears of it on the session's thread
+    EXPECT_EQ(callback.Count(Kind::Close, gone->GetId()), 1u);
+    EXPECT_EQ(callback.Count(Kind::Close, oversized->GetId()), 1u);
+    // Nothing after the refused packet goes out: the peer would see a hole.
+    EXPECT_TRUE(endpoint->Sent(oversized->GetId()).empty());
+    EXPECT_FALSE(endpoint->CloseReasons(oversized->GetId()).empty());
+}
+
+TEST_F(WebSocketBuffers, SessionNamesItsPeerAndClosesItsConnectionWhenDestroyed)
+{
+    std::shared_ptr<SessionData> session = Session(false);
+    const unsigned id = session->GetId();
+    EXPECT_EQ(session->GetRemoteIPAddressFromSocket(), "127.0.0.1");
+    EXPECT_FALSE(session->IsSsl());
+    EXPECT_FALSE(session->GetAsioSocket());
+    session.reset();
+    EXPECT_EQ(endpoint->CloseReasons(id), (std::vector<std::string>{"Tavolex server closed the connection."}));
+    EXPECT_TRUE(callback.Events().empty());
+}
+
+// A websocketpp client on loopback: (TLS, length prefix).
+class WebSocketLoopback : public ::testing::TestWithParam<std::tuple<bool, bool>>
+{
+protected:
+    bool Tls() const { return std::get<0>(GetParam()); }
+    bool Prefixed() const { return std::get<1>(GetParam()); }
+    std::vector<std::string> Offered() const
+    {
+        // The client may offer others; only the exact name selects the prefix.
+        return Prefixed() ? std::vector<std::string>{"tavolex-len-v0", "tavolex-len-v1"}
+                          : std::vector<std::string>{"tavolex-len-v1x"};
+    }
+    std::string Wire(const std::string &envelope) const { return Prefixed() ? RawPeer::Frame(envelope) : envelope; }
+
+    RecordingSessionCallback callback;
+    // A connection that the server ends is reported once the library's socket shutdown is
+    // over; under TLS that can take its full time-out of 5 s.
+    const std::chrono::milliseconds closeReported{10000};
+};
+
+TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
+{
+    LoopbackWebSocketServer server(callback, Tls());
+    WebSocketTestClient client(server.Port(), Tls(), Offered());
+    ASSERT_TRUE(client.WaitForOpen());
+    EXPECT_EQ(client.Subprotocol(), Prefixed() ? "tavolex-len-v1" : "");
+    std::shared_ptr<SessionData> session = server.WaitForSession(0);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->GetClientAddr(), "127.0.0.1");
+
+    // Client to session, in order; with the prefix two packets share a message and one spans two.
+    if (Prefixed()) {
+        const std::string three = RawPeer::Frame(envelopeOf("three"));
+        client.SendBinary(RawPeer::Frame(envelopeOf("one")) + RawPeer::Frame(envelopeOf("two")) + three.substr(0, 5));
+        client.SendBinary(three.substr(5));
+    } else {
+        for (const char *text : {"one", "two", "three"})
+            client.SendBinary(envelopeOf(text));
+    }
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, session->GetId(), 3));
+    EXPECT_EQ(chatTexts(callback, session->GetId()), (std::vector<std::string>{"one", "two", "three"}));
+
+    // Session to client: one binary message per packet.
+    SenderHelper sender(server.IoContext());
+    sender.Send(session, {chatPacket("four"), chatPacket("five")});
+    ASSERT_TRUE(client.WaitForMessages(2));
+    const auto messages = client.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].binary);
+    EXPECT_EQ(messages[0].payload, Wire(envelopeOf("four")));
+    EXPECT_EQ(messages[1].payload, Wire(envelopeOf("five")));
+
+    // The server ends the connection; the session's owner hears of it.
+    sender.SetCloseAfterSend(session);
+    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_EQ(client.CloseCode(), 1000);
+    EXPECT_EQ(client.CloseReason(), "Tavolex server closed the connection.");
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, session->GetId(), 1, closeReported));
+}
+
+TEST_P(WebSocketLoopback, BrokenPacketsAreDroppedOrEndTheSession)
+{
+    LoopbackWebSocketServer server(callback, Tls());
+    WebSocketTestClient client(server.Port(), Tls(), Offered());
+    ASSERT_TRUE(client.WaitForOpen());
+    std::shared_ptr<SessionData> session = server.WaitForSession(0);
+    ASSERT_TRUE(session);
+    const unsigned id = session->GetId();
+
+    // Dropped: a text message and a packet that breaks the field rules; the session goes on.
+    client.SendText(envelopeOf("as text"));
+    client.SendBinary(Wire(invalidEnvelope()));
+    client.SendBinary(Wire(envelopeOf("still here")));
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, id, 1));
+    EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"still here"}));
+    EXPECT_EQ(callback.Count(Kind::Close, id), 0u);
+
+    // Bytes that are no envelope end it; nothing behind them is delivered.
+    client.SendBinary(Wire(garbage));
+    client.SendBinary(Wire(envelopeOf("too late")));
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, id, 1));
+    EXPECT_FALSE(client.WaitForMessages(1, std::chrono::milliseconds(100)));
+    EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"still here"}));
+
+    // The lobby lets go of a closed session; that closes the connection.
+    session.reset();
+    server.ReleaseSession(0);
+    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_EQ(client.CloseCode(), 1000);
+    EXPECT_EQ(client.CloseReason(), "Tavolex server closed the connection.");
+}
+
+TEST_P(WebSocketLoopback, TheEndpointRefusesMessagesOverTheLimit)
+{
+    LoopbackWebSocketServer server(callback, Tls());
+    WebSocketTestClient client(server.Port(), Tls(), Offered());
+    ASSERT_TRUE(client.WaitForOpen());
+    std::shared_ptr<SessionData> session = server.WaitForSession(0);
+    ASSERT_TRUE(session);
+    const unsigned id = session->GetId();
+
+    // Exactly at the limit the message is let through (here: parsed, refused by the rules).
+    NetPacket large;
+    large.GetEnvelope()->set_messagetype(TavolexMessage::Type_ChatRequestMessage);
+    std::string text(360, 'x');
+    do {
+        text += 'x';
+        large.GetEnvelope()->mutable_chatrequestmessage()->set_chattext(text);
+    } while (large.ToString().size() < NetPacket::MaxSize);
+    ASSERT_EQ(large.ToString().size(), NetPacket::MaxSize);
+    const std::string largeOnWire = Wire(large.ToString());
+    const size_t limit = Prefixed() ? 1920 : NetPacket::MaxSize;
+    std::string atLimit;
+    while (atLimit.size() < limit)
+        atLimit += largeOnWire;
+    atLimit.resize(limit); // with the prefix the last packet is completed by the next message
+    client.SendBinary(atLimit);
+    if (Prefixed())
+        client.SendBinary(largeOnWire.substr(limit % largeOnWire.size()));
+    client.SendBinary(Wire(envelopeOf("ok")));
+    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, id, 1));
+    EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(callback.Count(Kind::Close, id), 0u);
+
+    client.SendBinary(std::string(limit + 1, '\0'));
+    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_EQ(client.CloseCode(), 1009); // message too big
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WebSocketLoopback,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>> &info) {
+                             return std::string(std::get<0>(info.param) ? "Tls" : "Plain")
+                                 + (std::get<1>(info.param) ? "Prefixed" : "OneEnvelopePerMessage");
+                         });
+
+} // namespace
