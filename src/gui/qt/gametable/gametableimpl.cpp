@@ -5,16 +5,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/configfile.h"
 #include "engine/berointerface.h"
@@ -287,9 +289,9 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
     connect(ui->pushButton_Fold, &QPushButton::clicked, this, &gameTableImpl::pushButtonFoldClicked);
     connect(ui->pushButton_CallCheck, &QPushButton::clicked, this, &gameTableImpl::pushButtonCallCheckClicked);
     connect(ui->pushButton_AllIn, &QPushButton::clicked, this, &gameTableImpl::pushButtonAllInClicked);
-    connect(ui->pushButton_Pot33, &QPushButton::clicked, this, [this] { ui->spinBox_betValue->setValue(getPotShare(3)); });
-    connect(ui->pushButton_Pot50, &QPushButton::clicked, this, [this] { ui->spinBox_betValue->setValue(getPotShare(2)); });
-    connect(ui->pushButton_Pot100, &QPushButton::clicked, this, [this] { ui->spinBox_betValue->setValue(getPotShare(1)); });
+    connect(ui->pushButton_Pot33, &QPushButton::clicked, this, &gameTableImpl::pushButtonPot33Clicked);
+    connect(ui->pushButton_Pot50, &QPushButton::clicked, this, &gameTableImpl::pushButtonPot50Clicked);
+    connect(ui->pushButton_Pot100, &QPushButton::clicked, this, &gameTableImpl::pushButtonPot100Clicked);
     connect(ui->horizontalSlider_bet, &QSlider::valueChanged, this, &gameTableImpl::changeSpinBoxBetValue);
     connect(ui->spinBox_betValue, qOverload<int>(&QSpinBox::valueChanged), this, &gameTableImpl::spinBoxBetValueChanged);
     connect(ui->horizontalSlider_speed, &QSlider::valueChanged, this, &gameTableImpl::setGameSpeed);
@@ -1123,11 +1125,40 @@ void gameTableImpl::refreshAll()
 // ---------------------------------------------------------------------------------------
 // The human's action controls.
 
+namespace {
+
+// The amount on an action button's text: every character that is not a decimal digit drops
+// out (the word, "$", group separators), and the rest is read as one number. Digits of any
+// script count by their value, so an amount written in the default locale's own digits
+// reads back as written. No digits, or a number beyond an int, give 0.
+int amountOnButtonText(const QString &buttonText)
+{
+    const QString text = buttonText.simplified();
+    qint64 value = 0;
+    bool any = false;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Number_DecimalDigit)
+            continue;
+        any = true;
+        value = value * 10 + c.digitValue();
+        if (value > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return any ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+int gameTableImpl::getBetRaisePushButtonValue()
+{
+    return amountOnButtonText(ui->pushButton_BetRaise->text());
+}
+
 int gameTableImpl::getMyCallAmount()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own)
+    if (!hand || !own || !hand->getCurrentBeRo())
         return 0;
     const int highest = hand->getCurrentBeRo()->getHighestSet();
     if (own->getMyCash() + own->getMySet() > highest)
@@ -1139,77 +1170,151 @@ int gameTableImpl::getMyBetAmount()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own)
+    if (!hand || !own || !hand->getCurrentBeRo())
         return 0;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
-    int minimum = beRo->getHighestSet() - own->getMySet() + beRo->getMinimumRaise();
-    if (beRo->getHighestSet() == 0)
-        minimum = 2 * hand->getSmallBlind();
-    const int amount = std::max(myBetAmount, minimum);
-    return std::min(amount, own->getMyCash());
+    const int value = getBetRaisePushButtonValue();
+    const int minimum = beRo->getHighestSet() - own->getMySet() + beRo->getMinimumRaise();
+    if (value < minimum)
+        return std::min(own->getMyCash(), minimum);
+    return value;
 }
 
-int gameTableImpl::getPotShare(int divisor)
+QString gameTableImpl::amountText(int word, int amount) const
 {
-    std::shared_ptr<HandInterface> hand = currentHand();
-    if (!hand || divisor <= 0)
-        return 0;
-    std::shared_ptr<BoardInterface> board = hand->getBoard();
-    return (board->getPot() + board->getSets()) / divisor;
+    return pokerWords[word] + QStringLiteral("\n") + moneyText(amount);
 }
 
 void gameTableImpl::provideMyActions(int mode)
 {
+    // No mode has a meaning of its own: the start of a betting round offers what any other
+    // moment of the round offers.
+    Q_UNUSED(mode);
+    std::shared_ptr<Session> session = getSession();
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own)
+    if (!session || !hand || !own || !hand->getCurrentBeRo())
         return;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
+
+    const QString oldBetRaise = ui->pushButton_BetRaise->text();
+    const QString oldCallCheck = ui->pushButton_CallCheck->text();
+
     const int highest = beRo->getHighestSet();
     const int set = own->getMySet();
     const int cash = own->getMyCash();
-    const bool acted = hand->getPreviousPlayerID() == 0 && set == highest;
+    const int action = own->getMyAction();
+    const bool fullBetRule = beRo->getFullBetRule();
 
-    QString betRaise, callCheck, fold, allIn;
-    const bool nothingToDo = own->getMyAction() == playerActionFold || own->getMyAction() == playerActionAllIn
-                             || cash == 0 || !own->isSessionActive() || (mode != 0 && acted);
-    if (!nothingToDo) {
-        const bool canRaise = highest < cash + set && !beRo->getFullBetRule();
-        const int callAmount = getMyCallAmount();
-        if (hand->getCurrentRound() == gameStatePreflop || highest > set) {
-            if (canRaise)
-                betRaise = pokerWords[wordRaise] + QStringLiteral("\n") + moneyText(getMyBetAmount());
-            callCheck = callAmount == 0 ? pokerWords[wordCheck]
-                                        : pokerWords[wordCall] + QStringLiteral("\n") + moneyText(callAmount);
-            fold = pokerWords[wordFold];
-        } else {
-            betRaise = pokerWords[wordBet] + QStringLiteral("\n") + moneyText(getMyBetAmount());
-            callCheck = pokerWords[wordCheck];
-            fold = pokerWords[wordFold];
-        }
-        if (!beRo->getFullBetRule())
-            allIn = pokerWords[wordAllIn];
+    if (action == playerActionAllIn || action == playerActionFold || cash == 0
+        || (set == highest && action != playerActionNone) || !own->isSessionActive()) {
+        for (MyActionButton *button : ownActionButtons())
+            button->setText(QString());
+        ui->horizontalSlider_bet->setEnabled(false);
+        ui->spinBox_betValue->setEnabled(false);
+        for (QPushButton *button : {ui->pushButton_Pot33, ui->pushButton_Pot50, ui->pushButton_Pot100})
+            button->setEnabled(false);
+        myButtonsCheckable(false);
+        refreshActionButtonFKeyIndicator(true);
+        return;
     }
+
+    ui->horizontalSlider_bet->setEnabled(true);
+    ui->spinBox_betValue->setEnabled(true);
+    QString betRaise, callCheck, fold, allIn;
+    const bool raisePossible = cash + set > highest && !fullBetRule;
+
+    if (hand->getCurrentRound() == gameStatePreflop) {
+        if (raisePossible)
+            betRaise = amountText(wordRaise, getMyBetAmount());
+        const int callAmount = getMyCallAmount();
+        if ((set == highest && own->getMyButton() == buttonBigBlind) || callAmount == 0)
+            callCheck = pokerWords[wordCheck];
+        else
+            callCheck = amountText(wordCall, callAmount);
+        fold = pokerWords[wordFold];
+    } else {
+        if (highest == 0 && ui->pushButton_Fold->isCheckable())
+            fold = pokerWords[wordCheck] + QStringLiteral(" /\n") + pokerWords[wordFold];
+        else
+            fold = pokerWords[wordFold];
+        if (highest == 0) {
+            callCheck = pokerWords[wordCheck];
+            betRaise = amountText(wordBet, getMyBetAmount());
+        } else if (highest > set) {
+            const int callAmount = getMyCallAmount();
+            callCheck = callAmount == 0 ? pokerWords[wordCheck] : amountText(wordCall, callAmount);
+            if (raisePossible)
+                betRaise = amountText(wordRaise, getMyBetAmount());
+        }
+    }
+    if (!fullBetRule)
+        allIn = pokerWords[wordAllIn];
+
+    if (callCheck != oldCallCheck) {
+        if (ui->pushButton_CallCheck->isChecked()) {
+            uncheckMyButtons();
+            resetMyButtonsCheckStateMemory();
+        }
+        // A changed amount must not be taken by a click meant for the old one.
+        if (myConfig->readConfigInt("AccidentallyCallBlocker")) {
+            ui->pushButton_CallCheck->setInputBlocked(true);
+            enableCallCheckPushButtonTimer->start(1000);
+        }
+    }
+    if (betRaise.isEmpty()) {
+        ui->horizontalSlider_bet->setEnabled(false);
+        ui->spinBox_betValue->setEnabled(false);
+    }
+
+    ui->pushButton_Fold->setText(fold);
     ui->pushButton_BetRaise->setText(betRaise);
     ui->pushButton_CallCheck->setText(callCheck);
-    ui->pushButton_Fold->setText(fold);
     ui->pushButton_AllIn->setText(allIn);
+    refreshActionButtonFKeyIndicator(false);
 
-    raiseOffered = betRaise.startsWith(pokerWords[wordRaise]);
-    betOffered = !raiseOffered && betRaise.startsWith(pokerWords[wordBet]);
-    const bool betInput = !betRaise.isEmpty();
-    ui->horizontalSlider_bet->setEnabled(betInput);
-    ui->spinBox_betValue->setEnabled(betInput);
-    if (betInput) {
-        const int minimum = std::min(getMyBetAmount(), cash);
-        ui->horizontalSlider_bet->setRange(minimum, cash);
-        ui->spinBox_betValue->setRange(minimum, cash);
-        ui->spinBox_betValue->setValue(getMyBetAmount());
+    auto prepareBetInput = [this, cash](int minimum) {
+        // A stack below the smallest full bet or raise can only go all in: the input then
+        // offers the whole cash rather than an amount the seat does not have.
+        minimum = std::min(minimum, cash);
+        ui->horizontalSlider_bet->setMinimum(minimum);
+        ui->horizontalSlider_bet->setMaximum(cash);
+        ui->horizontalSlider_bet->setSingleStep(10);
+        ui->spinBox_betValue->setMinimum(minimum);
+        ui->spinBox_betValue->setMaximum(cash);
+        changeSpinBoxBetValue(ui->horizontalSlider_bet->value());
+    };
+    if (betRaise.startsWith(pokerWords[wordRaise])) {
+        prepareBetInput(highest - set + beRo->getMinimumRaise());
+        betInputPreparedForRaise = true;
+    } else if (betRaise.startsWith(pokerWords[wordBet])) {
+        prepareBetInput(2 * hand->getSmallBlind());
+        betInputPreparedForBet = true;
     }
-    ui->pushButton_Pot33->setEnabled(betInput);
-    ui->pushButton_Pot50->setEnabled(betInput);
-    ui->pushButton_Pot100->setEnabled(betInput);
-    refreshActionButtonFKeyIndicator(nothingToDo);
+
+    if (amountOnButtonText(oldBetRaise) < ui->horizontalSlider_bet->minimum() && ui->pushButton_BetRaise->isChecked()) {
+        uncheckMyButtons();
+        resetMyButtonsCheckStateMemory();
+    }
+
+    const int gameType = session->getGameType();
+    const bool network = gameType == Session::GAME_TYPE_NETWORK || gameType == Session::GAME_TYPE_INTERNET;
+    const bool focusBetInput = network ? (!ui->lineEdit_ChatInput->hasFocus()
+                                          && myConfig->readConfigInt("EnableBetInputFocusSwitch") != 0)
+                                       : gameType == Session::GAME_TYPE_LOCAL;
+    if (focusBetInput) {
+        ui->spinBox_betValue->setFocus(Qt::OtherFocusReason);
+        ui->spinBox_betValue->selectAll();
+    }
+
+    const bool potButtons = ui->horizontalSlider_bet->isEnabled();
+    for (QPushButton *button : {ui->pushButton_Pot33, ui->pushButton_Pot50, ui->pushButton_Pot100})
+        button->setEnabled(potButtons);
+}
+
+std::array<MyActionButton *, 4> gameTableImpl::ownActionButtons() const
+{
+    return {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn};
 }
 
 void gameTableImpl::refreshActionButtonFKeyIndicator(bool clear)
@@ -1230,17 +1335,56 @@ void gameTableImpl::refreshActionButtonFKeyIndicator(bool clear)
 void gameTableImpl::meInAction()
 {
     myButtonsCheckable(false);
-    betOffered = false;
-    raiseOffered = false;
+    ui->horizontalSlider_bet->setEnabled(true);
+    ui->spinBox_betValue->setEnabled(true);
+
+    std::shared_ptr<Session> session = getSession();
+    if (!session)
+        return;
+    const int gameType = session->getGameType();
+    if ((gameType == Session::GAME_TYPE_NETWORK || gameType == Session::GAME_TYPE_INTERNET)
+        && ui->lineEdit_ChatInput->text().isEmpty() && myConfig->readConfigInt("EnableBetInputFocusSwitch")) {
+        ui->spinBox_betValue->setFocus(Qt::OtherFocusReason);
+        ui->spinBox_betValue->selectAll();
+    }
+
+    betInputPreparedForBet = false;
+    betInputPreparedForRaise = false;
+    const QString preselectedOnFold = ui->pushButton_Fold->text();
     provideMyActions(-1);
 
-    // Away modes act for the human at once.
-    if (ui->radioButton_autoCheckFold->isChecked()) {
+    // The pre-selection acts through the buttons, so a blocked call/check button drops it.
+    // Once an action has run the buttons are empty and the later steps find nothing to do.
+    if (myButtonsCheckStateMemory[0]) {
+        myButtonsCheckStateMemory[0] = false;
+        ui->pushButton_BetRaise->click();
+    }
+    if (myButtonsCheckStateMemory[1]) {
+        myButtonsCheckStateMemory[1] = false;
+        ui->pushButton_CallCheck->click();
+    }
+    if (myButtonsCheckStateMemory[2]) {
+        myButtonsCheckStateMemory[2] = false;
+        if (preselectedOnFold == pokerWords[wordCheck] + QStringLiteral(" /\n") + pokerWords[wordFold]) {
+            if (ui->pushButton_CallCheck->text() == pokerWords[wordCheck])
+                ui->pushButton_CallCheck->click();
+            else
+                ui->pushButton_Fold->click();
+        } else {
+            ui->pushButton_Fold->click();
+        }
+    }
+    if (myButtonsCheckStateMemory[3]) {
+        myButtonsCheckStateMemory[3] = false;
+        ui->pushButton_AllIn->click();
+    }
+
+    if (playingMode == 2) {
         if (ui->pushButton_CallCheck->text() == pokerWords[wordCheck])
             myCheck();
         else
             myFold();
-    } else if (ui->radioButton_autoCheckCallAny->isChecked()) {
+    } else if (playingMode == 1) {
         myCallCheck();
     }
 }
@@ -1251,9 +1395,11 @@ void gameTableImpl::updateMyButtonsState(int mode)
     std::shared_ptr<PlayerInterface> own = ownSeat();
     if (!hand || !own)
         return;
-    if (hand->getPreviousPlayerID() != 0 && own->getMyAction() != playerActionAllIn) {
-        myButtonsCheckable(true);
-        provideMyActions(mode);
+    if (hand->getPreviousPlayerID() != 0) {
+        if (own->getMyAction() != playerActionAllIn) {
+            myButtonsCheckable(true);
+            provideMyActions(mode);
+        }
     } else {
         myButtonsCheckable(false);
         clearMyButtons();
@@ -1270,8 +1416,10 @@ void gameTableImpl::disableMyButtons()
     ui->pushButton_Pot100->setEnabled(false);
     std::shared_ptr<PlayerInterface> own = ownSeat();
     const int cash = own ? own->getMyCash() : 0;
-    ui->horizontalSlider_bet->setRange(0, cash);
-    ui->spinBox_betValue->setRange(0, cash);
+    ui->horizontalSlider_bet->setMinimum(0);
+    ui->horizontalSlider_bet->setMaximum(cash);
+    ui->spinBox_betValue->setMinimum(0);
+    ui->spinBox_betValue->setMaximum(cash);
     ui->spinBox_betValue->clear();
     ui->horizontalSlider_bet->setValue(0);
 }
@@ -1279,54 +1427,92 @@ void gameTableImpl::disableMyButtons()
 void gameTableImpl::clearMyButtons()
 {
     refreshActionButtonFKeyIndicator(true);
-    ui->pushButton_BetRaise->setText(QString());
-    ui->pushButton_CallCheck->setText(QString());
-    ui->pushButton_Fold->setText(QString());
-    ui->pushButton_AllIn->setText(QString());
+    for (MyActionButton *button : ownActionButtons())
+        button->setText(QString());
+}
+
+void gameTableImpl::uncheckMyButtons()
+{
+    for (MyActionButton *button : ownActionButtons())
+        button->setChecked(false);
+}
+
+void gameTableImpl::resetMyButtonsCheckStateMemory()
+{
+    myButtonsCheckStateMemory = {};
 }
 
 void gameTableImpl::myButtonsCheckable(bool state)
 {
-    for (MyActionButton *button : {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn}) {
-        button->setCheckable(state);
-        if (!state)
-            button->setChecked(false);
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (state) {
+        // A raise cannot be pre-selected while an incomplete all-in keeps the betting closed.
+        const bool fullBetRule = hand && hand->getCurrentBeRo() && hand->getCurrentBeRo()->getFullBetRule();
+        ui->pushButton_BetRaise->setCheckable(!fullBetRule);
+        ui->pushButton_CallCheck->setCheckable(true);
+        ui->pushButton_Fold->setCheckable(true);
+        ui->pushButton_AllIn->setCheckable(true);
+    } else {
+        for (MyActionButton *button : ownActionButtons())
+            button->setCheckable(false);
     }
     const int mode = state ? 2 : (ui->pushButton_AllIn->text() == pokerWords[wordAllIn] ? 0 : 1);
     myGameTableStyle->setButtonsStyle(ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn,
                                       mode);
 }
 
+void gameTableImpl::actionButtonClicked(int index, bool checked)
+{
+    MyActionButton *button = ownActionButtons()[index];
+    if (!button->isCheckable()) {
+        switch (index) {
+        case 0:
+            mySet();
+            break;
+        case 1:
+            myCallCheck();
+            break;
+        case 2:
+            myFold();
+            break;
+        default:
+            myAllIn();
+            break;
+        }
+        return;
+    }
+    if (checked) {
+        for (MyActionButton *other : ownActionButtons())
+            if (other != button)
+                other->setChecked(false);
+        myButtonsCheckStateMemory = {};
+        myButtonsCheckStateMemory[index] = true;
+        // Choosing a pre-action ends an away mode: only the chosen action acts at the turn.
+        if (!ui->radioButton_manualAction->isChecked())
+            ui->radioButton_manualAction->click();
+    } else {
+        myButtonsCheckStateMemory[index] = false;
+    }
+}
+
 void gameTableImpl::pushButtonBetRaiseClicked(bool checked)
 {
-    if (ui->pushButton_BetRaise->isCheckable())
-        myButtonsCheckStateMemory = {checked, false, false, false};
-    else if (!ui->pushButton_BetRaise->text().isEmpty())
-        mySet();
+    actionButtonClicked(0, checked);
 }
 
 void gameTableImpl::pushButtonCallCheckClicked(bool checked)
 {
-    if (ui->pushButton_CallCheck->isCheckable())
-        myButtonsCheckStateMemory = {false, checked, false, false};
-    else
-        myCallCheck();
+    actionButtonClicked(1, checked);
 }
 
 void gameTableImpl::pushButtonFoldClicked(bool checked)
 {
-    if (ui->pushButton_Fold->isCheckable())
-        myButtonsCheckStateMemory = {false, false, checked, false};
-    else if (!ui->pushButton_Fold->text().isEmpty())
-        myFold();
+    actionButtonClicked(2, checked);
 }
 
 void gameTableImpl::pushButtonAllInClicked(bool checked)
 {
-    if (ui->pushButton_AllIn->isCheckable())
-        myButtonsCheckStateMemory = {false, false, false, checked};
-    else if (!ui->pushButton_AllIn->text().isEmpty())
-        myAllIn();
+    actionButtonClicked(3, checked);
 }
 
 void gameTableImpl::myFold()
@@ -1365,7 +1551,7 @@ void gameTableImpl::myCall()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own)
+    if (!hand || !own || !hand->getCurrentBeRo())
         return;
     const int highest = hand->getCurrentBeRo()->getHighestSet();
     const int cash = own->getMyCash();
@@ -1389,11 +1575,11 @@ void gameTableImpl::mySet()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own || ui->pushButton_BetRaise->text().isEmpty())
+    if (!hand || !own || !hand->getCurrentBeRo() || ui->pushButton_BetRaise->text().isEmpty())
         return;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
     const int highest = beRo->getHighestSet();
-    const int value = myBetAmount;
+    const int value = getBetRaisePushButtonValue();
     const int cash = own->getMyCash();
     if (value >= cash) {
         own->setMySet(cash);
@@ -1404,16 +1590,16 @@ void gameTableImpl::mySet()
     } else {
         own->setMySet(value);
     }
-    if (raiseOffered) {
+    if (betInputPreparedForRaise) {
         if (own->getMyAction() != playerActionAllIn)
             own->setMyAction(playerActionRaise, true);
-        raiseOffered = false;
+        betInputPreparedForRaise = false;
         beRo->setMinimumRaise(own->getMySet() - highest);
     }
-    if (betOffered) {
+    if (betInputPreparedForBet) {
         if (own->getMyAction() != playerActionAllIn)
             own->setMyAction(playerActionBet, true);
-        betOffered = false;
+        betInputPreparedForBet = false;
         beRo->setMinimumRaise(own->getMySet());
     }
     beRo->setHighestSet(own->getMySet());
@@ -1429,7 +1615,7 @@ void gameTableImpl::myAllIn()
 {
     std::shared_ptr<HandInterface> hand = currentHand();
     std::shared_ptr<PlayerInterface> own = ownSeat();
-    if (!hand || !own || ui->pushButton_AllIn->text() != pokerWords[wordAllIn])
+    if (!hand || !own || !hand->getCurrentBeRo() || ui->pushButton_AllIn->text() != pokerWords[wordAllIn])
         return;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
     const int highest = beRo->getHighestSet();
@@ -1458,8 +1644,8 @@ void gameTableImpl::myActionDone()
     disableMyButtons();
     if (!session || !session->isNetworkClientRunning())
         nextPlayerAnimation();
-    betOffered = false;
-    raiseOffered = false;
+    betInputPreparedForBet = false;
+    betInputPreparedForRaise = false;
 }
 
 void gameTableImpl::changeSpinBoxBetValue(int value)
@@ -1479,17 +1665,45 @@ void gameTableImpl::changeSpinBoxBetValue(int value)
 
 void gameTableImpl::spinBoxBetValueChanged(int value)
 {
-    myBetAmount = value;
+    if (!ui->horizontalSlider_bet->isEnabled())
+        return;
+    const int v = std::clamp(value, ui->horizontalSlider_bet->minimum(), ui->horizontalSlider_bet->maximum());
     const QString text = ui->pushButton_BetRaise->text();
-    const int lineBreak = text.indexOf(QLatin1Char('\n'));
-    if (lineBreak > 0)
-        ui->pushButton_BetRaise->setText(text.left(lineBreak) + QStringLiteral("\n") + moneyText(value));
-    // Only a real move of the slider reports back; an unchanged slider must not leave the
-    // one-shot flag set.
-    if (ui->horizontalSlider_bet->value() != value) {
+    ui->pushButton_BetRaise->setText(text.section(QLatin1Char('\n'), 0, 0) + QStringLiteral("\n") + moneyText(v));
+    // Only a real move of the slider reports back; a slider that already holds the value
+    // must not leave the one-shot flag set and swallow the user's next move.
+    if (ui->horizontalSlider_bet->value() != v) {
         betValueFromSpinBox = true;
-        ui->horizontalSlider_bet->setValue(value);
+        ui->horizontalSlider_bet->setValue(v);
     }
+}
+
+void gameTableImpl::pushButtonPot33Clicked()
+{
+    applyPotFraction(0.3333333333333333);
+}
+
+void gameTableImpl::pushButtonPot50Clicked()
+{
+    applyPotFraction(0.5);
+}
+
+void gameTableImpl::pushButtonPot100Clicked()
+{
+    applyPotFraction(1.0);
+}
+
+void gameTableImpl::applyPotFraction(double fraction)
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    if (!hand || !ui->horizontalSlider_bet->isEnabled() || ui->pushButton_BetRaise->text().isEmpty())
+        return;
+    std::shared_ptr<BoardInterface> board = hand->getBoard();
+    const double pot = static_cast<double>(board->getPot()) + board->getSets();
+    long amount = std::lround(pot * fraction);
+    amount = std::max<long>(amount, ui->horizontalSlider_bet->minimum());
+    amount = std::min<long>(amount, ui->horizontalSlider_bet->maximum());
+    ui->spinBox_betValue->setValue(static_cast<int>(amount));
 }
 
 void gameTableImpl::changePlayingMode()
@@ -1814,16 +2028,22 @@ void gameTableImpl::postRiverAnimation1()
     startPacing(postRiverAnimation1Timer, roundAnimation1Interval);
 }
 
+std::shared_ptr<BeRoInterface> gameTableImpl::currentBeRo() const
+{
+    std::shared_ptr<HandInterface> hand = currentHand();
+    return hand ? hand->getCurrentBeRo() : nullptr;
+}
+
 void gameTableImpl::preflopAnimation1Action()
 {
-    if (std::shared_ptr<HandInterface> hand = currentHand())
-        hand->getCurrentBeRo()->run();
+    if (std::shared_ptr<BeRoInterface> beRo = currentBeRo())
+        beRo->run();
 }
 
 void gameTableImpl::preflopAnimation2Action()
 {
-    if (std::shared_ptr<HandInterface> hand = currentHand())
-        hand->getCurrentBeRo()->nextPlayer();
+    if (std::shared_ptr<BeRoInterface> beRo = currentBeRo())
+        beRo->nextPlayer();
 }
 
 void gameTableImpl::flopAnimation1Action()
@@ -1858,8 +2078,8 @@ void gameTableImpl::riverAnimation2Action()
 
 void gameTableImpl::postRiverAnimation1Action()
 {
-    if (std::shared_ptr<HandInterface> hand = currentHand())
-        hand->getCurrentBeRo()->postRiverRun();
+    if (std::shared_ptr<BeRoInterface> beRo = currentBeRo())
+        beRo->postRiverRun();
 }
 
 void gameTableImpl::showHoleCards(unsigned playerId, bool allIn)
@@ -1911,7 +2131,7 @@ void gameTableImpl::postRiverRunAnimation2()
 {
     std::shared_ptr<Game> game = currentGame();
     std::shared_ptr<HandInterface> hand = currentHand();
-    if (!game || !hand)
+    if (!game || !hand || !hand->getCurrentBeRo())
         return;
     for (MyActionButton *button : {ui->pushButton_BetRaise, ui->pushButton_CallCheck, ui->pushButton_Fold, ui->pushButton_AllIn})
         button->setChecked(false);
@@ -1922,7 +2142,8 @@ void gameTableImpl::postRiverRunAnimation2()
     ui->spinBox_betValue->setEnabled(false);
 
     std::shared_ptr<Session> session = getSession();
-    const bool network = session && session->isNetworkClientRunning();
+    const int gameType = session ? session->getGameType() : Session::GAME_TYPE_NONE;
+    const bool network = gameType == Session::GAME_TYPE_NETWORK || gameType == Session::GAME_TYPE_INTERNET;
     PlayerList active = game->getActivePlayerList();
     int notFolded = 0;
     for (const std::shared_ptr<PlayerInterface> &player : *active)
@@ -1967,7 +2188,7 @@ void gameTableImpl::postRiverRunAnimation3()
 {
     std::shared_ptr<Game> game = currentGame();
     std::shared_ptr<HandInterface> hand = currentHand();
-    if (!game || !hand)
+    if (!game || !hand || !hand->getCurrentBeRo())
         return;
     refreshCash();
     PlayerList active = hand->getActivePlayerList();
@@ -2075,14 +2296,19 @@ void gameTableImpl::postRiverRunAnimation6()
             hand->getGuiInterface()->logPlayerWinGame(lastWithCash->getMyName(), game->getMyGameID());
         if (session->getGameType() == Session::GAME_TYPE_LOCAL) {
             gameFinished = true;
-            ui->pushButton_break->setEnabled(true);
-            ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
-            ui->pushButton_break->setText(tr("Start"));
-            blinkingStartButtonAnimationTimer->start(500);
+            offerStartButton();
         }
         return;
     }
     startPacing(potDistributeTimer, startNewHandInterval);
+}
+
+void gameTableImpl::offerStartButton()
+{
+    ui->pushButton_break->setEnabled(true);
+    ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
+    ui->pushButton_break->setText(tr("Start"));
+    blinkingStartButtonAnimationTimer->start(500);
 }
 
 void gameTableImpl::startNewHand()
@@ -2090,11 +2316,8 @@ void gameTableImpl::startNewHand()
     std::shared_ptr<Session> session = getSession();
     if (pauseAfterHandRequested) {
         if (session && session->getGameType() == Session::GAME_TYPE_LOCAL) {
-            ui->pushButton_break->setEnabled(true);
-            ui->pushButton_break->setText(tr("Start"));
-            ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Start")) + 10, 20);
+            offerStartButton();
             pauseAfterHandRequested = false;
-            blinkingStartButtonAnimationTimer->start(500);
         }
         return;
     }
@@ -2176,9 +2399,16 @@ void gameTableImpl::breakButtonClicked()
             if (mySoundEvents)
                 mySoundEvents->newGameStarts();
             gameFinished = false;
-            // The new-game dialog belongs to the start window.
+            // The new-game dialog belongs to the start window. When the user cancels it, the
+            // finished game stays finished and "Start" offers the dialog again.
+            std::shared_ptr<Session> session = getSession();
+            const int gamesBefore = session ? session->getGameCounter() : 0;
             if (myStartWindow)
                 myStartWindow->callNewGameDialog();
+            if (!session || session->getGameCounter() == gamesBefore) {
+                gameFinished = true;
+                offerStartButton();
+            }
         } else {
             startNewHand();
         }

@@ -117,6 +117,9 @@ public:
 
     int getHandshakePermits() const { return updateHandshakeSemaphore.available(); }
 
+    // The remembered pre-selection: bet/raise, call/check, fold, all-in.
+    const std::array<bool, 4> &getMyButtonsCheckStateMemory() const { return myButtonsCheckStateMemory; }
+
     // Read by the GUI wrapper on the network client's thread for its log filter.
     bool isShownForLog() const { return shownForLog.load(); }
 
@@ -233,6 +236,8 @@ public slots:
     void updateMyButtonsState(int mode = -1);
     void disableMyButtons();
     void clearMyButtons();
+    void uncheckMyButtons();
+    void resetMyButtonsCheckStateMemory();
     void myButtonsCheckable(bool state);
     void pushButtonBetRaiseClicked(bool checked);
     void pushButtonCallCheckClicked(bool checked);
@@ -247,6 +252,11 @@ public slots:
     void myActionDone();
     int getMyCallAmount();
     int getMyBetAmount();
+    int getBetRaisePushButtonValue();
+    void pushButtonPot33Clicked();
+    void pushButtonPot50Clicked();
+    void pushButtonPot100Clicked();
+    void applyPotFraction(double fraction);
     void changeSpinBoxBetValue(int value);
     void spinBoxBetValueChanged(int value);
     void changePlayingMode();
@@ -385,19 +395,23 @@ private:
     std::shared_ptr<class Game> currentGame() const;
     std::shared_ptr<class HandInterface> currentHand() const;
     std::shared_ptr<PlayerInterface> ownSeat() const;
+    std::shared_ptr<class BeRoInterface> currentBeRo() const;
     void showOwnControls(bool show);
     void switchToolBox(QGroupBox *box, QTabWidget *tabs, int index);
     void startPacing(QTimer *timer, Interval interval);
     void dealBoardCard(int index, bool face);
     void endOfBoardDeal(QTimer *switchRoundsTimer, int round);
+    void offerStartButton();
     void setBoardCardFromDeck(int index);
     QString moneyText(int amount) const;
-    int getPotShare(int divisor);
     void chatHistoryStep(bool back);
     void relayoutWindow();
     QString clientPlayerName(unsigned playerId) const;
     unsigned ownUniqueId() const;
     int currentGameType() const;
+    QString amountText(int word, int amount) const;
+    std::array<MyActionButton *, 4> ownActionButtons() const;
+    void actionButtonClicked(int index, bool checked);
 
     ChatTools *myChat = nullptr;
     ConfigFile *myConfig = nullptr;
@@ -465,8 +479,8 @@ private:
 
     // The human's controls and the hand's display state.
     std::array<bool, 4> myButtonsCheckStateMemory{};
-    bool betOffered = false;
-    bool raiseOffered = false;
+    bool betInputPreparedForBet = false;
+    bool betInputPreparedForRaise = false;
     bool betValueFromSpinBox = false;
     bool pauseAfterHandRequested = false;
     bool gameFinished = false;
@@ -475,6 +489,5 @@ private:
     int winnerBlinkCount = 0;
     unsigned kickVotePlayerId = 0;
     int kickVoteTimeoutSec = 0;
-    int myBetAmount = 0;
     std::atomic<bool> shownForLog{false};
 };
