@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/configfile.h"
+#include "core/crypthelper.h"
 #include "core/md5buf.h"
 #include "gui/qt/shell/session.h"
 #include "support/fakeguiinterface.h"
 #include "support/tempconfighome.h"
+
+#include <QImage>
 
 namespace {
 
@@ -53,6 +56,32 @@ TEST_F(SessionTest, LookUpsWithoutAClientGiveTheDefaultRecords)
     std::string file = "unchanged";
     EXPECT_FALSE(session.getAvatarFile(MD5Buf(), file));
     EXPECT_EQ(file, "unchanged");
+}
+
+TEST_F(SessionTest, InitMakesTheAvatarStoreThatFindsTheOwnAvatarByItsDigest)
+{
+    const std::string ownAvatar = home.configDir() + "own.png";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(ownAvatar), "PNG"));
+    MD5Buf digest;
+    ASSERT_TRUE(CryptHelper::MD5Sum(ownAvatar, digest));
+
+    std::string file = "unchanged";
+    EXPECT_FALSE(session.getAvatarFile(digest, file));
+    session.init();
+    ASSERT_NE(session.getAvatarManager(), nullptr);
+    EXPECT_FALSE(session.getAvatarFile(digest, file));
+    EXPECT_EQ(file, "unchanged");
+
+    EXPECT_TRUE(session.addOwnAvatar(ownAvatar));
+    ASSERT_TRUE(session.getAvatarFile(digest, file));
+    EXPECT_EQ(file, ownAvatar);
+
+    // The server's session shares the store rather than making a second one.
+    Session serverSession{&gui, &config, nullptr};
+    serverSession.init(session.getAvatarManager());
+    EXPECT_EQ(serverSession.getAvatarManager(), session.getAvatarManager());
 }
 
 TEST_F(SessionTest, RequestsWithoutAClientReportNothing)

@@ -4,16 +4,19 @@
 #include <algorithm>
 
 #include "core/configfile.h"
+#include "core/qttoolsinterface.h"
 #include "engine/game.h"
 #include "engine/guiinterface.h"
 #include "engine/local_engine/localenginefactory.h"
 #include "engine/log.h"
 #include "engine/playerdata.h"
+#include "net/avatarmanager.h"
 
 Session::Session(GuiInterface *g, ConfigFile *c, Log *l)
     : gui(g)
     , config(c)
     , log(l)
+    , qtTools(CreateQtToolsWrapper())
 {
 }
 
@@ -28,9 +31,15 @@ Session::~Session()
 
 bool Session::init()
 {
-    // The avatar store (built-in avatars, cache, upload thread) is made here once it exists;
-    // until then no avatar folder is read, which the caller sees as a failed read.
-    return avatarManager != nullptr;
+    avatarManager = std::make_shared<AvatarManager>(config->readConfigInt("ServerUsePutAvatars") == 1,
+                                                    config->readConfigString("ServerPutAvatarsAddress"),
+                                                    config->readConfigString("ServerPutAvatarsUser"),
+                                                    config->readConfigString("ServerPutAvatarsPassword"));
+    const bool ok = avatarManager->Init(qtTools->stringFromUtf8(config->readConfigString("AppDataDir")),
+                                        qtTools->stringFromUtf8(config->readConfigString("CacheDir")));
+    avatarManager->AddSingleAvatar(qtTools->stringFromUtf8(config->readConfigString("MyAvatar")));
+    avatarManager->RemoveOldAvatarCacheEntries();
+    return ok;
 }
 
 void Session::init(std::shared_ptr<AvatarManager> sharedAvatarManager)
@@ -40,8 +49,7 @@ void Session::init(std::shared_ptr<AvatarManager> sharedAvatarManager)
 
 bool Session::addOwnAvatar(const std::string &filePath)
 {
-    (void)filePath;
-    return false;
+    return avatarManager && avatarManager->AddSingleAvatar(filePath);
 }
 
 void Session::startLocalGame(const GameData &gameData, const StartData &startData)
@@ -272,8 +280,11 @@ std::string Session::getClientPlayerName(unsigned playerId) const
     return getClientPlayerInfo(playerId).playerName;
 }
 
-bool Session::getAvatarFile(const MD5Buf &, std::string &)
+bool Session::getAvatarFile(const MD5Buf &avatar, std::string &fileName)
 {
-    // Without the avatar store no avatar is known; the out text stays untouched.
-    return false;
+    std::string found;
+    if (!avatarManager || !avatarManager->GetAvatarFileName(avatar, found))
+        return false;
+    fileName = qtTools->stringToUtf8(found);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "net/serverinfo.h"
 
 class AvatarManager;
+class QtToolsInterface;
 class ConfigFile;
 class Game;
 class GuiInterface;
@@ -110,11 +111,13 @@ private:
     int gameCounter = 0;
     std::shared_ptr<SessionClient> client;
     std::shared_ptr<SessionServer> server;
-    // The avatar store: adopted from another session; init makes it once the store exists.
+    // The avatar store: made by init, or adopted from another session.
     std::shared_ptr<AvatarManager> avatarManager;
     std::shared_ptr<Game> currentGame;
     GuiInterface *gui = nullptr;
     ConfigFile *config = nullptr;
     std::shared_ptr<Log> log;
+    // Converts file names between the local 8-bit encoding and UTF-8.
+    std::unique_ptr<QtToolsInterface> qtTools;
     int gameType = GAME_TYPE_NONE;
 };
