@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,8 +9,20 @@
 class ConfigFile;
 class GameTableStyleReader;
 class QFile;
+class QTextBrowser;
 class QTextEdit;
 class gameTableImpl;
+typedef struct sqlite3 sqlite3;
+
+// The result tables that one read of a game-history file keeps open, by what they hold.
+// A slot that is filled again releases its table first; cleanUp releases the rest.
+struct result_struct
+{
+    enum Slot { SessionTable = 0, GameTable, PlayerTable, HandRow, HandIds, LastQuery, SlotCount };
+    char **table[SlotCount] = {};
+    int rows[SlotCount] = {};
+    int columns[SlotCount] = {};
+};
 
 // Writes the running game into the table's log pane, one coloured line per game event, and
 // removes old game-history databases when it is made. The game events arrive as the signals
@@ -33,6 +46,17 @@ public:
     void setHtmlTarget(QFile *file);
     void setTextTarget(QFile *file);
     void setPreviewTarget(QTextEdit *edit) { previewTarget = edit; }
+
+    // Reading of game-history files. Each read opens its own read-only connection and closes
+    // it before it returns; problems are reported on standard output, one line each.
+    static int cleanUp(result_struct &tables, sqlite3 *db);
+    // modus 2: plain suit letters; any other modus: the HTML suit markup. Empty for a number
+    // that is no card.
+    static std::string convertCardIntToString(int card, int modus);
+    static int convertCardStringToInt(std::string rank, std::string suit);
+
+    // Results of the file exports.
+    enum ExportResult { exportDone = 0, exportStopped = 1, exportFileNotWritten = 2 };
 
 signals:
     void signalLogPlayerActionMsg(QString playerName, int action, int setValue);
@@ -69,6 +93,17 @@ public slots:
     void logPlayerWinGame(QString playerName, int gameID);
     void flushLogAtGame(int gameID);
     void flushLogAtHand();
+
+    // The UniqueGameID of every game in the file; empty when it cannot be read.
+    QList<int> getGameList(QString fileStringTlg);
+    // Renders the file as a hand history: modus 1 into the HTML target, 2 into the text
+    // target, 3 into the preview target. A uniqueGameID of 1 or more renders only that game.
+    // 1 when the export stopped early on bad data, else 0.
+    int exportLog(QString fileStringTlg, int modus, int uniqueGameID = 0);
+    // Write the whole file as an HTML page or as plain text; an ExportResult.
+    int exportLogTlgToHtml(QString fileStringTlg, QString exportFileString);
+    int exportLogTlgToTxt(QString fileStringTlg, QString exportFileString);
+    void showLog(QString fileStringTlg, QTextBrowser *browser, int uniqueGameID = 0);
 
 private:
     void appendLine(const QString &line);
