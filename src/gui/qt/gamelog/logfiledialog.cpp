@@ -10,7 +10,6 @@
 #include <QTextDocument>
 #include <QTreeWidgetItem>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "core/configfile.h"
 #include "gui/qt/dialogs/mymessagebox.h"
@@ -45,6 +44,9 @@ LogFileDialog::LogFileDialog(QWidget *parent, ConfigFile *config)
     connect(ui->comboBox, &QComboBox::currentIndexChanged, this, &LogFileDialog::showLogFilePreviewSelected);
     connect(this, &LogFileDialog::signalUploadCompleted, this, &LogFileDialog::showLogAnalysis);
     connect(this, &LogFileDialog::signalUploadError, this, &LogFileDialog::showUploadError);
+
+    // The list would take Delete as the start of a keyboard search; here it deletes.
+    ui->treeWidget_logFiles->installEventFilter(this);
 
     myUploader = std::make_shared<UploaderThread>(this);
 }
@@ -246,6 +248,16 @@ void LogFileDialog::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+bool LogFileDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->treeWidget_logFiles && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void LogFileDialog::uploadFile()
 {
     const QString path = currentPath();
@@ -306,13 +318,11 @@ void LogFileDialog::showLogAnalysis(QString, QString returnMessage)
     const QString rest = space < 0 ? QString() : reply.mid(space + 1).trimmed();
     if (firstWord == QLatin1String("OK")) {
         const QString id = rest.section(QLatin1Char(' '), 0, 0);
-        // The id comes from the server; only a plain id may go into the address.
+        // The id comes from the server; only a plain id, which needs no encoding, goes into the address.
         static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]*$"));
         if (plainId.match(id).hasMatch()) {
             QUrl url(QStringLiteral("https://") + resultHost + QLatin1Char('/'), QUrl::TolerantMode);
-            QUrlQuery query;
-            query.addQueryItem(QStringLiteral("ID"), id);
-            url.setQuery(query);
+            url.setQuery(QStringLiteral("ID=") + id);
             QDesktopServices::openUrl(url);
             return;
         }

@@ -62,6 +62,7 @@ public slots:
     void showUploadError(QString filename, QString errorMessage);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Asks for the name of a file to write; empty when the user cancels.
     virtual QString askSaveFileName(const QString &caption, const QString &proposed, const QString &filter);
 

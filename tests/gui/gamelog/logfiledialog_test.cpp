@@ -1,0 +1,407 @@
+// The log file dialog: listing, preview, export, copy, delete and the upload for analysis.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/configfile.h"
+#include "gui/qt/gamelog/guilog.h"
+#include "gui/qt/gamelog/logfiledialog.h"
+#include "historyfixture.h"
+#include "support/guiapplication.h"
+#include "support/httptestserver.h"
+#include "support/tempconfighome.h"
+#include "support/testca.h"
+#include "support/trustedtestca.h"
+#include "urlrecorder.h"
+
+namespace {
+
+// Answers the save dialog with a scripted name and remembers what it was asked.
+class ScriptedLogFileDialog : public LogFileDialog
+{
+public:
+    using LogFileDialog::LogFileDialog;
+    QString answer;
+    QStringList asked;
+
+protected:
+    QString askSaveFileName(const QString &caption, const QString &proposed, const QString &filter) override
+    {
+        asked = QStringList{caption, proposed, filter};
+        return answer;
+    }
+};
+
+// Message boxes as they were shown; each is answered with `button`.
+struct BoxAnswers
+{
+    explicit BoxAnswers(QMessageBox::StandardButton button = QMessageBox::Close)
+        : answerer([this, button](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return;
+            shown.push_back({box->windowTitle(), box->text()});
+            box->button(button)->click();
+            if (afterAnswer)
+                afterAnswer();
+        })
+    {
+    }
+    std::vector<std::pair<QString, QString>> shown;
+    std::function<void()> afterAnswer;
+    ModalAnswerer answerer;
+};
+
+class LogFileDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        guiApplication();
+        logDir = QString::fromStdString(home.base() + "/logs/");
+        QDir().mkpath(logDir);
+        config = std::make_unique<ConfigFile>("tavolex", true);
+        config->writeConfigInt("LogOnOff", 0);
+        config->writeConfigString("LogDir", logDir.toStdString());
+        log = std::make_unique<guiLog>(nullptr, config.get());
+        dialog = std::make_unique<ScriptedLogFileDialog>(nullptr, config.get());
+        dialog->setGuiLog(log.get());
+        tree = dialog->findChild<QTreeWidget *>("treeWidget_logFiles");
+        combo = dialog->findChild<QComboBox *>("comboBox");
+        preview = dialog->findChild<QTextBrowser *>("textBrowser_logPreview");
+        analyse = dialog->findChild<QPushButton *>("pushButton_analyseLogfile");
+        animation = dialog->findChild<QLabel *>("label_animation");
+    }
+
+    QString addHistory(const QString &name, int extraGames = 0)
+    {
+        const QString path = logDir + name;
+        HistoryFixture fixture(path);
+        fixture.addAliceAndBob();
+        for (int g = 0; g < extraGames; ++g)
+            fixture.exec(QStringLiteral("INSERT INTO Game (UniqueGameID, GameID) VALUES (%1, %1)").arg(g + 2));
+        return path;
+    }
+
+    void touch(const QString &name)
+    {
+        QFile file(logDir + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+
+    QStringList rows() const
+    {
+        QStringList names;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            names << tree->topLevelItem(i)->text(0);
+        return names;
+    }
+
+    QStringList files() const { return QDir(logDir).entryList(QDir::Files, QDir::Name); }
+
+    TempConfigHome home;
+    QString logDir;
+    std::unique_ptr<ConfigFile> config;
+    std::unique_ptr<guiLog> log;
+    std::unique_ptr<ScriptedLogFileDialog> dialog;
+    QTreeWidget *tree = nullptr;
+    QComboBox *combo = nullptr;
+    QTextBrowser *preview = nullptr;
+    QPushButton *analyse = nullptr;
+    QLabel *animation = nullptr;
+};
+
+TEST_F(LogFileDialogTest, ListsNewestFirstAndPreviewsTheChosenGame)
+{
+    addHistory("tavolex-log-2026-12-01_100000.tlg");
+    const QString running = addHistory("tavolex-log-2026-12-02_090000.tlg", 1);
+    addHistory("other.tlg");
+    touch("notes.txt");
+    QDir().mkpath(logDir + "folder.tlg");
+    log->setSqliteLogFileName(running.toStdString());
+
+    dialog->refreshLogFileList();
+    EXPECT_EQ(rows(), (QStringList{"tavolex-log-2026-12-02_090000.tlg", "tavolex-log-2026-12-01_100000.tlg", "other.tlg"}));
+    QTreeWidgetItem *first = tree->topLevelItem(0);
+    EXPECT_EQ(first->data(0, Qt::UserRole).toString(), QFileInfo(running).absoluteFilePath());
+    EXPECT_EQ(first->data(0, Qt::UserRole + 1).toString(), "current");
+    EXPECT_EQ(first->data(0, Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(tree->topLevelItem(1)->data(0, Qt::UserRole + 1).isValid());
+
+    // The newest file is current, its games listed and its first game shown from the top.
+    EXPECT_EQ(tree->currentItem(), first);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "1");
+    EXPECT_EQ(combo->itemText(1), "2");
+    EXPECT_TRUE(preview->toPlainText().contains("Game: 1 | Hand: 1"));
+    EXPECT_EQ(preview->textCursor().position(), 0);
+    // Game 2 has no hands: only the session header.
+    combo->setCurrentIndex(1);
+    EXPECT_TRUE(preview->toPlainText().startsWith("Log-File for Tavolex 1.0"));
+    EXPECT_FALSE(preview->toPlainText().contains("Hand:"));
+
+    tree->setCurrentItem(tree->topLevelItem(2));
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_TRUE(preview->toPlainText().contains("Game: 1 | Hand: 1"));
+
+    // Without logging no row is marked; a missing folder lists nothing.
+    log->setSqliteLogFileName(std::string());
+    dialog->refreshLogFileList();
+    EXPECT_FALSE(tree->topLevelItem(0)->data(0, Qt::UserRole + 1).isValid());
+    config->writeConfigString("LogDir", (logDir + "gone/").toStdString());
+    dialog->refreshLogFileList();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(LogFileDialogTest, DeletesOnlySelectedFilesAndNeverTheRunningOne)
+{
+    const QString running = addHistory("tavolex-log-2026-12-02_090000.tlg");
+    addHistory("tavolex-log-2026-12-01_100000.tlg");
+    addHistory("other.tlg");
+    touch("tavolex-log-2026-12-01_100000.html");
+    log->setSqliteLogFileName(running.toStdString());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->refreshLogFileList();
+
+    {
+        // The running file alone: nothing asked, nothing removed.
+        BoxAnswers boxes(QMessageBox::Yes);
+        tree->clearSelection();
+        tree->topLevelItem(0)->setSelected(true);
+        dialog->deleteLogFile();
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(rows().size(), 3);
+    }
+    {
+        // Answering No keeps everything.
+        BoxAnswers boxes(QMessageBox::No);
+        tree->selectAll();
+        dialog->deleteLogFile();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].first, "Tavolex - Delete log files");
+        EXPECT_EQ(boxes.shown[0].second, "Do you really want to delete the selected log files?");
+        EXPECT_EQ(rows().size(), 3);
+    }
+    {
+        // Delete pressed in the game list does nothing.
+        BoxAnswers boxes(QMessageBox::Yes);
+        tree->selectAll();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        combo->setFocus();
+        ASSERT_TRUE(combo->hasFocus());
+        QTest::keyClick(combo, Qt::Key_Delete);
+        EXPECT_TRUE(boxes.shown.empty());
+        // In the file list it deletes, once asked, all but the running file.
+        tree->setFocus();
+        ASSERT_TRUE(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_Delete);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    EXPECT_EQ(rows(), QStringList{"tavolex-log-2026-12-02_090000.tlg"});
+    EXPECT_EQ(files(), (QStringList{"tavolex-log-2026-12-01_100000.html", "tavolex-log-2026-12-02_090000.tlg"}));
+
+    // Without logging the last file can go too.
+    log->setSqliteLogFileName(std::string());
+    dialog->refreshLogFileList();
+    BoxAnswers boxes(QMessageBox::Yes);
+    tree->selectAll();
+    dialog->deleteLogFile();
+    EXPECT_EQ(files(), QStringList{"tavolex-log-2026-12-01_100000.html"});
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(LogFileDialogTest, ExportsAndCopiesWhereTheUserSays)
+{
+    const QString source = addHistory("tavolex-log-2026-12-02_090000.tlg");
+    dialog->refreshLogFileList();
+    const QString out = QString::fromStdString(home.base()) + "/out/";
+    QDir().mkpath(out);
+    BoxAnswers boxes;
+
+    // Cancelled: nothing written.
+    dialog->answer.clear();
+    dialog->exportLogToHtml();
+    EXPECT_EQ(dialog->asked, (QStringList{"Export Tavolex log file to HTML",
+                                         QDir::homePath() + "/tavolex-log-2026-12-02_090000.html",
+                                         "Tavolex HTML log (*.html)"}));
+    EXPECT_TRUE(QDir(out).isEmpty());
+
+    dialog->answer = out + "game.html";
+    dialog->exportLogToHtml();
+    QFile html(out + "game.html");
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().startsWith("<html>\n<head>\n"));
+
+    dialog->answer = out + "game.txt";
+    dialog->exportLogToTxt();
+    EXPECT_EQ(dialog->asked.value(1), QDir::homePath() + "/tavolex-log-2026-12-02_090000.txt");
+    QFile text(out + "game.txt");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("Bob wins $60"));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Save as: the user agreed to replace an existing file, so it is replaced.
+    QFile old(out + "copy.tlg");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    dialog->answer = out + "copy.tlg";
+    dialog->saveLogFileAs();
+    EXPECT_EQ(dialog->asked.value(2), "Tavolex SQL log (*.tlg)");
+    QFile copy(out + "copy.tlg"), original(source);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Failures are said, not swallowed.
+    dialog->answer = out + "no-such-folder/copy.tlg";
+    dialog->saveLogFileAs();
+    dialog->answer = out + "no-such-folder/game.txt";
+    dialog->exportLogToTxt();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].first, "Save Tavolex log file");
+    EXPECT_EQ(boxes.shown[1].first, "Export log file");
+}
+
+TEST_F(LogFileDialogTest, RepliesOfTheAnalysisService)
+{
+    dialog->setLogAnalysisHosts("upload.example", "results.example");
+    UrlRecorder browser("https");
+    const QString failed = "Processing of the log file on the web server failed.\nPlease verify that you are "
+                           "uploading a valid Tavolex log file.";
+    const QString reason = failed + "\nFailure reason: ";
+    struct Case
+    {
+        QString reply;
+        QString url;     // opened, or empty
+        QString message; // shown, or empty
+    };
+    const std::vector<Case> cases{
+        {"OK", "https://results.example/?ID=", ""},
+        {"  OK 123 more \n", "https://results.example/?ID=123", ""},
+        {"ok 123", "", failed},
+        {"OK ../x?y=1#z", "", failed},
+        {"ERROR 1", "", reason + "No file received."},
+        {"ERROR 3", "", reason + "File rejected because of too many uploads."},
+        {"ERROR 4", "", reason + "File rejected because of too many recent uploads. Please try again later."},
+        {" ERROR 5 ", "", reason + "The file is too large."},
+        {"ERROR 7", "", reason + "This file is not a valid and current Tavolex log file."},
+        {"ERROR", "", reason + "Internal error. Please try again later. ID: ERROR"},
+        {"ERROR 0", "", reason + "Internal error. Please try again later. ID: ERROR 0"},
+        {"ERROR 9", "", reason + "Internal error. Please try again later. ID: ERROR 9"},
+        {"ERROR 5 again", "", reason + "Internal error. Please try again later. ID: ERROR 5 again"},
+        {"<html>busy</html>", "", failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        browser.opened.clear();
+        BoxAnswers boxes;
+        dialog->uploadInProgressAnimationStart();
+        EXPECT_FALSE(analyse->isEnabled());
+        dialog->showLogAnalysis("f.tlg", c.reply);
+        EXPECT_TRUE(analyse->isEnabled());
+        EXPECT_EQ(animation->maximumWidth(), 0);
+        if (c.url.isEmpty()) {
+            EXPECT_TRUE(browser.opened.empty());
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].first, "Uploading log file");
+            EXPECT_EQ(boxes.shown[0].second, c.message);
+        } else {
+            ASSERT_EQ(browser.opened.size(), 1u);
+            EXPECT_EQ(browser.opened[0].toString(), c.url);
+            EXPECT_TRUE(boxes.shown.empty());
+        }
+    }
+    BoxAnswers boxes;
+    dialog->showUploadError("f.tlg", "Connection refused");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].second, "Upload failed. Please check your internet connection!\nUploading log files may "
+                                     "fail if you are using an http proxy.\nFailure reason: Connection refused");
+}
+
+TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
+{
+    const TestCa &ca = TestCa::Instance();
+    TrustedTestCa trust;
+    HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
+    std::string reply = "OK 42abc";
+    server.setHandler([&reply](const HttpTestRequest &) { return HttpTestResponse{200, reply, false, false}; });
+    dialog->setLogAnalysisHosts(QStringLiteral("localhost:%1").arg(server.port()), "results.example");
+    UrlRecorder browser("https");
+    browser.onOpen = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
+
+    // Nothing listed: the button does nothing.
+    QTimer::singleShot(0, analyse, &QPushButton::click);
+    QTimer::singleShot(300, dialog.get(), &QDialog::accept);
+    dialog->exec();
+    EXPECT_TRUE(analyse->isEnabled());
+    EXPECT_TRUE(server.requests().empty());
+
+    const QString path = addHistory("tavolex-log-2026-12-02_090000.tlg");
+    QTimer::singleShot(0, analyse, &QPushButton::click);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, dialog.get(), &QDialog::reject);
+    guard.start(20000);
+    dialog->exec();
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0].toString(), "https://results.example/?ID=42abc");
+    ASSERT_EQ(server.requests().size(), 1u);
+    const HttpTestRequest request = server.requests()[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/log_file_analysis/upload.php");
+    EXPECT_NE(request.body.find("name=\"tlg_file\"; filename=\"tavolex-log-2026-12-02_090000.tlg\""), std::string::npos);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(request.body.find(file.readAll().toStdString()), std::string::npos);
+    EXPECT_TRUE(analyse->isEnabled());
+
+    // A refusal is shown; the dialog is idle again afterwards.
+    reply = "ERROR 5";
+    BoxAnswers boxes;
+    boxes.afterAnswer = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
+    QTimer::singleShot(0, analyse, &QPushButton::click);
+    guard.start(20000);
+    dialog->exec();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].second.endsWith("Failure reason: The file is too large."));
+    EXPECT_TRUE(analyse->isEnabled());
+    EXPECT_EQ(browser.opened.size(), 1u);
+}
+
+TEST_F(LogFileDialogTest, UnverifiedServerIsAnUploadError)
+{
+    const TestCa &ca = TestCa::Instance();
+    HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
+    server.respondWith({200, "OK 1", false, false});
+    dialog->setLogAnalysisHosts(QStringLiteral("localhost:%1").arg(server.port()), "results.example");
+    UrlRecorder browser("https");
+    addHistory("tavolex-log-2026-12-02_090000.tlg");
+    BoxAnswers boxes;
+    boxes.afterAnswer = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
+    QTimer::singleShot(0, analyse, &QPushButton::click);
+    QTimer::singleShot(20000, dialog.get(), &QDialog::reject);
+    dialog->exec();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].second.startsWith("Upload failed. Please check your internet connection!"));
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+} // namespace
