@@ -1,7 +1,9 @@
 #include "core/configfile.h"
 #include "engine/game.h"
 #include "engine/guiinterface.h"
+#include "engine/log.h"
 #include "gui/qt/dialogs/newgamedialogimpl.h"
+#include "gui/qt/gamelog/logfiledialog.h"
 #include "gui/qt/gametable/gametableimpl.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
@@ -10,7 +12,10 @@
 #include "ui_newGameDialog.h"
 #include "ui_startWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,9 +76,10 @@ TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)
     EXPECT_TRUE(ui.actionStart_Local_Game->isEnabled());
     EXPECT_TRUE(ui.actionAbout_Tavolex->isEnabled());
     EXPECT_TRUE(ui.actionQuit->isEnabled());
-    // Network games, the lobby, the settings and the logs need windows that do not exist yet.
+    EXPECT_TRUE(ui.pushButton_Logs->isEnabled());
+    // Network games, the lobby and the settings need windows that do not exist yet.
     for (QPushButton *b : {ui.pushButtonInternet_Game, ui.pushButton_Create_Network_Game,
-                           ui.pushButton_Join_Network_Game, ui.pushButton_Logs})
+                           ui.pushButton_Join_Network_Game})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     for (QAction *a : {ui.actionInternet_Game, ui.actionCreate_Network_Game, ui.actionJoin_Network_Game,
                        ui.actionConfigure_Tavolex})
@@ -199,6 +205,34 @@ TEST_F(StartWindowTest, AboutBoxOpensFromTheMenu)
     });
     window->form().actionAbout_Tavolex->trigger();
     EXPECT_EQ(title, "About Tavolex 2.1.3");
+}
+
+TEST_F(StartWindowTest, LogsButtonOpensTheLogFilesWithThisRunsMarked)
+{
+    const std::string logDir = home.base() + "/logs/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logDir)));
+    config->writeConfigInt("LogOnOff", 1);
+    config->writeConfigString("LogDir", logDir);
+    // The window's session owns the log.
+    Log *log = new Log(config.get());
+    window = std::make_unique<startWindowImpl>(config.get(), log);
+    const QString running = QString::fromStdString(log->getLogFilePath());
+    ASSERT_FALSE(running.isEmpty());
+
+    QStringList listed, marked;
+    ModalAnswerer answer([&](QWidget *w) {
+        if (auto *files = w->findChild<QTreeWidget *>("treeWidget_logFiles"))
+            for (int i = 0; i < files->topLevelItemCount(); ++i) {
+                listed << files->topLevelItem(i)->text(0);
+                marked << files->topLevelItem(i)->data(0, Qt::UserRole + 1).toString();
+            }
+        w->close();
+    });
+    window->form().pushButton_Logs->click();
+    ASSERT_EQ(answer.answered(), 1);
+    EXPECT_EQ(window->getLogFileDialog()->parent(), window.get());
+    EXPECT_EQ(listed, QStringList{QFileInfo(running).fileName()});
+    EXPECT_EQ(marked, QStringList{"current"});
 }
 
 } // namespace

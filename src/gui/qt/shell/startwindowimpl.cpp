@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/playerinterface.h"
 #include "gui/qt/dialogs/abouttavoleximpl.h"
+#include "gui/qt/gamelog/logfiledialog.h"
 #include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/dialogs/newgamedialogimpl.h"
 #include "gui/qt/gamelog/guilog.h"
@@ -65,10 +66,13 @@ startWindowImpl::startWindowImpl(ConfigFile *config, Log *log)
 
     myNewGameDialog = new newGameDialogImpl(this, myConfig);
     myAboutDialog = new aboutTavolexImpl(this, myConfig);
+    myLogFileDialog = new LogFileDialog(this, myConfig);
+    myLogFileDialog->setGuiLog(myGuiInterface->getGuiLog());
 
     connect(ui->actionAbout_Tavolex, &QAction::triggered, this, &startWindowImpl::callAboutTavolexDialog);
     connect(ui->actionStart_Local_Game, &QAction::triggered, this, &startWindowImpl::callNewGameDialog);
     connect(ui->pushButtonStart_Local_Game, &QPushButton::clicked, this, &startWindowImpl::callNewGameDialog);
+    connect(ui->pushButton_Logs, &QPushButton::clicked, this, &startWindowImpl::callLogFileDialog);
     disableNetworkCommands();
 
     show();
@@ -110,9 +114,9 @@ void startWindowImpl::applyStyleSheets(const QString &dataDir)
     }
 }
 
-// The internet lobby, network games, the settings and the game-log manager come with the
-// network client, the game server and their windows; until then their commands are shown
-// but cannot be chosen.
+// The internet lobby, network games and the settings come with the network client, the game
+// server and their windows; until then their commands are shown but cannot be chosen. The
+// Logs action is in no menu and is never connected: the log files open from their button.
 void startWindowImpl::disableNetworkCommands()
 {
     const QList<QAction *> actions = {ui->actionInternet_Game, ui->actionCreate_Network_Game,
@@ -120,7 +124,7 @@ void startWindowImpl::disableNetworkCommands()
     for (QAction *action : actions)
         action->setEnabled(false);
     const QList<QPushButton *> buttons = {ui->pushButtonInternet_Game, ui->pushButton_Create_Network_Game,
-                                          ui->pushButton_Join_Network_Game, ui->pushButton_Logs};
+                                          ui->pushButton_Join_Network_Game};
     for (QPushButton *button : buttons) {
         button->setEnabled(false);
         // The buttons' sheet colours every state alike; a disabled one must look it.
@@ -179,6 +183,11 @@ bool startWindowImpl::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Close)
         event->setAccepted(false);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void startWindowImpl::callLogFileDialog()
+{
+    myLogFileDialog->exec();
 }
 
 void startWindowImpl::callAboutTavolexDialog()

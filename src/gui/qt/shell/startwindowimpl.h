@@ -11,6 +11,7 @@ class ConfigFile;
 class Game;
 class GuiInterface;
 class Log;
+class LogFileDialog;
 class QRect;
 class QScreen;
 class Session;
@@ -44,6 +45,7 @@ public:
     void setGuiLog(guiLog *logPane) { myGuiLog = logPane; }
     newGameDialogImpl *getNewGameDialog() const { return myNewGameDialog; }
     aboutTavolexImpl *getAboutDialog() const { return myAboutDialog; }
+    LogFileDialog *getLogFileDialog() const { return myLogFileDialog; }
 
 signals:
     void signalShowClientDialog();
@@ -94,6 +96,7 @@ public slots:
     void onScreenDpiChanged(double dpi);
     void callAboutTavolexDialog();
     void callNewGameDialog();
+    void callLogFileDialog();
     void startNewLocalGame(newGameDialogImpl *dialog);
     QStringList getPlayerNicksList();
     QString checkForFirstStartAfterUpdated();
@@ -119,4 +122,5 @@ private:
     // Children of the window, deleted with it.
     newGameDialogImpl *myNewGameDialog = nullptr;
     aboutTavolexImpl *myAboutDialog = nullptr;
+    LogFileDialog *myLogFileDialog = nullptr;
 };
