@@ -79,9 +79,15 @@ TEST(LocalBoard, DistributesLevelByLevel)
          100, {0, 0, 0, 4, 4}, {103, 104}},
         {"the excess of an uncalled bet comes back",
          {{500, playerActionBet, 100}, {200, playerActionAllIn, 300}}, 100, {300, 400}, {100, 101}},
-        {"odd chip to the first winner after the dealer",
+        {"three winners share evenly",
          {{5, playerActionCall, 300}, {5, playerActionCall, 300}, {5, playerActionCall, 300}}, 100, {5, 5, 5},
          {100, 101, 102}},
+        // A folded chip makes 16 for three winners: the one extra chip goes to the winner
+        // first after the dealer, and the dealer is paid last.
+        {"odd chip to the first winner after the dealer",
+         {{5, playerActionCall, 300}, {5, playerActionCall, 300}, {5, playerActionCall, 300},
+          {1, playerActionFold, 900}},
+         100, {5, 6, 5, 0}, {100, 101, 102}},
         {"odd chips: dealer paid last",
          {{3, playerActionCall, 300}, {3, playerActionCall, 300}, {1, playerActionFold, 900}}, 100, {3, 4, 0},
          {100, 101}},
