@@ -73,6 +73,9 @@ void LocalBoard::distributePot(unsigned dealerPosition)
     std::vector<uint32_t> sorted = contribution;
     std::sort(sorted.begin(), sorted.end());
     int carry = 0;
+    // The chips of levels that only folded players reached: a bet nobody called, which
+    // belongs to whoever put it in (a player who folds when he could have checked).
+    std::vector<int> uncalled(n, 0);
     for (size_t i = 0; i < sorted.size(); ++i) {
         const uint32_t level = sorted[i];
         if (level == 0)
@@ -105,6 +108,9 @@ void LocalBoard::distributePot(unsigned dealerPosition)
             }
             internal_log_err(line + "]\n");
             carry = levelPot;
+            for (size_t s = 0; s < n; ++s)
+                if (contribution[s] >= level)
+                    uncalled[s] += int(level);
         } else if (!someoneAllInAtLevel) {
             // Every winner has more in than this level: its chips go up with the next one.
             carry = levelPot;
@@ -150,7 +156,18 @@ void LocalBoard::distributePot(unsigned dealerPosition)
 
     if (carry > 0) {
         internal_log_err("distributePot: " + std::to_string(carry) +
-                         " chips unclaimed after all levels, distributing to first eligible player.\n");
+                         " chips unclaimed after all levels, returned to the players who put them in.\n");
+        for (size_t s = 0; s < n && carry > 0; ++s) {
+            const int back = std::min(uncalled[s], carry);
+            if (back <= 0)
+                continue;
+            seats[s]->setMyCash(seats[s]->getMyCash() + back);
+            seats[s]->setLastMoneyWon(seats[s]->getLastMoneyWon() + back);
+            pot -= back;
+            carry -= back;
+        }
+    }
+    if (carry > 0) {
         std::shared_ptr<PlayerInterface> target;
         for (const auto &seat : seats)
             if (seat->getMyActiveStatus() && seat->getMyAction() != playerActionFold) {

@@ -218,6 +218,18 @@ TEST(LocalHand, HeadsUpBigBlindAllInByHisBlindEndsTheBettingAtOnce)
     EXPECT_EQ(cashOfSeats(table, 2), (std::vector<int>{1005, 0}));
 }
 
+TEST(LocalHand, BigBlindWhoFoldsToAShortAllInKeepsWhatNobodyCalled)
+{
+    // Heads-up: the dealer posts 10 of the small blind and goes all in for 15 in all; the big
+    // blind (20) may still act and folds: the 5 nobody called are his again.
+    EngineTable table({15, -1}, 0);
+    table.deck.decks.push_back(FixedDeck::make("2c 3d 8h 9s Kc", {"7h 6d", "Ah Ad"}));
+    playScripted(table, {{0, playerActionAllIn}, {1, playerActionFold}});
+    EXPECT_EQ(cashOfSeats(table, 2), (std::vector<int>{30, 985}));
+    EXPECT_EQ(toVector(table.game->getCurrentBoard()->getWinners()), ids({0}));
+    EXPECT_EQ(table.game->getCurrentBoard()->getPot(), 0);
+}
+
 TEST(LocalHand, AllInLevelsSidePotsSplitsAndOddChips)
 {
     // Stacks 101, 200, 300, 1000, 1000; dealer seat 4, blinds seats 0 and 1.

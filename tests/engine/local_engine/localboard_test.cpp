@@ -91,6 +91,9 @@ TEST(LocalBoard, DistributesLevelByLevel)
         {"odd chips: dealer paid last",
          {{3, playerActionCall, 300}, {3, playerActionCall, 300}, {1, playerActionFold, 900}}, 100, {3, 4, 0},
          {100, 101}},
+        // Only the folder put in the top 25: nobody called it, so it goes back to him.
+        {"a folded player's uncalled excess comes back",
+         {{295, playerActionAllIn, 500}, {320, playerActionFold, 900}}, 100, {590, 25}, {100}},
         {"odd chips wrap past the last seat",
          {{3, playerActionCall, 300}, {3, playerActionCall, 300}, {1, playerActionFold, 900}}, 101, {4, 3, 0},
          {100, 101}},
