@@ -10,6 +10,7 @@
 #include "engine/playerdata.h"
 #include "historyreader.h"
 #include "support/headlessdriver.h"
+#include "support/legalmove.h"
 #include "support/testrandomsource.h"
 #include "support/tempconfighome.h"
 
@@ -93,7 +94,6 @@ bool decideRandomly(std::mt19937 &random, Game &game, PlayerInterface &player, H
     const std::shared_ptr<BeRoInterface> round = hand->getCurrentBeRo();
     const int highest = round->getHighestSet();
     const int toCall = highest - player.getMySet();
-    const int cash = player.getMyCash();
     const int roll = std::uniform_int_distribution<int>(0, 99)(random);
     std::vector<HeadlessDriver::Decision> wishes;
     if (roll < 15 && toCall > 0)
@@ -102,17 +102,8 @@ bool decideRandomly(std::mt19937 &random, Game &game, PlayerInterface &player, H
         wishes.push_back(highest == 0 ? HeadlessDriver::Decision{playerActionBet, 2 * hand->getSmallBlind() * (1 + roll % 3)}
                                       : HeadlessDriver::Decision{playerActionRaise, toCall + round->getMinimumRaise()});
     else if (roll >= 96)
-        wishes.push_back({playerActionAllIn, cash});
-    wishes.push_back({playerActionCheck, 0});
-    wishes.push_back({playerActionCall, std::min(toCall, cash)});
-    wishes.push_back({playerActionAllIn, cash});
-    wishes.push_back({playerActionFold, 0});
-    for (const auto &wish : wishes)
-        if (!player.checkMyAction(wish.action, wish.bet, highest, round->getMinimumRaise(), hand->getSmallBlind())) {
-            d = wish;
-            return true;
-        }
-    return false;
+        wishes.push_back({playerActionAllIn, player.getMyCash()});
+    return LegalMove::choose(game, player, wishes, d);
 }
 
 HandAtEnd snapshot(Game &game, int boardCardsDealt)

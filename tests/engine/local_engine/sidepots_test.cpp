@@ -9,6 +9,7 @@
 #include "engine/boardinterface.h"
 #include "engine/handinterface.h"
 #include "support/enginetable.h"
+#include "support/legalmove.h"
 
 namespace {
 
@@ -89,27 +90,17 @@ bool randomMove(std::mt19937 &random, Game &game, PlayerInterface &player, Headl
     const std::shared_ptr<HandInterface> hand = game.getCurrentHand();
     const std::shared_ptr<BeRoInterface> round = hand->getCurrentBeRo();
     const int highest = round->getHighestSet();
-    const int toCall = highest - player.getMySet();
-    const int cash = player.getMyCash();
     const int roll = std::uniform_int_distribution<int>(0, 99)(random);
     std::vector<HeadlessDriver::Decision> wishes;
-    if (roll < 20)
+    if (roll < 20) // also when a check would do: the fold gives up everything put in
         wishes.push_back({playerActionFold, 0});
     else if (roll < 45)
         wishes.push_back(highest == 0 ? HeadlessDriver::Decision{playerActionBet, 2 * hand->getSmallBlind() + roll}
-                                      : HeadlessDriver::Decision{playerActionRaise, toCall + round->getMinimumRaise() + roll});
+                                      : HeadlessDriver::Decision{playerActionRaise, highest - player.getMySet() +
+                                                                                        round->getMinimumRaise() + roll});
     else if (roll < 60)
-        wishes.push_back({playerActionAllIn, cash});
-    wishes.push_back({playerActionCheck, 0});
-    wishes.push_back({playerActionCall, std::min(toCall, cash)});
-    wishes.push_back({playerActionAllIn, cash});
-    wishes.push_back({playerActionFold, 0});
-    for (const auto &wish : wishes)
-        if (!player.checkMyAction(wish.action, wish.bet, highest, round->getMinimumRaise(), hand->getSmallBlind())) {
-            d = wish;
-            return true;
-        }
-    return false;
+        wishes.push_back({playerActionAllIn, player.getMyCash()});
+    return LegalMove::choose(game, player, wishes, d);
 }
 
 } // namespace
