@@ -345,6 +345,7 @@ TEST_F(WindowHandlingTest, SavedSizeOutsideTheStyleLimitsIsNotApplied)
 
 TEST_F(WindowHandlingTest, FormTextsAndShortcuts)
 {
+    EXPECT_EQ(table->windowTitle(), QStringLiteral("Tavolex 0.6-beta - Texas hold'em at your own table"));
     QStringList texts;
     QStringList keys;
     for (QAction *action : table->ui->menuView->actions()) {
