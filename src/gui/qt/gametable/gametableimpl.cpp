@@ -32,6 +32,7 @@
 #include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/dialogs/mymessagedialogimpl.h"
 #include "gui/qt/gamelog/guilog.h"
+#include "gui/qt/settings/settingsdialogimpl.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
 #include "gui/qt/sound/soundevents.h"
@@ -553,7 +554,6 @@ void gameTableImpl::callSettingsDialog()
 
 void gameTableImpl::applySettings(settingsDialogImpl *dialog)
 {
-    Q_UNUSED(dialog);
     myCardDeckStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentCardDeckStyle")));
     checkActionLabelPosition();
     myGameTableStyle->readStyleFile(fromUtf8(myConfig->readConfigString("CurrentGameTableStyle")));
@@ -581,10 +581,24 @@ void gameTableImpl::applySettings(settingsDialogImpl *dialog)
     if (session)
         session->addOwnAvatar(myConfig->readConfigString("MyAvatar"));
 
-    // Names and avatars of a running local game follow the dialog; they need its fields and
-    // come with the settings dialog.
-
+    // Names and avatars of a running local game follow the dialog's Nicks/Avatars page.
     std::shared_ptr<Game> game = currentGame();
+    if (game && !(session && session->isNetworkClientRunning())) {
+        if (dialog->getPlayerNickIsChanged()) {
+            int seat = 0;
+            for (const std::shared_ptr<PlayerInterface> &player : *game->getSeatsList())
+                if (seat < settingsDialogImpl::SeatCount)
+                    player->setMyName(dialog->playerName(seat++).toStdString());
+            dialog->setPlayerNickIsChanged(false);
+            refreshPlayerName();
+        }
+        int seat = 0;
+        for (const std::shared_ptr<PlayerInterface> &player : *game->getSeatsList())
+            if (seat < settingsDialogImpl::SeatCount)
+                player->setMyAvatar(dialog->avatarLink(seat++).toStdString());
+        refreshPlayerAvatar();
+    }
+
     std::shared_ptr<HandInterface> hand = currentHand();
     if (hand) {
         int cards[5];

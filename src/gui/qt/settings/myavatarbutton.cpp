@@ -1,0 +1,10 @@
+#include "gui/qt/settings/myavatarbutton.h"
+
+#include <QGroupBox>
+
+MyAvatarButton::MyAvatarButton(QGroupBox *parent)
+    : QPushButton(parent)
+{
+}
+
+MyAvatarButton::~MyAvatarButton() = default;
