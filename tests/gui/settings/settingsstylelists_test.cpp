@@ -127,9 +127,11 @@ TEST_F(StyleListsTest, BuiltInStylesFillAndMissingUserStylesAreDroppedOnOk)
     EXPECT_EQ(tables->currentItem()->data(0, settingsDialogImpl::StylePathRole).toString(), DefaultTable);
     EXPECT_EQ(markedPaths(decks), (std::vector<QString>{DefaultDeck}));
     EXPECT_FALSE(ui().pushButton_removeGameTableStyle->isEnabled());
-    for (int row = 0; row < tables->topLevelItemCount(); ++row)
-        if (tables->topLevelItem(row)->data(0, settingsDialogImpl::StylePathRole).toString() == DefaultTable)
+    for (int row = 0; row < tables->topLevelItemCount(); ++row) {
+        if (tables->topLevelItem(row)->data(0, settingsDialogImpl::StylePathRole).toString() == DefaultTable) {
             EXPECT_EQ(tables->topLevelItem(row)->toolTip(2), "Everything OK!");
+        }
+    }
 
     ok();
     EXPECT_EQ(config->readConfigStringList("GameTableStylesList"),
