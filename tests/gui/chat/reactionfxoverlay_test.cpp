@@ -1,6 +1,7 @@
 #include "gui/qt/chat/reactionfxoverlay.h"
 
 #include "guitestapp.h"
+#include "support/manualclock.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,10 @@ TEST(ReactionFxOverlay, PartyEmojiThrowConfetti)
 TEST(ReactionFxOverlay, CoversTheParentWhilePlayingAndIdlesAfterwards)
 {
     ensureGuiApplication();
+    // The bursts age on a clock the test moves, so a slow machine changes nothing but how
+    // long the frame ticks take to arrive.
+    ManualClock time;
+    ScopedMonotonicClock useTime(time);
     QWidget table;
     table.resize(640, 400);
     table.show();
@@ -139,13 +144,22 @@ TEST(ReactionFxOverlay, CoversTheParentWhilePlayingAndIdlesAfterwards)
     overlay.play(e({0x1F525}), QPoint(320, 200));
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.geometry(), QRect(0, 0, 640, 400));
-    QTest::qWait(300);
+    time.advanceMilliseconds(300);
     overlay.play(e({0x1F44D}), QPoint(100, 200));
     EXPECT_EQ(overlay.activeBursts().size(), 2);
 
-    // The first burst goes once it is 2400 ms old, the second 300 ms later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.activeBursts().size() == 1; }, 3000));
+    // At 2400 ms the first burst is still playing; it goes once it is older.
+    time.advanceMilliseconds(2100);
+    QTest::qWait(100);
+    EXPECT_EQ(overlay.activeBursts().size(), 2);
+    time.advanceMilliseconds(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.activeBursts().size() == 1; }, 10000));
+    ASSERT_EQ(overlay.activeBursts().size(), 1);
+    EXPECT_EQ(overlay.activeBursts().first().emoji, e({0x1F44D}));
     EXPECT_TRUE(overlay.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.activeBursts().isEmpty(); }, 1000));
+
+    // The second goes 300 ms later, and the idle overlay hides.
+    time.advanceMilliseconds(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.activeBursts().isEmpty(); }, 10000));
     EXPECT_TRUE(overlay.isHidden());
 }

@@ -1,5 +1,6 @@
 #include "gui/qt/chat/reactionfxoverlay.h"
 
+#include "core/monotonicclock.h"
 #include "gui/qt/chat/emojipicker.h"
 
 #include <QEasingCurve>
@@ -84,13 +85,12 @@ constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
 
-ReactionFxOverlay::ReactionFxOverlay(QWidget *parent) : QWidget(parent)
+ReactionFxOverlay::ReactionFxOverlay(QWidget *parent) : QWidget(parent), clockOriginUs(MonotonicClock::now())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     hide();
-    clock.start();
     frameTimer.setInterval(16);
     QObject::connect(&frameTimer, &QTimer::timeout, this, [this] { frameTick(); });
 }
@@ -100,7 +100,7 @@ void ReactionFxOverlay::play(const QString &emoji, QPoint origin)
     Burst burst;
     burst.emoji = emoji;
     burst.origin = origin;
-    burst.startMs = clock.elapsed();
+    burst.startMs = elapsedMs();
     buildBurst(burst);
     bursts.append(burst);
 
@@ -112,9 +112,14 @@ void ReactionFxOverlay::play(const QString &emoji, QPoint origin)
         frameTimer.start();
 }
 
+qint64 ReactionFxOverlay::elapsedMs() const
+{
+    return (MonotonicClock::now() - clockOriginUs) / 1000;
+}
+
 void ReactionFxOverlay::frameTick()
 {
-    const qint64 now = clock.elapsed();
+    const qint64 now = elapsedMs();
     for (qsizetype i = bursts.size() - 1; i >= 0; --i)
         if (now - bursts.at(i).startMs > burstLifeMs)
             bursts.removeAt(i);
@@ -176,7 +181,7 @@ void ReactionFxOverlay::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const qint64 now = clock.elapsed();
+    const qint64 now = elapsedMs();
     for (const Burst &burst : std::as_const(bursts)) {
         const qint64 age = now - burst.startMs;
         if (age >= 0 && age <= burstLifeMs)

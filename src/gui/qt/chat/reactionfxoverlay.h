@@ -2,13 +2,14 @@
 #define REACTIONFXOVERLAY_H
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdint>
 
 class QPainter;
 
@@ -65,9 +66,11 @@ private:
     void buildBurst(Burst &burst);
     void drawBurst(QPainter &painter, const Burst &burst, qint64 age) const;
     void frameTick();
+    // Milliseconds since construction on the shared monotonic clock, which tests can drive.
+    qint64 elapsedMs() const;
 
     QList<Burst> bursts;
-    QElapsedTimer clock;
+    int64_t clockOriginUs;
     QTimer frameTimer;
 };
 
