@@ -182,6 +182,10 @@ TEST(DownloaderThread, StalledServerTimesOutAndTheNextJobRuns)
     Downloader downloader;
     downloader.thread.SetTransferTimeout(1s);
     downloader.thread.QueueDownload(1, server.url("/stall"), scratch.file("1.tmp"));
+    // The stalled request has its short time-out; the next one gets a long one, so that a
+    // loaded machine cannot make the good transfer time out as well.
+    ASSERT_TRUE(server.waitForRequests(1, 20s));
+    downloader.thread.SetTransferTimeout(20s);
     downloader.thread.QueueDownload(2, server.url("/good"), scratch.file("2.tmp"));
     const std::vector<Result> results = downloader.results(1);
     ASSERT_EQ(results.size(), 1u);
