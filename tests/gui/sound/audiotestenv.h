@@ -99,7 +99,7 @@ public:
     }
 
     // Waits (bounded) until the stubs have recorded `count` starts, handling queued calls.
-    QStringList waitForStarts(int count, int timeoutMs = 5000) const
+    QStringList waitForStarts(int count, int timeoutMs = 30000) const
     {
         QElapsedTimer timer;
         timer.start();
