@@ -7,6 +7,7 @@
 
 #include "guitestapp.h"
 #include "qstringprinter.h"
+#include "support/tempconfighome.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ public:
     }
 
     bool appReady = (ensureGuiApplication(), true); // before the first widget member
+    TempConfigHome home; // the configuration makes its folders here, not in the user's home
     std::unique_ptr<ConfigFile> config;
     std::unique_ptr<QStandardItemModel> nicks;
     QWidget lobby;
