@@ -77,12 +77,12 @@ TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)
     EXPECT_TRUE(ui.actionAbout_Tavolex->isEnabled());
     EXPECT_TRUE(ui.actionQuit->isEnabled());
     EXPECT_TRUE(ui.pushButton_Logs->isEnabled());
-    // Network games, the lobby and the settings need windows that do not exist yet.
+    EXPECT_TRUE(ui.actionConfigure_Tavolex->isEnabled());
+    // Network games and the lobby need windows that do not exist yet.
     for (QPushButton *b : {ui.pushButtonInternet_Game, ui.pushButton_Create_Network_Game,
                            ui.pushButton_Join_Network_Game})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (QAction *a : {ui.actionInternet_Game, ui.actionCreate_Network_Game, ui.actionJoin_Network_Game,
-                       ui.actionConfigure_Tavolex})
+    for (QAction *a : {ui.actionInternet_Game, ui.actionCreate_Network_Game, ui.actionJoin_Network_Game})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
     EXPECT_TRUE(ui.actionLogs->associatedObjects().isEmpty());

@@ -1,5 +1,6 @@
 #include <QTimer>
 
+#include "support/guiapplication.h"
 #include "tablefixture.h"
 
 namespace {
@@ -13,7 +14,11 @@ TEST_F(TableSettingsTest, SettingsDialogPausesAndResumesRunningTimersWithTheirTi
     QTimer *idle = table->getPacingTimer(5);
     single->start(5000);
     blink->start(8000);
-    table->callSettingsDialog();
+    {
+        // The settings dialog runs modally in between; it is cancelled.
+        ModalAnswerer cancel([](QWidget *w) { w->close(); });
+        table->callSettingsDialog();
+    }
     EXPECT_TRUE(single->isActive());
     EXPECT_GT(single->interval(), 4000);
     // Coarse timers may report up to 5 % more than they were started with.

@@ -544,8 +544,10 @@ void gameTableImpl::callSettingsDialog()
     for (int i = 0; i < PacingTimerCount; ++i)
         remaining[i] = pacingTimers[i]->isActive() ? pacingTimers[i]->remainingTime() : -2;
     stopTimer();
-    // The settings dialog belongs to the start window, which runs it here and calls
-    // applySettings and refreshGameTableStyle when it is accepted.
+    // The settings dialog belongs to the start window, which calls applySettings and
+    // refreshGameTableStyle when it is accepted.
+    if (myStartWindow)
+        myStartWindow->callSettingsDialog(true);
     setSpeeds();
     for (int i = 0; i < PacingTimerCount; ++i)
         if (remaining[i] != -2)
@@ -583,7 +585,7 @@ void gameTableImpl::applySettings(settingsDialogImpl *dialog)
 
     // Names and avatars of a running local game follow the dialog's Nicks/Avatars page.
     std::shared_ptr<Game> game = currentGame();
-    if (game && !(session && session->isNetworkClientRunning())) {
+    if (dialog && game && !(session && session->isNetworkClientRunning())) {
         if (dialog->getPlayerNickIsChanged()) {
             int seat = 0;
             for (const std::shared_ptr<PlayerInterface> &player : *game->getSeatsList())

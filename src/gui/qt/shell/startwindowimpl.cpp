@@ -20,8 +20,11 @@
 #include "gui/qt/gamelog/logfiledialog.h"
 #include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/dialogs/newgamedialogimpl.h"
+#include "gui/qt/dialogs/selectavatardialogimpl.h"
 #include "gui/qt/gamelog/guilog.h"
 #include "gui/qt/gametable/gametableimpl.h"
+#include "gui/qt/settings/settingsdialogimpl.h"
+#include "gui/qt/shell/darkmodehelper.h"
 #include "gui/qt/shell/guiwrapper.h"
 #include "gui/qt/shell/localgamesetup.h"
 #include "gui/qt/shell/session.h"
@@ -68,11 +71,22 @@ startWindowImpl::startWindowImpl(ConfigFile *config, Log *log)
     myAboutDialog = new aboutTavolexImpl(this, myConfig);
     myLogFileDialog = new LogFileDialog(this, myConfig);
     myLogFileDialog->setGuiLog(myGuiInterface->getGuiLog());
+    mySelectAvatarDialog = new selectAvatarDialogImpl(this, myConfig);
+    mySettingsDialog = new settingsDialogImpl(this, myConfig, mySelectAvatarDialog);
+    // The factory reset ends the program at once: the network threads stop and the game
+    // history commits before the configuration file goes.
+    mySettingsDialog->setFactoryResetPreparation([this] {
+        mySession->terminateNetworkClient();
+        mySession->terminateNetworkServer();
+        if (myLog)
+            myLog->flushLog();
+    });
 
     connect(ui->actionAbout_Tavolex, &QAction::triggered, this, &startWindowImpl::callAboutTavolexDialog);
     connect(ui->actionStart_Local_Game, &QAction::triggered, this, &startWindowImpl::callNewGameDialog);
     connect(ui->pushButtonStart_Local_Game, &QPushButton::clicked, this, &startWindowImpl::callNewGameDialog);
     connect(ui->pushButton_Logs, &QPushButton::clicked, this, &startWindowImpl::callLogFileDialog);
+    connect(ui->actionConfigure_Tavolex, &QAction::triggered, this, [this] { callSettingsDialog(false); });
     disableNetworkCommands();
 
     show();
@@ -114,13 +128,13 @@ void startWindowImpl::applyStyleSheets(const QString &dataDir)
     }
 }
 
-// The internet lobby, network games and the settings come with the network client, the game
+// The internet lobby and network games come with the network client, the game
 // server and their windows; until then their commands are shown but cannot be chosen. The
 // Logs action is in no menu and is never connected: the log files open from their button.
 void startWindowImpl::disableNetworkCommands()
 {
     const QList<QAction *> actions = {ui->actionInternet_Game, ui->actionCreate_Network_Game,
-                                      ui->actionJoin_Network_Game, ui->actionConfigure_Tavolex, ui->actionLogs};
+                                      ui->actionJoin_Network_Game, ui->actionLogs};
     for (QAction *action : actions)
         action->setEnabled(false);
     const QList<QPushButton *> buttons = {ui->pushButtonInternet_Game, ui->pushButton_Create_Network_Game,
@@ -204,6 +218,16 @@ void startWindowImpl::callNewGameDialog()
     } else {
         startNewLocalGame(nullptr);
     }
+}
+
+void startWindowImpl::callSettingsDialog(bool gameIsRunning)
+{
+    if (mySettingsDialog->exec(gameIsRunning) != QDialog::Accepted || !mySettingsDialog->getSettingsCorrect())
+        return;
+    gameTableImpl *table = myGuiInterface->getGameTable();
+    table->applySettings(mySettingsDialog);
+    DarkModeHelper::applyPalette(myConfig);
+    table->refreshGameTableStyle();
 }
 
 void startWindowImpl::stopNetwork()

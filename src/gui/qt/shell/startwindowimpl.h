@@ -12,6 +12,8 @@ class Game;
 class GuiInterface;
 class Log;
 class LogFileDialog;
+class selectAvatarDialogImpl;
+class settingsDialogImpl;
 class QRect;
 class QScreen;
 class Session;
@@ -46,6 +48,7 @@ public:
     newGameDialogImpl *getNewGameDialog() const { return myNewGameDialog; }
     aboutTavolexImpl *getAboutDialog() const { return myAboutDialog; }
     LogFileDialog *getLogFileDialog() const { return myLogFileDialog; }
+    settingsDialogImpl *getSettingsDialog() const { return mySettingsDialog; }
 
 signals:
     void signalShowClientDialog();
@@ -97,6 +100,8 @@ public slots:
     void callAboutTavolexDialog();
     void callNewGameDialog();
     void callLogFileDialog();
+    // gameIsRunning: opened from the table during a game.
+    void callSettingsDialog(bool gameIsRunning);
     void startNewLocalGame(newGameDialogImpl *dialog);
     QStringList getPlayerNicksList();
     QString checkForFirstStartAfterUpdated();
@@ -123,4 +128,6 @@ private:
     newGameDialogImpl *myNewGameDialog = nullptr;
     aboutTavolexImpl *myAboutDialog = nullptr;
     LogFileDialog *myLogFileDialog = nullptr;
+    selectAvatarDialogImpl *mySelectAvatarDialog = nullptr;
+    settingsDialogImpl *mySettingsDialog = nullptr;
 };
