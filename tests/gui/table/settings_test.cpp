@@ -1,6 +1,10 @@
 #include <QTimer>
 
+#include "engine/game.h"
+#include "engine/playerinterface.h"
+#include "gui/qt/settings/settingsdialogimpl.h"
 #include "support/guiapplication.h"
+#include "ui_settingsDialog.h"
 #include "tablefixture.h"
 
 namespace {
@@ -59,6 +63,31 @@ TEST_F(TableSettingsTest, PokerWordsComeFromTheStyleOrTheFixedWords)
         EXPECT_EQ(table->getPokerWord(i), QString::fromLatin1(fixed[i])) << i;
     EXPECT_EQ(table->ui->label_Total->text(), QStringLiteral("Total:"));
     EXPECT_EQ(table->ui->label_Sets->text(), QStringLiteral("Bets:"));
+}
+
+TEST_F(TableSettingsTest, AcceptedNamesAndAvatarsReachTheSeatsOfALocalGame)
+{
+    window->startNewLocalGame(nullptr);
+    std::shared_ptr<Game> game = window->getSession()->getCurrentGame();
+    ASSERT_TRUE(game);
+    settingsDialogImpl *dialog = window->getSettingsDialog();
+    {
+        ModalAnswerer answer([](QWidget *w) { w->close(); });
+        dialog->prepareDialog();
+        dialog->form().lineEdit_Opponent2Name->setText(QStringLiteral("Zoe"));
+        dialog->isAccepted();
+    }
+    ASSERT_TRUE(dialog->getSettingsCorrect());
+    table->applySettings(dialog);
+    std::vector<std::string> names;
+    for (const std::shared_ptr<PlayerInterface> &seat : *game->getSeatsList())
+        names.push_back(seat->getMyName());
+    ASSERT_EQ(names.size(), 10u);
+    EXPECT_EQ(names[2], "Zoe");
+    EXPECT_EQ(names[0], dialog->playerName(0).toStdString());
+    EXPECT_FALSE(dialog->getPlayerNickIsChanged());
+    EXPECT_EQ(game->getSeatsList()->front()->getMyAvatar(), dialog->avatarLink(0).toStdString());
+    table->stopTimer();
 }
 
 } // namespace
