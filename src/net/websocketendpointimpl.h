@@ -6,6 +6,7 @@
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 
+#include "net/asiosendbuffer.h"
 #include "net/websocketendpoint.h"
 
 // The two websocket listeners of the server: plain, and under TLS.
@@ -23,7 +24,17 @@ public:
     void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) override
     {
         try {
-            m_server->send(handle, data, websocketpp::frame::opcode::binary, ec);
+            typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
+            if (ec)
+                return;
+            // The library queues every message while a write is under way, without a bound:
+            // a peer that stops reading is refused once the queue holds as much as a TCP
+            // session's send buffer may, and its session ends.
+            if (connection->get_buffered_amount() + data.size() > AsioSendBuffer::MaxCapacity) {
+                ec = std::make_error_code(std::errc::no_buffer_space);
+                return;
+            }
+            ec = connection->send(data, websocketpp::frame::opcode::binary);
         } catch (const std::exception &) {
             ec = std::make_error_code(std::errc::io_error);
         }

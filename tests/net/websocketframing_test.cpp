@@ -2,6 +2,7 @@
 // then a websocketpp client on loopback talking to sessions, plain and TLS, with and without
 // the length-prefix subprotocol.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,20 @@ protected:
     }
     std::string Wire(const std::string &envelope) const { return Prefixed() ? RawPeer::Frame(envelope) : envelope; }
 
+    // A fresh loopback server, a client connected to it and the session of that connection.
+    void Open()
+    {
+        server = std::make_unique<LoopbackWebSocketServer>(callback, Tls());
+        client = std::make_unique<WebSocketTestClient>(server->Port(), Tls(), Offered());
+        ASSERT_TRUE(client->WaitForOpen());
+        session = server->WaitForSession(0);
+        ASSERT_TRUE(session);
+    }
+
     RecordingSessionCallback callback;
+    std::unique_ptr<LoopbackWebSocketServer> server;
+    std::unique_ptr<WebSocketTestClient> client;
+    std::shared_ptr<SessionData> session;
     // A connection that the server ends is reported once the library's socket shutdown is
     // over; under TLS that can take its full time-out of 5 s.
     const std::chrono::milliseconds closeReported{10000};
@@ -193,31 +207,27 @@ protected:
 
 TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
 {
-    LoopbackWebSocketServer server(callback, Tls());
-    WebSocketTestClient client(server.Port(), Tls(), Offered());
-    ASSERT_TRUE(client.WaitForOpen());
-    EXPECT_EQ(client.Subprotocol(), Prefixed() ? "tavolex-len-v1" : "");
-    std::shared_ptr<SessionData> session = server.WaitForSession(0);
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(client->Subprotocol(), Prefixed() ? "tavolex-len-v1" : "");
     EXPECT_EQ(session->GetClientAddr(), "127.0.0.1");
 
     // Client to session, in order; with the prefix two packets share a message and one spans two.
     if (Prefixed()) {
         const std::string three = RawPeer::Frame(envelopeOf("three"));
-        client.SendBinary(RawPeer::Frame(envelopeOf("one")) + RawPeer::Frame(envelopeOf("two")) + three.substr(0, 5));
-        client.SendBinary(three.substr(5));
+        client->SendBinary(RawPeer::Frame(envelopeOf("one")) + RawPeer::Frame(envelopeOf("two")) + three.substr(0, 5));
+        client->SendBinary(three.substr(5));
     } else {
         for (const char *text : {"one", "two", "three"})
-            client.SendBinary(envelopeOf(text));
+            client->SendBinary(envelopeOf(text));
     }
     ASSERT_TRUE(callback.WaitForCount(Kind::Packet, session->GetId(), 3));
     EXPECT_EQ(chatTexts(callback, session->GetId()), (std::vector<std::string>{"one", "two", "three"}));
 
     // Session to client: one binary message per packet.
-    SenderHelper sender(server.IoContext());
+    SenderHelper sender(server->IoContext());
     sender.Send(session, {chatPacket("four"), chatPacket("five")});
-    ASSERT_TRUE(client.WaitForMessages(2));
-    const auto messages = client.Messages();
+    ASSERT_TRUE(client->WaitForMessages(2));
+    const auto messages = client->Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].binary);
     EXPECT_EQ(messages[0].payload, Wire(envelopeOf("four")));
@@ -225,51 +235,43 @@ TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
 
     // The server ends the connection; the session's owner hears of it.
     sender.SetCloseAfterSend(session);
-    ASSERT_TRUE(client.WaitForClose());
-    EXPECT_EQ(client.CloseCode(), 1000);
-    EXPECT_EQ(client.CloseReason(), "Tavolex server closed the connection.");
+    ASSERT_TRUE(client->WaitForClose());
+    EXPECT_EQ(client->CloseCode(), 1000);
+    EXPECT_EQ(client->CloseReason(), "Tavolex server closed the connection.");
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, session->GetId(), 1, closeReported));
 }
 
 TEST_P(WebSocketLoopback, BrokenPacketsAreDroppedOrEndTheSession)
 {
-    LoopbackWebSocketServer server(callback, Tls());
-    WebSocketTestClient client(server.Port(), Tls(), Offered());
-    ASSERT_TRUE(client.WaitForOpen());
-    std::shared_ptr<SessionData> session = server.WaitForSession(0);
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(Open());
     const unsigned id = session->GetId();
 
     // Dropped: a text message and a packet that breaks the field rules; the session goes on.
-    client.SendText(envelopeOf("as text"));
-    client.SendBinary(Wire(invalidEnvelope()));
-    client.SendBinary(Wire(envelopeOf("still here")));
+    client->SendText(envelopeOf("as text"));
+    client->SendBinary(Wire(invalidEnvelope()));
+    client->SendBinary(Wire(envelopeOf("still here")));
     ASSERT_TRUE(callback.WaitForCount(Kind::Packet, id, 1));
     EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"still here"}));
     EXPECT_EQ(callback.Count(Kind::Close, id), 0u);
 
     // Bytes that are no envelope end it; nothing behind them is delivered.
-    client.SendBinary(Wire(garbage));
-    client.SendBinary(Wire(envelopeOf("too late")));
+    client->SendBinary(Wire(garbage));
+    client->SendBinary(Wire(envelopeOf("too late")));
     ASSERT_TRUE(callback.WaitForCount(Kind::Close, id, 1));
-    EXPECT_FALSE(client.WaitForMessages(1, std::chrono::milliseconds(100)));
+    EXPECT_FALSE(client->WaitForMessages(1, std::chrono::milliseconds(100)));
     EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"still here"}));
 
     // The lobby lets go of a closed session; that closes the connection.
     session.reset();
-    server.ReleaseSession(0);
-    ASSERT_TRUE(client.WaitForClose());
-    EXPECT_EQ(client.CloseCode(), 1000);
-    EXPECT_EQ(client.CloseReason(), "Tavolex server closed the connection.");
+    server->ReleaseSession(0);
+    ASSERT_TRUE(client->WaitForClose());
+    EXPECT_EQ(client->CloseCode(), 1000);
+    EXPECT_EQ(client->CloseReason(), "Tavolex server closed the connection.");
 }
 
 TEST_P(WebSocketLoopback, TheEndpointRefusesMessagesOverTheLimit)
 {
-    LoopbackWebSocketServer server(callback, Tls());
-    WebSocketTestClient client(server.Port(), Tls(), Offered());
-    ASSERT_TRUE(client.WaitForOpen());
-    std::shared_ptr<SessionData> session = server.WaitForSession(0);
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(Open());
     const unsigned id = session->GetId();
 
     // Exactly at the limit the message is let through (here: parsed, refused by the rules).
@@ -287,18 +289,37 @@ TEST_P(WebSocketLoopback, TheEndpointRefusesMessagesOverTheLimit)
     while (atLimit.size() < limit)
         atLimit += largeOnWire;
     atLimit.resize(limit); // with the prefix the last packet is completed by the next message
-    client.SendBinary(atLimit);
+    client->SendBinary(atLimit);
     if (Prefixed())
-        client.SendBinary(largeOnWire.substr(limit % largeOnWire.size()));
-    client.SendBinary(Wire(envelopeOf("ok")));
+        client->SendBinary(largeOnWire.substr(limit % largeOnWire.size()));
+    client->SendBinary(Wire(envelopeOf("ok")));
     ASSERT_TRUE(callback.WaitForCount(Kind::Packet, id, 1));
     EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"ok"}));
     EXPECT_EQ(callback.Count(Kind::Close, id), 0u);
 
-    client.SendBinary(std::string(limit + 1, '\0'));
-    ASSERT_TRUE(client.WaitForClose());
-    EXPECT_EQ(client.CloseCode(), 1009); // message too big
+    client->SendBinary(std::string(limit + 1, '\0'));
+    ASSERT_TRUE(client->WaitForClose());
+    EXPECT_EQ(client->CloseCode(), 1009); // message too big
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+}
+
+TEST_P(WebSocketLoopback, AQueueThatOutgrowsTheSendLimitEndsTheSession)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const unsigned id = session->GetId();
+
+    // While one write is under way the library queues every further message; a peer that
+    // stops reading would let that queue grow without end. Past the limit of a TCP session's
+    // send buffer the session is closed instead.
+    SenderHelper sender(server->IoContext());
+    const std::shared_ptr<NetPacket> packet = chatPacket(std::string(300, 'x'));
+    const size_t wanted = 2 * 1048576 / 300;
+    server->RunOnIoThread([&] {
+        for (size_t i = 0; i < wanted; ++i)
+            sender.Send(session, packet);
+    });
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+    EXPECT_LT(client->Messages().size(), wanted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WebSocketLoopback,
