@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QString>
 
+#include "core/loghelper.h"
 #include "core/tavolexexception.h"
 #include "net/pathtext.h"
 #include "net/transferdata.h"
@@ -16,6 +17,12 @@ void UploadHelper::InternalInit(const std::string & /*url*/, const std::string &
     std::shared_ptr<TransferData> data = GetData();
     QNetworkRequest request = CreateRequest();
     if (!user.empty() || !password.empty()) {
+        // A Basic authorization is the password in the clear: it goes to a verified TLS peer
+        // only, never over plain HTTP.
+        if (request.url().scheme() != QLatin1String("https")) {
+            internal_log_err("Upload refused: credentials are sent over https only.\n");
+            throw NetException(__FILE__, __LINE__, 28, 0);
+        }
         const QByteArray credentials = QString::fromStdString(user + ":" + password).toLocal8Bit();
         request.setRawHeader("Authorization", "Basic " + credentials.toBase64());
     }

@@ -16,6 +16,8 @@
 #include "support/coreapplication.h"
 #include "support/httptestserver.h"
 #include "support/tempfolder.h"
+#include "support/testca.h"
+#include "support/trustedtestca.h"
 
 namespace fs = std::filesystem;
 
@@ -385,7 +387,10 @@ TEST_F(AvatarStoreFixture, RefusedAvatarsLeaveNothingInTheCache)
 
 TEST_F(AvatarStoreFixture, StoredAvatarIsUploadedWhenAskedAndEnabled)
 {
-    HttpTestServer server;
+    // The upload carries credentials, so it goes to a verified TLS server only.
+    const TestCa &ca = TestCa::Instance();
+    TrustedTestCa trust;
+    HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
     server.respondWith({201, "", false, false});
     const std::string first = avatarBytes(AvatarFileTypeGif, 700, 1);
     const std::string second = avatarBytes(AvatarFileTypeGif, 800, 2);

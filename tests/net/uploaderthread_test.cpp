@@ -80,7 +80,9 @@ struct Uploader
 
 TEST(UploaderThread, PutSendsTheFileToTheAddressFollowedByItsName)
 {
-    HttpTestServer server;
+    const TestCa &ca = TestCa::Instance();
+    TrustedTestCa trust;
+    HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
     server.respondWith({200, "stored 42", false, false});
     TempFolder folder;
     const std::string bytes = "\x89PNG avatar bytes with \0 inside";
@@ -105,7 +107,9 @@ TEST(UploaderThread, PutSendsTheFileToTheAddressFollowedByItsName)
 
 TEST(UploaderThread, AuthorizationIsSentWhenEitherHalfIsSet)
 {
-    HttpTestServer server;
+    const TestCa &ca = TestCa::Instance();
+    TrustedTestCa trust;
+    HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
     server.setHandler([](const HttpTestRequest &request) {
         return HttpTestResponse{200, "auth=" + request.header("authorization"), false, false};
     });
@@ -126,6 +130,29 @@ TEST(UploaderThread, AuthorizationIsSentWhenEitherHalfIsSet)
     ASSERT_EQ(outcomes.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(outcomes[i].text, cases[i].expected) << i;
+}
+
+TEST(UploaderThread, CredentialsNeverTravelOverPlainHttp)
+{
+    HttpTestServer server;
+    server.respondWith({200, "stored", false, false});
+    TempFolder folder;
+    const std::string file = folder.write("f.png", "content");
+    Uploader uploader;
+    // Anybody on the path could read a Basic authorization in the clear: such an upload fails
+    // before anything is sent. Without credentials plain HTTP goes on working.
+    uploader.thread.QueueUpload(server.url("/u/"), "user", "secret", file, 7, "");
+    uploader.thread.QueueUpload(server.url("/u/"), "", "secret", file, 7, "");
+    uploader.thread.QueueUpload(server.url("/open/"), "", "", file, 7, "");
+    const std::vector<Outcome> outcomes = uploader.callback.wait(3);
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_FALSE(outcomes[0].completed);
+    EXPECT_FALSE(outcomes[1].completed);
+    EXPECT_TRUE(outcomes[2].completed);
+    const std::vector<HttpTestRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/open/f.png");
+    EXPECT_EQ(requests[0].header("authorization"), "");
 }
 
 TEST(UploaderThread, FormFieldPostsAMultipartFormToTheAddressUnchanged)
