@@ -3,12 +3,14 @@
 #include "gui/qt/dialogs/mymessagedialogimpl.h"
 #include "support/guiapplication.h"
 #include "support/tempconfighome.h"
+#include "../gamelog/urlrecorder.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -160,6 +162,31 @@ TEST(MyMessageBoxTest, StaticBoxesReturnTheClosingButton)
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(MyMessageBox::information(nullptr, "I", "Note", QMessageBox::Ok, QMessageBox::NoButton), int(QMessageBox::Ok));
     EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+// A box's text may hold a link written by somebody else: only web addresses open.
+TEST(MyMessageBoxTest, OnlyWebLinksOpen)
+{
+    guiApplication();
+    UrlRecorder web("https"), files("file");
+    const struct { const char *href; size_t web, files; } cases[] = {
+        {"https://example.org/", 1, 0}, {"file:///etc/passwd", 0, 0}};
+    for (const auto &c : cases) {
+        web.opened.clear();
+        files.opened.clear();
+        const QString text = QStringLiteral("<a href=\"%1\">a link that fills the label</a>").arg(c.href);
+        // The boxes of the static functions and the ones that callers build themselves.
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *label = w->findChild<QLabel *>("qt_msgbox_label");
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(8, label->height() / 2));
+            qobject_cast<QMessageBox *>(w)->button(QMessageBox::Ok)->click();
+        });
+        MyMessageBox::warning(nullptr, "W", text, QMessageBox::Ok, QMessageBox::NoButton);
+        MyMessageBox own(QMessageBox::Information, "I", text, QMessageBox::Ok);
+        own.exec();
+        EXPECT_EQ(web.opened.size(), 2 * c.web) << c.href;
+        EXPECT_EQ(files.opened.size(), c.files) << c.href;
+    }
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 #include "gui/qt/chat/chatlinerenderer.h"
 #include "gui/qt/chat/chatsender.h"
 #include "gui/qt/chat/emojipicker.h"
+#include "gui/qt/dialogs/weblink.h"
 #include "gui/qt/styles/gametablestylereader.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -104,14 +104,12 @@ ChatTools::~ChatTools() = default;
 
 bool ChatTools::isOpenableLink(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return isWebLink(url);
 }
 
 void ChatTools::openLink(const QUrl &url)
 {
-    if (isOpenableLink(url))
-        QDesktopServices::openUrl(url);
+    openWebLink(url);
 }
 
 void ChatTools::sendMessage()
