@@ -114,6 +114,19 @@ TEST_F(DeckStyleTest, ReusedReaderStartsEachReadEmpty)
                                          "of: \nStyleDescription\nStyleMaintainerName\n"));
 }
 
+// A deck comes from a stranger: its preview picture is shown only from inside its folder.
+TEST_F(DeckStyleTest, PreviewStaysInsideTheDeckFolder)
+{
+    CardDeckStyleReader reader(config.get(), parent.get());
+    reader.readStyleFile(deck("own", deckXml("2")));
+    EXPECT_EQ(reader.getPreview(), reader.getCurrentDir() + "preview.png");
+    QByteArray xml = deckXml("2");
+    xml.replace("preview.png", "../own/preview.png");
+    reader.readStyleFile(deck("evil", xml));
+    EXPECT_EQ(reader.getPreview(), "");
+    EXPECT_EQ(reader.getState(), styleStateOk);
+}
+
 TEST_F(DeckStyleTest, WrongKindAndBrokenFilesAreRefused)
 {
     CardDeckStyleReader reader(config.get(), parent.get());

@@ -217,7 +217,8 @@ TEST_F(TableStyleTest, HostileValuesAreReportedAndReplaced)
                                                  {"MenuBgColor", "000000; } QWidget { background: red"},
                                                  {"MenuTextColor", "#ffffff"},
                                                  {"ChatLogTextSize", "11px"},
-                                                 {"IfFixedWindowSize", "yes"}}));
+                                                 {"IfFixedWindowSize", "yes"},
+                                                 {"Preview", "../outside.png"}}));
     Reader reader(config.get(), parent.get());
     reader.readStyleFile(file);
     EXPECT_EQ(reader.getState(), styleStatePicturesMissing);
@@ -229,6 +230,7 @@ TEST_F(TableStyleTest, HostileValuesAreReportedAndReplaced)
     EXPECT_EQ(reader.getMenuTextColor(), "e6eee8");
     EXPECT_EQ(reader.getChatLogTextSize(), "11");
     EXPECT_EQ(reader.getIfFixedWindowSize(), "0");
+    EXPECT_EQ(reader.getPreview(), ""); // not checked, so not reported: just not shown
     EXPECT_EQ(reader.getLeftItems(),
               QStringList({"IfFixedWindowSize", "MenuBgColor", "MenuTextColor", "ChatLogTextSize"}));
 }

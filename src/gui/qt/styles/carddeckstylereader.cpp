@@ -64,7 +64,7 @@ void CardDeckStyleReader::readStyleFile(QString path)
     StyleFileSupport::visitFields(root, QStringLiteral("CardDeck"), [&](const QString &tag, const QString &value) {
         for (int i = 0; i < 7; ++i) {
             if (tag == QLatin1String(tags[i]))
-                *fieldMembers[i] = i == 5 ? currentDir + value : value;
+                *fieldMembers[i] = i == 5 ? StyleFileSupport::previewPath(currentDir, value) : value;
         }
     });
 

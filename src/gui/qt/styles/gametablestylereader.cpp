@@ -126,6 +126,8 @@ void GameTableStyleReader::readStyleFile(QString path)
         const FieldInfo &field = f[it.value()];
         this->*(field.member) = field.kind == Picture ? currentDir + value : value;
     });
+    if (!Preview.isEmpty())
+        Preview = StyleFileSupport::previewPath(currentDir, Preview.mid(currentDir.size()));
 
     leftItems.clear();
     itemPicsLeft.clear();

@@ -69,6 +69,11 @@ bool StyleFileSupport::isSafePictureValue(const QString &value)
     return !parts.contains(QStringLiteral(".."));
 }
 
+QString StyleFileSupport::previewPath(const QString &folder, const QString &value)
+{
+    return isSafePictureValue(value) ? folder + value : QString();
+}
+
 bool StyleFileSupport::isColour(const QString &value)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{3,8}$"));

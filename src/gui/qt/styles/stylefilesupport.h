@@ -43,6 +43,8 @@ public:
     // Hardening of values taken from style files that strangers make:
     // a picture value must stay inside the style folder and fit into url("...");
     static bool isSafePictureValue(const QString &value);
+    // the preview, which no check reports, names no picture when its value is not safe;
+    static QString previewPath(const QString &folder, const QString &value);
     // a colour is 3 to 8 hexadecimal digits;
     static bool isColour(const QString &value);
     // a size or window field is a decimal integer.
