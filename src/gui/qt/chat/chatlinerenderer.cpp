@@ -99,26 +99,36 @@ QString escapeBrackets(QString s)
     return s;
 }
 
+// Rebuilds text with every match of re replaced by what replace gives for it.
+template <typename Replace> QString replaceMatches(const QString &text, const QRegularExpression &re, Replace replace)
+{
+    auto it = re.globalMatch(text);
+    if (!it.hasNext())
+        return text;
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype last = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += replace(m);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 // Makes links of http and https addresses. The address goes into a double-quoted
 // attribute, so its quotes are escaped to keep it there.
 QString makeLinks(const QString &text)
 {
     const QRegularExpression linkRe(QStringLiteral("((?:https?)://\\S+)"));
-    QString out;
-    out.reserve(text.size() * 2);
-    qsizetype last = 0;
-    auto it = linkRe.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
+    return replaceMatches(text, linkRe, [](const QRegularExpressionMatch &m) {
         QString url = m.captured(1);
         url.replace(u'"', QStringLiteral("&quot;"));
         url.replace(u'\'', QStringLiteral("&#39;"));
-        out += QStringLiteral("<a href=\"") + url + QStringLiteral("\">") + url + QStringLiteral("</a>");
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return out;
+        return QStringLiteral("<a href=\"") + url + QStringLiteral("\">") + url + QStringLiteral("</a>");
+    });
 }
 
 // A style colour must be hex digits: anything else would land unchecked in a style
@@ -233,44 +243,20 @@ QString applyChatEmoteShortcuts(const QString &input)
     text.removeIf([](QChar c) { return c.unicode() >= 1 && c.unicode() <= 4; });
 
     auto protect = [&text](const QRegularExpression &re, char16_t open, char16_t close, QStringList &kept) {
-        auto it = re.globalMatch(text);
-        if (!it.hasNext())
-            return;
-        QString out;
-        out.reserve(text.size());
-        qsizetype last = 0;
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            out += QStringView(text).mid(last, m.capturedStart() - last);
-            out += placeholder(open, int(kept.size()), close);
+        text = replaceMatches(text, re, [&](const QRegularExpressionMatch &m) {
             kept << m.captured(0);
-            last = m.capturedEnd();
-        }
-        out += QStringView(text).mid(last);
-        text = out;
+            return placeholder(open, int(kept.size()) - 1, close);
+        });
     };
 
     QStringList urls, entities;
     protect(urlRe, 1, 2, urls);
 
-    {
-        const QHash<QString, QString> &shortcodes = chatEmoteShortcodeMap();
-        auto it = scRe.globalMatch(text);
-        if (it.hasNext()) {
-            QString out;
-            out.reserve(text.size());
-            qsizetype last = 0;
-            while (it.hasNext()) {
-                const QRegularExpressionMatch m = it.next();
-                out += QStringView(text).mid(last, m.capturedStart() - last);
-                const auto found = shortcodes.constFind(m.captured(1));
-                out += found != shortcodes.constEnd() ? *found : m.captured(0);
-                last = m.capturedEnd();
-            }
-            out += QStringView(text).mid(last);
-            text = out;
-        }
-    }
+    const QHash<QString, QString> &shortcodes = chatEmoteShortcodeMap();
+    text = replaceMatches(text, scRe, [&](const QRegularExpressionMatch &m) {
+        const auto found = shortcodes.constFind(m.captured(1));
+        return found != shortcodes.constEnd() ? *found : m.captured(0);
+    });
 
     protect(entityRe, 3, 4, entities);
     replaceSmileys(text);
