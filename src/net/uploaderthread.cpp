@@ -45,13 +45,15 @@ void UploaderThread::Main()
     std::string lastFile;
     while (!ShouldTerminate()) {
         try {
+            bool ended = false;
             if (m_uploadInProgress) {
                 if (!m_uploadHelper->Process())
                     continue;
                 m_uploadInProgress = false;
+                ended = true;
             }
             const std::string message = m_uploadHelper->ResetLastMessage();
-            if (!message.empty() && m_callback)
+            if (m_callback && (!message.empty() || (ended && m_reportEmptyAnswers)))
                 m_callback->UploadCompleted(lastFile, message);
 
             Msleep(kIdleSleepMsec);

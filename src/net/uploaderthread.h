@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,9 @@ public:
     void SignalTermination() override;
     // The inactivity time-out of later transfers (TransferHelper's default otherwise).
     void SetTransferTimeout(std::chrono::milliseconds timeout);
+    // Whether a transfer that ends with an empty answer is reported, as UploadCompleted with
+    // an empty message; off by default. An owner that waits for every answer turns it on.
+    void SetReportEmptyAnswers(bool report) { m_reportEmptyAnswers = report; }
 
 protected:
     void Main() override;
@@ -49,5 +53,6 @@ private:
     mutable std::mutex m_uploadQueueMutex;
     std::shared_ptr<UploadHelper> m_uploadHelper;
     bool m_uploadInProgress = false;
+    std::atomic<bool> m_reportEmptyAnswers{false};
     UploadCallback *m_callback;
 };

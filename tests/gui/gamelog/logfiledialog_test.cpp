@@ -329,6 +329,7 @@ TEST_F(LogFileDialogTest, RepliesOfTheAnalysisService)
         }
     }
     BoxAnswers boxes;
+    dialog->uploadInProgressAnimationStart();
     dialog->showUploadError("f.tlg", "Connection refused");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].second, "Upload failed. Please check your internet connection!\nUploading log files may "
@@ -383,6 +384,37 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     EXPECT_TRUE(boxes.shown[0].second.endsWith("Failure reason: The file is too large."));
     EXPECT_TRUE(analyse->isEnabled());
     EXPECT_EQ(browser.opened.size(), 1u);
+
+    // An empty answer is a failed analysis, not an upload that never ends.
+    reply.clear();
+    QTimer::singleShot(0, analyse, &QPushButton::click);
+    guard.start(20000);
+    dialog->exec();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].second, "Processing of the log file on the web server failed.\nPlease verify that you "
+                                     "are uploading a valid Tavolex log file.");
+    EXPECT_TRUE(analyse->isEnabled());
+}
+
+TEST_F(LogFileDialogTest, ClosingDuringAnUploadAbandonsIt)
+{
+    const TestCa &ca = TestCa::Instance();
+    TrustedTestCa trust;
+    HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
+    server.respondWith({200, "OK 1", true, false}); // never answers
+    dialog->setLogAnalysisHosts(QStringLiteral("localhost:%1").arg(server.port()), "results.example");
+    UrlRecorder browser("https");
+    addHistory("tavolex-log-2026-12-02_090000.tlg");
+    BoxAnswers boxes;
+    QTimer::singleShot(0, analyse, &QPushButton::click);
+    QTimer::singleShot(500, dialog.get(), &QDialog::reject);
+    dialog->exec();
+    EXPECT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    // Whatever the uploader reported while it stopped is not shown.
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_TRUE(analyse->isEnabled());
 }
 
 TEST_F(LogFileDialogTest, UnverifiedServerIsAnUploadError)

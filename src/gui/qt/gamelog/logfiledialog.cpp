@@ -49,6 +49,8 @@ LogFileDialog::LogFileDialog(QWidget *parent, ConfigFile *config)
     ui->treeWidget_logFiles->installEventFilter(this);
 
     myUploader = std::make_shared<UploaderThread>(this);
+    // Every upload must end in an answer, or the dialog would wait for ever.
+    myUploader->SetReportEmptyAnswers(true);
 }
 
 LogFileDialog::~LogFileDialog()
@@ -75,6 +77,8 @@ int LogFileDialog::exec()
     // A transfer still running is abandoned, so this does not keep the window waiting.
     myUploader->SignalTermination();
     myUploader->Join(0xFFFFFFFF);
+    // An upload abandoned by closing the dialog has no answer to show.
+    uploadInProgressAnimationStop();
     return result;
 }
 
@@ -278,6 +282,7 @@ void LogFileDialog::uploadFile()
 
 void LogFileDialog::uploadInProgressAnimationStart()
 {
+    uploading = true;
     ui->pushButton_analyseLogfile->setEnabled(false);
     auto *movie = new QMovie(QStringLiteral(":/gfx/loader.gif"), QByteArray(), ui->label_animation);
     if (QMovie *old = ui->label_animation->movie())
@@ -291,6 +296,7 @@ void LogFileDialog::uploadInProgressAnimationStart()
 
 void LogFileDialog::uploadInProgressAnimationStop()
 {
+    uploading = false;
     ui->pushButton_analyseLogfile->setEnabled(true);
     ui->label_animation->setMaximumWidth(0);
     ui->horizontalLayout_animation->setSpacing(0);
@@ -311,6 +317,9 @@ void LogFileDialog::UploadError(const std::string &filename, const std::string &
 
 void LogFileDialog::showLogAnalysis(QString, QString returnMessage)
 {
+    // An answer that arrives after its upload was abandoned is late news for nobody.
+    if (!uploading)
+        return;
     uploadInProgressAnimationStop();
     const QString reply = returnMessage.trimmed();
     const int space = reply.indexOf(QLatin1Char(' '));
@@ -349,6 +358,8 @@ void LogFileDialog::showLogAnalysis(QString, QString returnMessage)
 
 void LogFileDialog::showUploadError(QString, QString errorMessage)
 {
+    if (!uploading)
+        return;
     uploadInProgressAnimationStop();
     warn(tr("Uploading log file"), tr("Upload failed. Please check your internet connection!\nUploading log files may "
                                       "fail if you are using an http proxy.")

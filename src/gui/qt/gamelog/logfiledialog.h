@@ -79,4 +79,5 @@ private:
     std::shared_ptr<UploaderThread> myUploader;
     QString uploadHost;
     QString resultHost;
+    bool uploading = false;
 };
