@@ -23,6 +23,8 @@ public:
     int set = 0;
     int lastRelativeSet = 0;
     PlayerAction lastAction = playerActionNone;
+    bool stayOnTable = true;
+    bool sessionActive = true;
     int button = buttonNone;
     int cards[2] = {0, 0};
     int cardsValue = 0;
@@ -63,8 +65,8 @@ public:
     int getMyButton() const override { return button; }
     void setMyActiveStatus(bool value) override { active = value; }
     bool getMyActiveStatus() const override { return active; }
-    void setMyStayOnTableStatus(bool) override {}
-    bool getMyStayOnTableStatus() const override { return true; }
+    void setMyStayOnTableStatus(bool value) override { stayOnTable = value; }
+    bool getMyStayOnTableStatus() const override { return stayOnTable; }
     void setMyCards(int *value) override { cards[0] = value[0], cards[1] = value[1]; }
     void getMyCards(int *out) const override { out[0] = cards[0], out[1] = cards[1]; }
     void setMyTurn(bool) override {}
@@ -95,8 +97,8 @@ public:
     void flopEngine() override {}
     void turnEngine() override {}
     void riverEngine() override {}
-    void setIsSessionActive(bool) override {}
-    bool isSessionActive() const override { return true; }
+    void setIsSessionActive(bool value) override { sessionActive = value; }
+    bool isSessionActive() const override { return sessionActive; }
     void setIsKicked(bool) override {}
     bool isKicked() const override { return false; }
     void setIsMuted(bool) override {}

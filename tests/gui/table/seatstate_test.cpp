@@ -1,6 +1,6 @@
 #include <QUrl>
 
-#include "fakeplayer.h"
+#include "support/fakeplayer.h"
 #include "tablefixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST_F(SeatStateTest, SeatStatesFollowActivityConnectionAndCash)
         {false, true, playerActionNone, 0, 3, true, gameTableImpl::seatStateEmpty, false},
     };
     for (const Case &c : cases) {
-        auto player = std::make_shared<FakePlayer>();
+        auto player = std::make_shared<FakePlayer>(0, "Seat");
         player->active = c.active;
         player->sessionActive = c.sessionActive;
         player->lastAction = c.action;
