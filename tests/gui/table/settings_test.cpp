@@ -63,6 +63,10 @@ TEST_F(TableSettingsTest, PokerWordsComeFromTheStyleOrTheFixedWords)
         EXPECT_EQ(table->getPokerWord(i), QString::fromLatin1(fixed[i])) << i;
     EXPECT_EQ(table->ui->label_Total->text(), QStringLiteral("Total:"));
     EXPECT_EQ(table->ui->label_Sets->text(), QStringLiteral("Bets:"));
+    // Words from a style file must never be read as markup.
+    for (QLabel *label : {table->ui->label_Pot, table->ui->label_Total, table->ui->label_Sets,
+                          table->ui->label_handNumber, table->ui->label_gameNumber, table->ui->textLabel_handLabel})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(TableSettingsTest, AcceptedNamesAndAvatarsReachTheSeatsOfALocalGame)

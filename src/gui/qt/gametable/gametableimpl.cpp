@@ -514,6 +514,10 @@ void gameTableImpl::refreshGameTableStyle()
         pokerWords[i] = fixed ? QString::fromLatin1(fixedWords[i]) : styleWords[i];
     }
 
+    // The words come from a style file: shown as text, never interpreted as markup.
+    for (QLabel *label : {ui->label_Pot, ui->label_Total, ui->label_Sets, ui->label_handNumber, ui->label_gameNumber,
+                          ui->textLabel_handLabel})
+        label->setTextFormat(Qt::PlainText);
     ui->label_Pot->setText(pokerWords[wordPot]);
     ui->label_Total->setText(pokerWords[wordTotal] + QLatin1Char(':'));
     ui->label_Sets->setText(pokerWords[wordBets] + QLatin1Char(':'));
