@@ -9,6 +9,7 @@
 #include "gui/qt/shell/startwindowimpl.h"
 #include "support/guiapplication.h"
 #include "support/tempconfighome.h"
+#include "startwindowfixture.h"
 #include "ui_newGameDialog.h"
 #include "ui_startWindow.h"
 
@@ -26,39 +27,15 @@
 
 namespace {
 
-class StartWindowTest : public ::testing::Test
+class StartWindowTest : public StartWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        guiApplication();
-        config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
-        config->writeConfigString("AppDataDir", TAVOLEX_BUILD_DATA_DIR "/");
-        config->writeConfigInt("LogOnOff", 0);
-    }
-
-    void TearDown() override
-    {
-        if (!window)
-            return;
-        gameTableImpl *table = window->getGuiInterface()->getGameTable();
-        table->stopTimer();
-        window.reset();
-        // The table window has no owner; the program keeps it until the end.
-        delete table;
-    }
-
-    void makeWindow() { window = std::make_unique<startWindowImpl>(config.get(), nullptr); }
-
     int playersOfCurrentGame() const
     {
         std::shared_ptr<Game> game = window->getSession()->getCurrentGame();
         return game ? static_cast<int>(game->getActivePlayerList()->size()) : 0;
     }
 
-    TempConfigHome home;
-    std::unique_ptr<ConfigFile> config;
-    std::unique_ptr<startWindowImpl> window;
 };
 
 TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)

@@ -82,6 +82,7 @@ startWindowImpl::startWindowImpl(ConfigFile *config, Log *log)
             myLog->flushLog();
     });
 
+    wireNetworkReports();
     connect(ui->actionAbout_Tavolex, &QAction::triggered, this, &startWindowImpl::callAboutTavolexDialog);
     connect(ui->actionStart_Local_Game, &QAction::triggered, this, &startWindowImpl::callNewGameDialog);
     connect(ui->pushButtonStart_Local_Game, &QPushButton::clicked, this, &startWindowImpl::callNewGameDialog);

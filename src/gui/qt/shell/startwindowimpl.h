@@ -8,6 +8,8 @@
 #include "engine/lobbytypes.h"
 
 class ConfigFile;
+class ConnectionWatch;
+class MyMessageBox;
 class Game;
 class GuiInterface;
 class Log;
@@ -106,6 +108,18 @@ public slots:
     QStringList getPlayerNicksList();
     QString checkForFirstStartAfterUpdated();
 
+    // Numbered reports of the network client and the internal server, shown as boxes.
+    void networkError(int errorID, int osErrorID);
+    void networkNotification(int notificationId);
+    void networkMessage(QString msg);
+    void networkMessage(unsigned msgId);
+    // The connection watch: reports from the server count as activity.
+    void updateServerActivity();
+    void handleStatsUpdate(ServerStats stats);
+    void connectionHeartbeatCheck();
+    void showConnectionLostDialog();
+    void stopConnectionMonitoring();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -115,6 +129,9 @@ private:
     void applyStyleSheets(const QString &dataDir);
     void disableNetworkCommands();
     void stopNetwork();
+    void wireNetworkReports();
+    // Ends the network client and closes what shows its game after an error.
+    void closeNetworkWindows();
 
     std::unique_ptr<Ui::startWindow> ui;
     ConfigFile *myConfig = nullptr;
@@ -130,4 +147,15 @@ private:
     LogFileDialog *myLogFileDialog = nullptr;
     selectAvatarDialogImpl *mySelectAvatarDialog = nullptr;
     settingsDialogImpl *mySettingsDialog = nullptr;
+
+    // A release notice kept for the next internet login.
+    MyMessageBox *myPendingNoticeBox = nullptr;
+    bool myPendingNoticeFlag = false;
+    ConnectionWatch *myConnectionWatch = nullptr;
+    // Guards the one "Connection Lost" box; reports that arrive while it is open are dropped.
+    bool myConnectionLostDialogOpen = false;
+
+public:
+    ConnectionWatch *connectionWatch() const { return myConnectionWatch; }
+    bool hasPendingNotice() const { return myPendingNoticeFlag; }
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The texts the start window shows for the numbered reports of the network client and the
+// internal server. An empty text means that the report shows nothing.
+namespace NetworkReportTexts
+{
+// Text for an error id; every id without a text of its own gets the generic internal-error
+// text. Ids 101 (rich text), 106 and 107 (a nick dialog instead of a box) are special cases
+// of the caller; 101 still has its text here.
+QString errorText(int errorId);
+// Text for a notification id, empty for ids that show nothing. The release notices 231 and
+// 232 are rich text.
+QString notificationText(int notificationId);
+// Text for a server message id, empty for ids that show nothing.
+QString serverMessageText(unsigned messageId);
+} // namespace NetworkReportTexts

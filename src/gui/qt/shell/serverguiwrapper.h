@@ -1,0 +1,142 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/guiinterface.h"
+
+class ConfigFile;
+
+// The front end of the internal game server's Session. The server's tables run the same
+// engine as a local game, but nothing of theirs may reach a window: every table and log
+// operation is ignored here, and the two waiting operations return at once so the lobby
+// thread never blocks on the GUI. Client and server reports go on to the front end's own
+// wrapper, so an error of the internal server still reaches the start window.
+class ServerGuiWrapper : public GuiInterface
+{
+public:
+    ServerGuiWrapper(ConfigFile *config, ClientCallback *clientCallback, ServerCallback *serverCallback);
+    ~ServerGuiWrapper() override;
+    ServerGuiWrapper(const ServerGuiWrapper &) = delete;
+    ServerGuiWrapper &operator=(const ServerGuiWrapper &) = delete;
+
+    // ClientCallback: passed on unchanged when a client callback is set.
+    void SignalNetClientConnect(int actionID) override;
+    void SignalNetClientGameInfo(int actionID) override;
+    void SignalNetClientError(int errorID, int osErrorID) override;
+    void SignalNetClientNotification(int notificationId) override;
+    void SignalNetClientStatsUpdate(const ServerStats &stats) override;
+    void SignalNetClientPingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing) override;
+    void SignalNetClientShowTimeoutDialog(NetTimeoutReason reason, unsigned remainingSec) override;
+    void SignalNetClientRemovedFromGame(int notificationId) override;
+    void SignalNetClientGameListNew(unsigned gameId) override;
+    void SignalNetClientGameListRemove(unsigned gameId) override;
+    void SignalNetClientGameListUpdateMode(unsigned gameId, GameMode mode) override;
+    void SignalNetClientGameListUpdateAdmin(unsigned gameId, unsigned adminPlayerId) override;
+    void SignalNetClientGameListPlayerJoined(unsigned gameId, unsigned playerId) override;
+    void SignalNetClientGameListPlayerLeft(unsigned gameId, unsigned playerId) override;
+    void SignalNetClientGameListSpectatorJoined(unsigned gameId, unsigned playerId) override;
+    void SignalNetClientGameListSpectatorLeft(unsigned gameId, unsigned playerId) override;
+    void SignalNetClientGameStart(std::shared_ptr<Game> game) override;
+    void SignalNetClientSelfJoined(unsigned playerId, const std::string &playerName, bool isGameAdmin) override;
+    void SignalNetClientPlayerJoined(unsigned playerId, const std::string &playerName, bool isGameAdmin) override;
+    void SignalNetClientPlayerChanged(unsigned playerId, const std::string &newPlayerName) override;
+    void SignalNetClientPlayerLeft(unsigned playerId, const std::string &playerName, int removeReason) override;
+    void SignalNetClientSpectatorJoined(unsigned playerId, const std::string &playerName) override;
+    void SignalNetClientSpectatorLeft(unsigned playerId, const std::string &playerName, int removeReason) override;
+    void SignalNetClientNewGameAdmin(unsigned playerId, const std::string &playerName) override;
+    void SignalNetClientGameChatMsg(const std::string &playerName, const std::string &msg) override;
+    void SignalNetClientLobbyChatMsg(const std::string &playerName, const std::string &msg) override;
+    void SignalNetClientPrivateChatMsg(const std::string &playerName, const std::string &msg) override;
+    void SignalNetClientMsgBox(const std::string &msg) override;
+    void SignalNetClientMsgBox(unsigned msgId) override;
+    void SignalNetClientWaitDialog() override;
+    void SignalNetClientServerListAdd(unsigned serverId) override;
+    void SignalNetClientServerListClear() override;
+    void SignalNetClientServerListShow() override;
+    void SignalNetClientLoginShow() override;
+    void SignalNetClientRejoinPossible(unsigned gameId) override;
+    void SignalNetClientPostRiverShowCards(unsigned playerId) override;
+    void SignalLobbyPlayerJoined(unsigned playerId, const std::string &nickName) override;
+    void SignalLobbyPlayerKicked(const std::string &nickName, const std::string &byWhom,
+                                 const std::string &reason) override;
+    void SignalLobbyPlayerLeft(unsigned playerId) override;
+    void SignalSelfGameInvitation(unsigned gameId, unsigned playerIdFrom) override;
+    void SignalPlayerGameInvitation(unsigned gameId, unsigned playerIdWho, unsigned playerIdFrom) override;
+    void SignalRejectedGameInvitation(unsigned gameId, unsigned playerIdWho,
+                                      DenyGameInvitationReason reason) override;
+
+    // The table and log operations of the server's engines: all ignored.
+    void initGui(int) override {}
+    std::shared_ptr<Session> getSession() override { return session; }
+    void setSession(std::shared_ptr<Session> newSession) override { session = std::move(newSession); }
+    gameTableImpl *getGameTable() const override { return nullptr; }
+    guiLog *getGuiLog() const override { return nullptr; }
+
+    void refreshSet() const override {}
+    void refreshCash() const override {}
+    void refreshAction(int, int) const override {}
+    void refreshChangePlayer() const override {}
+    void refreshPot() const override {}
+    void refreshGroupbox(int, int) const override {}
+    void refreshAll() const override {}
+    void refreshPlayerName() const override {}
+    void refreshButton() const override {}
+    void refreshGameLabels(GameState) const override {}
+    void setPlayerAvatar(int, const std::string &) const override {}
+    void waitForGuiUpdateDone() const override {}
+
+    void dealBeRoCards(int) override {}
+    void dealHoleCards() override {}
+    void dealFlopCards() override {}
+    void dealTurnCard() override {}
+    void dealRiverCard() override {}
+
+    void nextPlayerAnimation() override {}
+    void beRoAnimation2(int) override {}
+    void preflopAnimation1() override {}
+    void preflopAnimation2() override {}
+    void flopAnimation1() override {}
+    void flopAnimation2() override {}
+    void turnAnimation1() override {}
+    void turnAnimation2() override {}
+    void riverAnimation1() override {}
+    void riverAnimation2() override {}
+    void postRiverAnimation1() override {}
+    void postRiverRunAnimation1() override {}
+    void flipHolecardsAllIn() override {}
+    void nextRoundCleanGui() override {}
+    void prepareForNewHand() override {}
+
+    void meInAction() override {}
+    void updateMyButtonsState() override {}
+    void disableMyButtons() override {}
+    void startTimeoutAnimation(int, int) override {}
+    void stopTimeoutAnimation(int) override {}
+
+    void startVoteOnKick(unsigned, unsigned, int, int) override {}
+    void changeVoteOnKickButtonsState(bool) override {}
+    void refreshVotesMonitor(int, int) override {}
+    void endVoteOnKick() override {}
+
+    void logPlayerActionMsg(std::string, int, int) override {}
+    void logNewGameHandMsg(int, int) override {}
+    void logPlayerWinsMsg(std::string, int, bool) override {}
+    void logPlayerSitsOut(std::string) override {}
+    void logNewBlindsSetsMsg(int, int, std::string, std::string) override {}
+    void logDealBoardCardsMsg(int, int, int, int, int, int) override {}
+    void logFlipHoleCardsMsg(std::string, int, int, int, std::string) override {}
+    void logPlayerWinGame(std::string, int) override {}
+    void flushLogAtGame(int) override {}
+    void flushLogAtHand() override {}
+
+    // ServerCallback: passed on unchanged when a server callback is set.
+    void SignalNetServerSuccess(int actionID) override;
+    void SignalNetServerError(int errorID, int osErrorID) override;
+
+private:
+    std::shared_ptr<Session> session;
+    ConfigFile *config;                  // kept for the server's Session, not read here
+    ClientCallback *clientCallback;      // the front end's wrapper; may be null
+    ServerCallback *serverCallback;      // the front end's wrapper; may be null
+};
