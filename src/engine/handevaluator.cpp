@@ -223,6 +223,16 @@ int HandEvaluator::evaluateSummed(uint64_t keySum, uint64_t bits)
     return rankCodeFromKey(keySum);
 }
 
+int HandEvaluator::rankCode(uint64_t rankKeySum)
+{
+    return rankCodeFromKey(rankKeySum);
+}
+
+int HandEvaluator::flushCode(unsigned rankMask)
+{
+    return HandTables::flushCodes[rankMask & 0x1FFF];
+}
+
 int HandEvaluator::evaluate(const int *cards, int *positions)
 {
     const uint64_t key = sumKeys(cards);

@@ -22,4 +22,12 @@ public:
     }
     static constexpr uint64_t cardBit(int card) { return uint64_t(1) << (16 * (card / 13) + card % 13); }
     static int evaluateSummed(uint64_t keySum, uint64_t bits);
+
+    // The pieces of a hand for counts by ranks: the best code without a flush of seven cards
+    // given as the sum of rankKey() over their ranks, and the best flush or straight flush of
+    // a 13-bit rank mask of one suit (0 below five cards). A hand's code is the flush code
+    // when it has one, else the rank code.
+    static constexpr uint64_t rankKey(int rank) { return uint64_t(1) << (3 * rank); }
+    static int rankCode(uint64_t rankKeySum);
+    static int flushCode(unsigned rankMask);
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/berointerface.h"
 #include "engine/boardinterface.h"
 #include "engine/handinterface.h"
 #include "engine/local_engine/localenginefactory.h"
@@ -10,27 +11,76 @@
 namespace {
 
 // A seat whose round engines are the third set's, as EngineVersion other than 0 chooses.
+// Every move is also put to checkMyAction as a remote player's request made in the same
+// state would be; a refused move is described in `refused`.
 class ThirdSetPlayer : public LocalPlayer
 {
 public:
-    using LocalPlayer::LocalPlayer;
-    void preflopEngine() override { preflopEngine3(); }
-    void flopEngine() override { flopEngine3(); }
-    void turnEngine() override { turnEngine3(); }
-    void riverEngine() override { riverEngine3(); }
+    ThirdSetPlayer(std::vector<std::string> *refused, int seat, unsigned uniqueId, PlayerType type,
+                   const std::string &name, const std::string &avatarFile, int startCash, bool active,
+                   bool stayOnTable, int button)
+        : LocalPlayer(nullptr, seat, uniqueId, type, name, avatarFile, startCash, active, stayOnTable, button),
+          m_refused(refused)
+    {
+    }
+    void setHand(HandInterface *hand) override
+    {
+        m_hand = hand;
+        LocalPlayer::setHand(hand);
+    }
+    void preflopEngine() override { judged(&LocalPlayer::preflopEngine3); }
+    void flopEngine() override { judged(&LocalPlayer::flopEngine3); }
+    void turnEngine() override { judged(&LocalPlayer::turnEngine3); }
+    void riverEngine() override { judged(&LocalPlayer::riverEngine3); }
+
+private:
+    void judged(void (LocalPlayer::*engine)())
+    {
+        const std::shared_ptr<BeRoInterface> round = m_hand->getCurrentBeRo();
+        const int cash = getMyCash(), set = getMySet(), highest = round->getHighestSet();
+        const int minimumRaise = round->getMinimumRaise();
+        const bool fullBetRule = round->getFullBetRule();
+        (this->*engine)();
+
+        const int cashAfter = getMyCash(), setAfter = getMySet();
+        const bool fullBetRuleAfter = round->getFullBetRule();
+        const PlayerAction action = getMyAction();
+        const int bet = setAfter - set;
+        // checkMyAction reads the seat and the round as they were before the move.
+        setMyCash(cash);
+        setMySetAbsolute(set);
+        round->setFullBetRule(fullBetRule);
+        const bool refusedMove = checkMyAction(action, bet, highest, minimumRaise, m_hand->getSmallBlind());
+        setMyCash(cashAfter);
+        setMySetAbsolute(setAfter);
+        round->setFullBetRule(fullBetRuleAfter);
+        if (refusedMove)
+            m_refused->push_back("action " + std::to_string(action) + " adding " + std::to_string(bet) +
+                                 " with cash " + std::to_string(cash) + ", set " + std::to_string(set) +
+                                 ", highest set " + std::to_string(highest) + ", minimum raise " +
+                                 std::to_string(minimumRaise) + (fullBetRule ? ", full-bet rule" : "") +
+                                 ", small blind " + std::to_string(m_hand->getSmallBlind()) + " in round " +
+                                 std::to_string(round->getMyBeRoID()));
+    }
+
+    std::vector<std::string> *m_refused;
+    HandInterface *m_hand = nullptr;
 };
 
 class ThirdSetFactory : public LocalEngineFactory
 {
 public:
-    ThirdSetFactory() : LocalEngineFactory(nullptr) {}
+    explicit ThirdSetFactory(std::vector<std::string> *refused) : LocalEngineFactory(nullptr), m_refused(refused) {}
     std::shared_ptr<PlayerInterface> createPlayer(int seat, unsigned uniqueId, PlayerType type, const std::string &name,
                                                   const std::string &avatarFile, int startCash, bool active,
                                                   bool stayOnTable, int button) override
     {
-        return std::make_shared<ThirdSetPlayer>(nullptr, seat, uniqueId, type, name, avatarFile, startCash, active,
+        return std::make_shared<ThirdSetPlayer>(m_refused, seat, uniqueId, type, name, avatarFile, startCash, active,
                                                 stayOnTable, button);
     }
+
+private:
+    std::vector<std::string> *m_refused;
 };
 
 } // namespace
@@ -50,7 +100,7 @@ ComputerGame::ComputerGame(uint32_t seed, int players, bool thirdSet, const Game
     start.startDealerPlayerId = unsigned(100 + int(seed % unsigned(players)));
     std::shared_ptr<EngineFactory> factory;
     if (thirdSet)
-        factory = std::make_shared<ThirdSetFactory>();
+        factory = std::make_shared<ThirdSetFactory>(&m_refusedMoves);
     else
         factory = std::make_shared<LocalEngineFactory>(nullptr);
     game = std::make_unique<Game>(&driver, factory, list, data, start, 1, nullptr);

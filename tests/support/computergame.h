@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/game.h"
 #include "support/headlessdriver.h"
@@ -35,6 +37,8 @@ public:
     // Counts the hand that has just ended (call after each playHand).
     void countHand();
     const Counts &counts() const { return m_counts; }
+    // Computer moves (third set) that checkMyAction would refuse a remote player, described.
+    const std::vector<std::string> &refusedMoves() const { return m_refusedMoves; }
 
     class Driver : public HeadlessDriver
     {
@@ -50,4 +54,5 @@ private:
     SeededRandomSource m_source;
     ScopedRandomSource m_scope{m_source};
     Counts m_counts;
+    std::vector<std::string> m_refusedMoves;
 };

@@ -248,13 +248,15 @@ void LocalBoard::determinePlayerNeedToShowCards()
                         }
                         break;
                     } else {
+                        // This hand beats the player. Either he put in more than it did and
+                        // can win the chips above its share, or it covers him and he wins
+                        // nothing; higher hands need not be asked, and inserting next to one
+                        // of them would break the list's order.
                         if (c > hand->contribution) {
                             mustShow = true;
                             shown.insert(hand, {v, c});
-                            break;
                         }
-                        if (next == shown.end())
-                            break;
+                        break;
                     }
                 }
                 if (mustShow)

@@ -194,11 +194,22 @@ void LocalPlayer::thirdSetEngine()
     const std::shared_ptr<BeRoInterface> round = currentHand->getCurrentBeRo();
     in.highestSet = round->getHighestSet();
     in.smallBlind = currentHand->getSmallBlind();
+    in.minimumRaise = round->getMinimumRaise();
+    in.fullBetRule = round->getFullBetRule();
 
     const ThirdEngineSet::Decision d = ThirdEngineSet::decide(in);
     if (d.moved > 0)
         setMySet(d.moved);
     myAction = d.action;
+    // The next player's minimum raise and full-bet rule follow from this move, as they do
+    // after a human's move.
+    if (mySet > in.highestSet) {
+        const int raisedBy = mySet - in.highestSet;
+        if (raisedBy >= in.minimumRaise)
+            round->setMinimumRaise(raisedBy);
+        else
+            round->setFullBetRule(true);
+    }
     if (d.highestSet != in.highestSet)
         round->setHighestSet(d.highestSet);
 }

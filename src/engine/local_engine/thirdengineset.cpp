@@ -1,5 +1,7 @@
 #include "engine/local_engine/thirdengineset.h"
 
+#include <algorithm>
+
 #include "core/tools.h"
 
 namespace {
@@ -33,6 +35,11 @@ struct Chips
     }
     void raise(int amount)
     {
+        if (in.fullBetRule) {
+            call();
+            return;
+        }
+        amount = std::max(amount, in.minimumRaise);
         const int target = in.highestSet + amount;
         if (target - in.set < in.cash) {
             out.action = playerActionRaise;

@@ -6,7 +6,9 @@
 // The computer player's alternative decision: a strength level from the hole cards' class
 // before the flop and from the exact win share after it, random draws and the player's
 // trait; fold tests against the amount to call, then bet, raise or call by the level. It
-// moves the chips itself and touches nothing of the round but the highest set.
+// moves the chips itself and touches nothing of the round but the highest set. Its raises
+// keep the table's rules: a short one is lifted to the minimum raise (or all-in), and after a
+// short all-in (the full-bet rule) it calls instead.
 class ThirdEngineSet
 {
 public:
@@ -20,6 +22,8 @@ public:
         int set = 0;
         int highestSet = 0;
         int smallBlind = 1;
+        int minimumRaise = 0;
+        bool fullBetRule = false;
     };
     struct Decision
     {

@@ -1,153 +1,222 @@
 #include "engine/local_engine/winshare.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/handevaluator.h"
 
 namespace {
 
-uint64_t rankKey(int rank)
+const int kFlushClass = 500000000;
+const int kStraightFlushClass = 800000000;
+
+long long pairsOf(int n)
 {
-    return uint64_t(1) << (3 * rank);
+    return static_cast<long long>(n) * (n - 1) / 2;
 }
 
-// Counts the opponent pairs that one complete board lets the player beat or tie. Most
-// pairs differ only in suits that cannot matter: unless a suit has three or more cards on
-// the board, no opponent can make a flush, and his hand depends on the two ranks alone. So
-// the pairs are counted by ranks, and only cards of the board's flush suit are looked at
-// one by one. The result is the same as evaluating every pair.
-class BoardCount
+// The cards that are neither the player's nor on the known board, by rank and by suit.
+struct Unseen
+{
+    int ofRank[13][4];
+    int countOfRank[13] = {};
+    int total = 0;
+
+    Unseen(const int *holeCards, const int *board, int boardCount)
+    {
+        bool seen[52] = {};
+        for (int i = 0; i < boardCount; ++i)
+            seen[board[i]] = true;
+        seen[holeCards[0]] = seen[holeCards[1]] = true;
+        for (int c = 0; c < 52; ++c)
+            if (!seen[c]) {
+                const int r = c % 13;
+                ofRank[r][countOfRank[r]++] = c;
+                ++total;
+            }
+    }
+};
+
+// Counts, for every completion of the board, the opponent pairs that the player beats or
+// ties. The completions are taken in groups whose added cards have the same ranks: within a
+// group every opponent pair has the same best hand without a flush, so those 91 rank pairs
+// are evaluated once per group and counted with the number of unseen cards of each rank.
+// A flush needs three cards of one suit on the board; only on such boards are the pairs
+// that make a flush looked at one by one, and only where the flush changes the outcome.
+class ShareCounter
 {
 public:
-    // cards: the unseen cards that are not on the board.
-    BoardCount(const int *boardCards, const int *cards, int count)
+    ShareCounter(const int *holeCards, const int *board, int boardCount, const Unseen &unseen)
+        : m_unseen(unseen)
     {
-        int suitCount[4] = {};
-        for (int i = 0; i < 5; ++i) {
-            key += HandEvaluator::cardKey(boardCards[i]);
-            bits |= HandEvaluator::cardBit(boardCards[i]);
-            ++suitCount[boardCards[i] / 13];
+        for (int i = 0; i < 2; ++i) {
+            m_holeKey += HandEvaluator::rankKey(holeCards[i] % 13);
+            m_holeMask[holeCards[i] / 13] |= 1u << (holeCards[i] % 13);
         }
-        for (int s = 0; s < 4; ++s)
-            if (suitCount[s] >= 3) {
-                flushSuit = s;
-                onBoard = suitCount[s];
-            }
-        for (int i = 0; i < count; ++i) {
-            if (cards[i] / 13 == flushSuit)
-                suited[suitedCount++] = cards[i];
-            else
-                plain[plainCount++] = cards[i];
+        for (int i = 0; i < boardCount; ++i) {
+            m_boardKey += HandEvaluator::rankKey(board[i] % 13);
+            m_boardMask[board[i] / 13] |= 1u << (board[i] % 13);
         }
-        for (int i = 0; i < plainCount; ++i)
-            ++plainOfRank[plain[i] % 13];
     }
 
-    // Opponent pairs whose hand is not better than myCode.
-    long long notBetter(int myCode) const
+    // One group: the board completed by cards of the given ranks (-1 for none).
+    void countGroup(int rankA, int rankB)
     {
-        long long wins = 0;
-        auto count = [&](long long pairs, int code) {
-            if (myCode >= code)
-                wins += pairs;
-        };
-        // Two plain cards.
-        if (onBoard == 5 && plainCount >= 2) {
-            count(pairs(plainCount), evaluate(plain[0], plain[1]));
-        } else if (onBoard < 5) {
-            for (int r1 = 0; r1 < 13; ++r1) {
-                const int n1 = plainOfRank[r1];
-                if (n1 == 0)
-                    continue;
-                count(pairs(n1), HandEvaluator::evaluateSummed(key + 2 * rankKey(r1), bits));
-                for (int r2 = r1 + 1; r2 < 13; ++r2)
-                    if (plainOfRank[r2])
-                        count(static_cast<long long>(n1) * plainOfRank[r2],
-                              HandEvaluator::evaluateSummed(key + rankKey(r1) + rankKey(r2), bits));
+        int available[13];
+        for (int r = 0; r < 13; ++r)
+            available[r] = m_unseen.countOfRank[r];
+        uint64_t boardKey = m_boardKey;
+        for (int r : {rankA, rankB})
+            if (r >= 0) {
+                if (--available[r] < 0)
+                    return;
+                boardKey += HandEvaluator::rankKey(r);
             }
+        prepareGroup(boardKey, available);
+
+        const int(&cardsA)[4] = m_unseen.ofRank[rankA < 0 ? 0 : rankA];
+        const int(&cardsB)[4] = m_unseen.ofRank[rankB < 0 ? 0 : rankB];
+        if (rankA < 0) {
+            countBoard(-1, -1);
+        } else if (rankB < 0) {
+            for (int i = 0; i < m_unseen.countOfRank[rankA]; ++i)
+                countBoard(cardsA[i], -1);
+        } else if (rankA == rankB) {
+            for (int i = 0; i < m_unseen.countOfRank[rankA]; ++i)
+                for (int j = i + 1; j < m_unseen.countOfRank[rankA]; ++j)
+                    countBoard(cardsA[i], cardsA[j]);
+        } else {
+            for (int i = 0; i < m_unseen.countOfRank[rankA]; ++i)
+                for (int j = 0; j < m_unseen.countOfRank[rankB]; ++j)
+                    countBoard(cardsA[i], cardsB[j]);
         }
-        // One card of the flush suit and one plain card.
-        for (int i = 0; i < suitedCount; ++i) {
-            const int a = suited[i];
-            if (onBoard >= 4) {
-                if (plainCount > 0)
-                    count(plainCount, evaluate(a, plain[0]));
-            } else {
-                for (int r = 0; r < 13; ++r)
-                    if (plainOfRank[r])
-                        count(plainOfRank[r],
-                              HandEvaluator::evaluateSummed(key + rankKey(a % 13) + rankKey(r), bits));
-            }
-        }
-        // Two cards of the flush suit.
-        for (int i = 0; i < suitedCount; ++i)
-            for (int j = i + 1; j < suitedCount; ++j)
-                count(1, evaluate(suited[i], suited[j]));
-        return wins;
     }
+
+    long long wins = 0;
+    long long deals = 0;
 
 private:
-    static long long pairs(int n) { return static_cast<long long>(n) * (n - 1) / 2; }
-    int evaluate(int a, int b) const
+    void prepareGroup(uint64_t boardKey, const int *available)
     {
-        return HandEvaluator::evaluateSummed(key + HandEvaluator::cardKey(a) + HandEvaluator::cardKey(b),
-                                             bits | HandEvaluator::cardBit(a) | HandEvaluator::cardBit(b));
+        m_pairs = 0;
+        m_notFlushWins = 0;
+        m_total = 0;
+        for (int r = 0; r < 13; ++r)
+            m_available[r] = available[r];
+        for (int a = 0; a < 13; ++a) {
+            if (available[a] == 0)
+                continue;
+            for (int b = a; b < 13; ++b) {
+                const long long combos =
+                    a == b ? pairsOf(available[a]) : static_cast<long long>(available[a]) * available[b];
+                if (combos == 0)
+                    continue;
+                const int code =
+                    HandEvaluator::rankCode(boardKey + HandEvaluator::rankKey(a) + HandEvaluator::rankKey(b));
+                m_code[a][b] = m_code[b][a] = code;
+                m_pairCode[m_pairs] = code;
+                m_pairCombos[m_pairs++] = combos;
+                m_total += combos;
+                if (code < kFlushClass)
+                    m_notFlushWins += combos;
+            }
+        }
+        m_myRankCode = HandEvaluator::rankCode(boardKey + m_holeKey);
+        m_myRankWins = winsAgainst(m_myRankCode);
     }
 
-    uint64_t key = 0;
-    uint64_t bits = 0;
-    int flushSuit = -1;
-    int onBoard = 0;
-    int suited[13];
-    int suitedCount = 0;
-    int plain[52];
-    int plainCount = 0;
-    int plainOfRank[13] = {};
+    // Opponent pairs whose best hand without a flush is not better than code.
+    long long winsAgainst(int code) const
+    {
+        long long w = 0;
+        for (int i = 0; i < m_pairs; ++i)
+            if (m_pairCode[i] <= code)
+                w += m_pairCombos[i];
+        return w;
+    }
+
+    void countBoard(int cardA, int cardB)
+    {
+        unsigned boardMask[4] = {m_boardMask[0], m_boardMask[1], m_boardMask[2], m_boardMask[3]};
+        for (int c : {cardA, cardB})
+            if (c >= 0)
+                boardMask[c / 13] |= 1u << (c % 13);
+        deals += m_total;
+        int suit = -1;
+        for (int s = 0; s < 4; ++s)
+            if (__builtin_popcount(boardMask[s]) >= 3)
+                suit = s;
+        if (suit < 0) {
+            wins += m_myRankWins;
+            return;
+        }
+        wins += flushBoardWins(boardMask[suit], m_holeMask[suit]);
+    }
+
+    // A board with three or more cards of one suit: the counts by ranks, less the pairs that
+    // would not beat the player without their flush but do with it.
+    long long flushBoardWins(unsigned onBoard, unsigned inHole) const
+    {
+        const int myFlush = HandEvaluator::flushCode(onBoard | inHole);
+        const int mine = myFlush ? myFlush : m_myRankCode;
+        // Without a flush, an opponent has at best four of a kind: a flush beats all but full
+        // houses and fours, a straight flush beats them all.
+        long long w = !myFlush ? m_myRankWins : myFlush < kStraightFlushClass ? m_notFlushWins : m_total;
+
+        const unsigned opponentSuited = 0x1FFFu & ~onBoard & ~inHole;
+        int plain[13];
+        for (int r = 0; r < 13; ++r)
+            plain[r] = m_available[r] - int((opponentSuited >> r) & 1u);
+        const bool oneIsEnough = __builtin_popcount(onBoard) >= 4;
+        for (unsigned xs = opponentSuited; xs; xs &= xs - 1) {
+            const int x = __builtin_ctz(xs);
+            if (oneIsEnough && HandEvaluator::flushCode(onBoard | 1u << x) > mine)
+                for (int r = 0; r < 13; ++r)
+                    if (plain[r] && m_code[x][r] <= mine)
+                        w -= plain[r];
+            for (unsigned ys = xs & (xs - 1); ys; ys &= ys - 1) {
+                const int y = __builtin_ctz(ys);
+                if (HandEvaluator::flushCode(onBoard | 1u << x | 1u << y) > mine && m_code[x][y] <= mine)
+                    --w;
+            }
+        }
+        return w;
+    }
+
+    const Unseen &m_unseen;
+    uint64_t m_holeKey = 0;
+    uint64_t m_boardKey = 0;
+    unsigned m_holeMask[4] = {};
+    unsigned m_boardMask[4] = {};
+
+    // The current group.
+    int m_available[13] = {};
+    int m_code[13][13] = {};
+    int m_pairCode[91] = {};
+    long long m_pairCombos[91] = {};
+    int m_pairs = 0;
+    long long m_total = 0;
+    long long m_notFlushWins = 0; // pairs without a full house or better: a flush beats them
+    int m_myRankCode = 0;
+    long long m_myRankWins = 0;
 };
 
 } // namespace
 
 double WinShare::compute(const int *holeCards, const int *board, int boardCount)
 {
-    bool seen[52] = {};
-    for (int i = 0; i < boardCount; ++i)
-        seen[board[i]] = true;
-    seen[holeCards[0]] = seen[holeCards[1]] = true;
-    int unseen[52], unseenCount = 0;
-    for (int c = 0; c < 52; ++c)
-        if (!seen[c])
-            unseen[unseenCount++] = c;
-
-    int full[5] = {};
-    for (int i = 0; i < boardCount && i < 5; ++i)
-        full[i] = board[i];
-    long long wins = 0, deals = 0;
-    // The opponent's cards for one completed board: the unseen cards except the completion.
-    auto countBoard = [&](int skipA, int skipB) {
-        int rest[52], restCount = 0;
-        for (int i = 0; i < unseenCount; ++i)
-            if (i != skipA && i != skipB)
-                rest[restCount++] = unseen[i];
-        const int mine[7] = {holeCards[0], holeCards[1], full[0], full[1], full[2], full[3], full[4]};
-        const BoardCount opponents(full, rest, restCount);
-        wins += opponents.notBetter(HandEvaluator::evaluate(mine));
-        deals += static_cast<long long>(restCount) * (restCount - 1) / 2;
-    };
-    if (boardCount >= 5) {
-        countBoard(-1, -1);
-    } else if (boardCount == 4) {
-        for (int c = 0; c < unseenCount; ++c) {
-            full[4] = unseen[c];
-            countBoard(c, -1);
-        }
+    const int known = boardCount >= 5 ? 5 : boardCount == 4 ? 4 : 3;
+    const Unseen unseen(holeCards, board, known);
+    ShareCounter counter(holeCards, board, known, unseen);
+    if (known == 5) {
+        counter.countGroup(-1, -1);
+    } else if (known == 4) {
+        for (int r = 0; r < 13; ++r)
+            counter.countGroup(r, -1);
     } else {
-        for (int c = 0; c < unseenCount; ++c) {
-            full[3] = unseen[c];
-            for (int d = c + 1; d < unseenCount; ++d) {
-                full[4] = unseen[d];
-                countBoard(c, d);
-            }
-        }
+        for (int a = 0; a < 13; ++a)
+            for (int b = a; b < 13; ++b)
+                counter.countGroup(a, b);
     }
-    return deals ? double(wins) / double(deals) : 0.0;
+    return counter.deals ? double(counter.wins) / double(counter.deals) : 0.0;
 }

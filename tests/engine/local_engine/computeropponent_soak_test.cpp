@@ -8,21 +8,26 @@
 namespace {
 
 // Plays `games` whole ten-seat games of computer players and checks each one: chips kept
-// after every step, one winner at the end, nothing thrown. Returns the summed counts.
-ComputerGame::Counts playGames(int games, bool thirdSet, uint32_t firstSeed)
+// after every step, one winner at the end, nothing thrown, no move that checkMyAction refuses
+// (third set). Returns the summed counts.
+ComputerGame::Counts playGames(int games, bool thirdSet, uint32_t firstSeed,
+                               const GameData &data = ComputerGame::fastGameData())
 {
     ComputerGame::Counts total;
     for (int g = 0; g < games; ++g) {
         SCOPED_TRACE("game " + std::to_string(g));
-        ComputerGame table(firstSeed + uint32_t(g), 10, thirdSet, ComputerGame::fastGameData());
+        ComputerGame table(firstSeed + uint32_t(g), 10, thirdSet, data);
         const int chips = table.chipsInPlay();
-        EXPECT_EQ(chips, 10000);
+        EXPECT_EQ(chips, 10 * data.startCash);
         int hands = 0;
         EXPECT_NO_THROW(hands = table.driver.playGame(2000, [&] {
             table.countHand();
             ASSERT_EQ(table.chipsInPlay(), chips);
             ASSERT_EQ(table.game->getCurrentBoard()->getPot(), 0);
         }));
+        // A computer's move must be one that a remote player would be allowed to make.
+        for (const std::string &move : table.refusedMoves())
+            ADD_FAILURE() << "refused computer move: " << move;
         if (testing::Test::HasFailure())
             return total;
         EXPECT_LT(hands, 2000);

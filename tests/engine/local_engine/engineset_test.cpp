@@ -350,3 +350,39 @@ TEST(ThirdEngineSet, ChipProcedures)
     EXPECT_EQ(d.moved, 160);
     EXPECT_EQ(d.highestSet, 160);
 }
+
+// A raise keeps the table's rules: one below the round's minimum raise is lifted to it (or
+// to all-in when the cash is short), and after a short all-in it becomes a call.
+TEST(ThirdEngineSet, RaisesKeepTheMinimumRaiseAndTheFullBetRule)
+{
+    // Flop, facing 40 with S = 5: the engine's raise is 40 * (5 - 2) / 2 = 40, below 100.
+    ThirdEngineSet::Input in = third(gameStateFlop, 0.9, 40);
+    in.minimumRaise = 100;
+    const std::vector<Draw> draws = {{7, 11, 11}, r(50), {2, 3, 2}};
+    ThirdEngineSet::Decision d = decideThird(in, draws);
+    EXPECT_EQ(d.action, playerActionRaise);
+    EXPECT_EQ(d.moved, 140);
+    EXPECT_EQ(d.highestSet, 140);
+    // A raise above the minimum stays as the engine chose it.
+    in.minimumRaise = 20;
+    d = decideThird(in, draws);
+    EXPECT_EQ(d.moved, 80);
+    // The lifted raise needs more than the cash: all in.
+    in.minimumRaise = 100;
+    in.cash = 120;
+    d = decideThird(in, draws);
+    EXPECT_EQ(d.action, playerActionAllIn);
+    EXPECT_EQ(d.moved, 120);
+    EXPECT_EQ(d.highestSet, 120);
+    // After a short all-in no raise: the call procedure, which checks a matched set.
+    in.cash = 1000;
+    in.fullBetRule = true;
+    d = decideThird(in, draws);
+    EXPECT_EQ(d.action, playerActionCall);
+    EXPECT_EQ(d.moved, 40);
+    EXPECT_EQ(d.highestSet, 40);
+    in.set = 40;
+    d = decideThird(in, draws);
+    EXPECT_EQ(d.action, playerActionCheck);
+    EXPECT_EQ(d.moved, 0);
+}

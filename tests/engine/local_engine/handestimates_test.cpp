@@ -249,12 +249,14 @@ TEST(HandEstimates, WinShareEqualsEvaluatingEveryDeal)
         {"Ac Kc", "2c 7c 9d Jh"},    {"2d 3c", "Ts Js Qs Ks As"}, {"Ah 5h", "2h 9h Kh 3c"},
         {"7s 7d", "2h 9h Kh 3h 4h"}, {"Qd Jd", "2h 9h Kh 3h"},    {"9c 8c", "7c 6c 2d"},
         {"Ad Ac", "Kd Kh Ks"},       {"4s 2s", "9s 9d 9c 2c Js"}, {"Th 2d", "5c 6c 7c 8c"},
+        // Flops: one suit on the board, a paired two-suit board, one suited hole card
+        // against three of its suit, a rainbow board.
+        {"Ah 5h", "Kh 9h 2h"},       {"Qs Qd", "Qh 8h 8c"},       {"Kh 2c", "5h 6h 7h"},
+        {"Jd Td", "9s 8c 2h"},
     };
     for (const auto &s : situations) {
         const std::vector<int> hole = parseCards(s[0]);
         const std::vector<int> board = parseCards(s[1]);
-        if (board.size() == 3 && std::string(s[0]) != "9c 8c")
-            continue; // a full flop count by brute force is slow; one is enough
         EXPECT_DOUBLE_EQ(WinShare::compute(hole.data(), board.data(), int(board.size())),
                          shareByEveryDeal(hole, board))
             << s[0] << " | " << s[1];

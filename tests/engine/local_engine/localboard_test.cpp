@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "engine/local_engine/localboard.h"
@@ -147,6 +150,12 @@ TEST(LocalBoard, WhoMustShow)
          {{100, playerActionBet, 200}, {100, playerActionCall, 300}, {100, playerActionCall, 200},
           {150, playerActionAllIn, 200}},
          100, false, {100, 101, 103}},
+        // Seat 102 is beaten by the aggressor, who covers its chips: it must not show, and its
+        // hand must not stand between the two tied hands, so seat 103 shows for its share.
+        {"a covered loser stays hidden and a tie for a side pot shows",
+         {{40, playerActionBet, 100}, {20, playerActionAllIn, 200}, {30, playerActionAllIn, 50},
+          {30, playerActionAllIn, 100}},
+         100, false, {100, 101, 103}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,5 +164,44 @@ TEST(LocalBoard, WhoMustShow)
         fixture.board.setLastActionPlayerID(c.aggressor);
         fixture.board.determinePlayerNeedToShowCards();
         EXPECT_EQ(asVector(fixture.board.getPlayerNeedToShowCards()), c.show);
+    }
+}
+
+// Whatever the contributions, hands and last aggressor, nobody who is paid at the showdown
+// keeps his cards hidden.
+TEST(LocalBoard, EveryPlayerPaidAtTheShowdownShows)
+{
+    std::mt19937 random(7);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<SeatState> states;
+        const int players = pick(2, 6);
+        for (int s = 0; s < players; ++s) {
+            // A folded player's chips stay within every other's, so each level has a hand.
+            const bool folded = s > 0 && pick(0, 4) == 0;
+            states.push_back({folded ? 10 : 10 * pick(1, 6), folded ? playerActionFold : playerActionCall,
+                              pick(1, 5), pick(0, 1) * 50});
+        }
+        BoardFixture fixture(states);
+        fixture.board.setAllInCondition(false);
+        const unsigned aggressor = 100u + unsigned(pick(0, players - 1));
+        fixture.board.setLastActionPlayerID(aggressor);
+        fixture.board.determinePlayerNeedToShowCards();
+        const std::vector<unsigned> shown = asVector(fixture.board.getPlayerNeedToShowCards());
+        fixture.board.distributePot(100);
+        const std::vector<int> won = fixture.won();
+        for (int s = 0; s < players; ++s) {
+            // Chips that only folded players put in go back to them without a showdown.
+            if (won[size_t(s)] == 0 || states[size_t(s)].action == playerActionFold)
+                continue;
+            std::string seats;
+            for (const SeatState &st : states)
+                seats += " (c=" + std::to_string(st.contribution) + " v=" + std::to_string(st.value) +
+                         (st.action == playerActionFold ? " folded)" : ")");
+            EXPECT_NE(std::find(shown.begin(), shown.end(), 100u + unsigned(s)), shown.end())
+                << "seat " << s << " won " << won[size_t(s)] << " of" << seats << ", aggressor " << aggressor;
+        }
+        if (testing::Test::HasFailure())
+            return;
     }
 }
