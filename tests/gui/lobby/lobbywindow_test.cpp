@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "gui/qt/chat/chattools.h"
 #include "gui/qt/dialogs/mymessagebox.h"
+#include "gui/qt/dialogs/mymessagedialogimpl.h"
 #include "gui/qt/lobby/mygamelistsortfilterproxymodel.h"
 #include "lobbyfixture.h"
 #include "support/guiapplication.h"
@@ -672,6 +674,67 @@ TEST_F(LobbyFixture, ClosingShowsTheStartWindowAndRejects)
     EXPECT_EQ(lobby->result(), QDialog::Rejected);
     EXPECT_TRUE(ui().pushButton_Leave->isEnabled());
     EXPECT_FALSE(lobby->getWaitRejoinMsgBox()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LobbyFixture, UpAndDownWalkTheChatHistoryTabCompletesNicks)
+{
+    addPlayer(2, "Bob");
+    gui->SignalLobbyPlayerJoined(2, "");
+    lobby->show();
+    QLineEdit *input = ui().lineEdit_ChatInput;
+    for (const char *line : {"first", "second"}) {
+        input->setText(line);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+    EXPECT_EQ(client->count("lobbyChat(first)"), 1);
+    EXPECT_EQ(client->count("lobbyChat(second)"), 1);
+
+    const struct { Qt::Key key; const char *shown; } steps[] = {
+        {Qt::Key_Up, "second"}, {Qt::Key_Up, "first"}, {Qt::Key_Up, "first"}, // the oldest line stays
+        {Qt::Key_Down, "second"}, {Qt::Key_Down, ""}, {Qt::Key_Down, ""},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(input, step.key);
+        EXPECT_EQ(input->text(), step.shown);
+    }
+
+    input->setText("Bo");
+    QTest::keyClick(input, Qt::Key_Tab);
+    EXPECT_TRUE(input->text().startsWith("Bob")) << input->text().toStdString();
+}
+
+TEST_F(LobbyFixture, StartButtonBlinksBetweenRedAndItsOwnColours)
+{
+    QPushButton *start = ui().pushButton_StartGame;
+    const QColor normal = start->palette().color(QPalette::Button);
+    lobby->blinkingStartButtonAnimation();
+    EXPECT_EQ(start->palette().color(QPalette::Button), QColor(Qt::red));
+    EXPECT_EQ(start->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    lobby->blinkingStartButtonAnimation();
+    EXPECT_EQ(start->palette().color(QPalette::Button), normal);
+}
+
+TEST_F(LobbyFixture, InviteOnlyGameShowsItsInfoMessageAndGameEndReopensLeave)
+{
+    addGameRecord(40, "Invite game", 5, {1}, gameTypeInviteOnly);
+    client->currentGameId = 40;
+    gui->SignalNetClientSelfJoined(1, "Me", true);
+    ASSERT_TRUE(lobby->getShowInfoMsgBoxTimer()->isActive());
+    lobby->showInfoMsgBox();
+    EXPECT_TRUE(lobby->getMessageDialog()->isVisible());
+    lobby->getMessageDialog()->hide();
+
+    // Ids the lobby does not handle change nothing; 12 (game over, still seated) reopens Leave.
+    for (int id : {6, 10, 11})
+        gui->SignalNetClientGameInfo(id);
+    EXPECT_TRUE(lobby->isInGame());
+    ui().pushButton_Leave->setEnabled(false);
+    gui->SignalNetClientGameInfo(12);
+    EXPECT_TRUE(ui().pushButton_Leave->isEnabled());
 }
 
 } // namespace
