@@ -623,6 +623,10 @@ TEST_F(LobbyInvitations, HostileNamesAreShownAsText)
     // Lists and the pane take the names as plain text.
     gui->SignalLobbyPlayerJoined(2, "");
     EXPECT_EQ(nick(2)->text(), QString::fromStdString(evilName));
+    ui().treeView_NickList->setCurrentIndex(ui().treeView_NickList->model()->index(0, 0));
+    lobby->showNickListContextMenu(QPoint(0, 0));
+    EXPECT_EQ(lobby->getNickListContextMenu()->actions()[1]->text(), "Ignore <b>Mallory</b> && co");
+    lobby->getNickListContextMenu()->hide();
     gui->SignalNetClientGameListNew(40);
     selectGame(40);
     EXPECT_EQ(ui().groupBox_GameInfo->title(), QString::fromStdString("Game Info - " + evilGame));

@@ -135,7 +135,9 @@ void gameLobbyDialogImpl::showNickListContextMenu(QPoint pos)
         return;
     const unsigned me = mySession ? mySession->getClientUniquePlayerId() : 0;
     const PlayerInfo player = mySession ? mySession->getClientPlayerInfo(p) : PlayerInfo();
-    const QString name = QString::fromStdString(player.playerName);
+    // A menu text takes "&" as a shortcut mark; names show it as written.
+    QString name = QString::fromStdString(player.playerName);
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     const bool other = p != me && !player.isGuest;
 
     const bool inviteOnlyGame =
@@ -155,7 +157,8 @@ void gameLobbyDialogImpl::showNickListContextMenu(QPoint pos)
     if (gameId)
         nickListPlayerInGameInfoAction->setText(
             tr("%1 is playing in \"%2\".")
-                .arg(name, QString::fromStdString(mySession->getClientGameInfo(gameId).name)));
+                .arg(name, QString::fromStdString(mySession->getClientGameInfo(gameId).name)
+                               .replace(QLatin1Char('&'), QStringLiteral("&&"))));
     else
         nickListPlayerInGameInfoAction->setText(tr("%1 is not playing at the moment.").arg(name));
 
