@@ -80,3 +80,17 @@ TEST(ComputerOpponentSoak, ThirdSetPlaysWholeTenSeatGames)
     ASSERT_FALSE(testing::Test::HasFailure());
     expectLivelyPlay(counts);
 }
+
+// The largest start cash and small blind that the settings allow, at a full table: every sum
+// of chips (pots, side pots, raises, blinds doubled up to their cap) stays exact.
+TEST(ComputerOpponentSoak, LargestStacksKeepEveryChip)
+{
+    GameData data = ComputerGame::fastGameData();
+    data.startCash = 1000000;
+    data.firstSmallBlind = 20000;
+    data.raiseSmallBlindEveryHands = 2;
+    for (bool thirdSet : {false, true}) {
+        SCOPED_TRACE(thirdSet ? "third set" : "first set");
+        playGames(10, thirdSet, 9000, data);
+    }
+}

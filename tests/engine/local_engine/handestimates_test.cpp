@@ -184,25 +184,31 @@ TEST(HandEstimates, EvaluationMovesChipsByTheRules)
     }
 }
 
-// The third set moves its own chips and leaves the round's minimum raise, full-bet rule and
-// last aggressor as they were.
-TEST(HandEstimates, ThirdSetTouchesOnlyTheHighestSet)
+// The third set moves its own chips; its move sets the round's minimum raise and full-bet
+// rule as a player's move by the table's rules does, and leaves the last aggressor alone.
+TEST(HandEstimates, ThirdSetKeepsTheRoundsRaiseRules)
 {
-    DealtHand dealt(3, "5d 7c 9s 2h 3c", "Ah Ad");
-    LocalPlayer &player = dealt.seat(0);
-    const std::shared_ptr<BeRoInterface> round = dealt.hand->getCurrentBeRo();
-    const int minimumRaise = round->getMinimumRaise();
-    const bool fullBetRule = round->getFullBetRule();
-    const unsigned lastActor = dealt.hand->getLastActionPlayerID();
-    const int highestSet = round->getHighestSet();
-    const int cashAndSet = player.getMyCash() + player.getMySet();
-    player.preflopEngine3();
-    EXPECT_NE(player.getMyAction(), playerActionNone);
-    EXPECT_EQ(player.getMyCash() + player.getMySet(), cashAndSet);
-    EXPECT_GE(round->getHighestSet(), highestSet);
-    EXPECT_EQ(round->getMinimumRaise(), minimumRaise);
-    EXPECT_EQ(round->getFullBetRule(), fullBetRule);
-    EXPECT_EQ(dealt.hand->getLastActionPlayerID(), lastActor);
+    for (int deal = 0; deal < 20; ++deal) {
+        DealtHand dealt(3, "5d 7c 9s 2h 3c", "Ah Ad");
+        LocalPlayer &player = dealt.seat(0);
+        const std::shared_ptr<BeRoInterface> round = dealt.hand->getCurrentBeRo();
+        const int minimumRaise = round->getMinimumRaise();
+        const bool fullBetRule = round->getFullBetRule();
+        const unsigned lastActor = dealt.hand->getLastActionPlayerID();
+        const int highestSet = round->getHighestSet();
+        // Every other deal the cash is short of a full raise, so a raise is a short all-in.
+        if (deal % 2)
+            player.setMyCash(highestSet - player.getMySet() + minimumRaise / 2);
+        const int cashAndSet = player.getMyCash() + player.getMySet();
+        player.preflopEngine3();
+        EXPECT_NE(player.getMyAction(), playerActionNone);
+        EXPECT_EQ(player.getMyCash() + player.getMySet(), cashAndSet);
+        const int raisedBy = round->getHighestSet() - highestSet;
+        EXPECT_GE(raisedBy, 0);
+        EXPECT_EQ(round->getMinimumRaise(), raisedBy >= minimumRaise ? raisedBy : minimumRaise);
+        EXPECT_EQ(round->getFullBetRule(), fullBetRule || (raisedBy > 0 && raisedBy < minimumRaise));
+        EXPECT_EQ(dealt.hand->getLastActionPlayerID(), lastActor);
+    }
 }
 
 namespace {

@@ -261,7 +261,8 @@ TEST(LocalGameSetup, GameFromTheConfiguration)
         EXPECT_EQ(g.raiseSmallBlindEveryHands, c.expInterval == 1 ? 5 : 8);
         EXPECT_EQ(g.raiseSmallBlindEveryMinutes, c.expInterval == 2 ? 9 : 1);
         EXPECT_EQ(g.raiseMode, c.expRaiseMode);
-        const std::list<int> expectedList = c.expRaiseMode == 2 ? std::list<int>{80, 60} : std::list<int>();
+        // Ascending, as the blinds dialog keeps the list.
+        const std::list<int> expectedList = c.expRaiseMode == 2 ? std::list<int>{60, 80} : std::list<int>();
         EXPECT_EQ(g.manualBlindsList, expectedList);
         EXPECT_EQ(g.afterManualBlindsMode, c.expAfter);
         EXPECT_EQ(g.afterManualBlindsRaiseValue, c.expAfter == 2 ? 45 : 0);
@@ -269,6 +270,74 @@ TEST(LocalGameSetup, GameFromTheConfiguration)
         EXPECT_EQ(g.delayBetweenHands, 6);
         EXPECT_EQ(g.timeOutPlayerAction, 20);
     }
+}
+
+// A hand-edited configuration cannot start a game that the dialogs could not: a small blind
+// of 0 would divide by zero in the computer players, a huge start cash overflow the pot.
+TEST(LocalGameSetup, HandEditedSettingsTakeTheDialogsBounds)
+{
+    guiApplication();
+    TempConfigHome home;
+    ConfigFile config("tavolex_gui_tests", false);
+    config.writeConfigInt("RaiseBlindsAtHands", 1);
+    config.writeConfigInt("AlwaysDoubleBlinds", 0);
+    config.writeConfigInt("AfterMBAlwaysDoubleBlinds", 0);
+    config.writeConfigInt("AfterMBAlwaysRaiseAbout", 1);
+    struct Case {
+        int smallBlind, startCash, hands, speed, raiseValue;
+        std::list<int> blinds;
+        int expSmallBlind, expStartCash, expHands, expSpeed, expRaiseValue;
+        std::list<int> expBlinds;
+    };
+    const Case cases[] = {
+        {0, 300000000, 0, 0, -5, {0, -10, 40, 30}, 5, 1000000, 1, 1, 0, {30, 40}},
+        {-20, -1, -3, -7, 25, {5, 20001, 20000}, 5, 1000, 1, 1, 25, {20000}},
+        {50000, 999, 100, 12, 30000, {60000, 100}, 20000, 1000, 99, 11, 20000, {}},
+        {10, 5000, 12, 6, 100, {40, 20, 30}, 10, 5000, 12, 6, 100, {20, 30, 40}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "small blind " << c.smallBlind << " start cash " << c.startCash);
+        config.writeConfigInt("FirstSmallBlind", c.smallBlind);
+        config.writeConfigInt("StartCash", c.startCash);
+        config.writeConfigInt("RaiseSmallBlindEveryHands", c.hands);
+        config.writeConfigInt("GameSpeed", c.speed);
+        config.writeConfigInt("AfterMBAlwaysRaiseValue", c.raiseValue);
+        config.writeConfigIntList("ManualBlindsList", c.blinds);
+        const GameData g = LocalGameSetup::fromConfig(&config);
+        EXPECT_EQ(g.firstSmallBlind, c.expSmallBlind);
+        EXPECT_EQ(g.startCash, c.expStartCash);
+        EXPECT_EQ(g.raiseSmallBlindEveryHands, c.expHands);
+        EXPECT_EQ(g.gameSpeed, c.expSpeed);
+        EXPECT_EQ(g.afterManualBlindsRaiseValue, c.expRaiseValue);
+        EXPECT_EQ(g.manualBlindsList, c.expBlinds);
+    }
+    // The minutes interval likewise, and no more than 30 manual blinds.
+    config.writeConfigInt("RaiseBlindsAtHands", 0);
+    config.writeConfigInt("RaiseSmallBlindEveryMinutes", 0);
+    config.writeConfigInt("FirstSmallBlind", 10);
+    std::list<int> many;
+    for (int b = 1; b <= 40; ++b)
+        many.push_back(10 + b);
+    config.writeConfigIntList("ManualBlindsList", many);
+    const GameData g = LocalGameSetup::fromConfig(&config);
+    EXPECT_EQ(g.raiseSmallBlindEveryMinutes, 1);
+    ASSERT_EQ(g.manualBlindsList.size(), 30u);
+    EXPECT_EQ(g.manualBlindsList.front(), 11);
+    EXPECT_EQ(g.manualBlindsList.back(), 40);
+}
+
+// A blinds list that the configuration holds reaches a game through the dialog too, so the
+// dialog's settings are bounded the same way.
+TEST_F(NewGameDialogTest, BlindsListFromTheConfigurationIsBounded)
+{
+    config->writeConfigInt("FirstSmallBlind", 10);
+    config->writeConfigInt("AlwaysDoubleBlinds", 0);
+    config->writeConfigInt("ManualBlindsOrder", 1);
+    config->writeConfigIntList("ManualBlindsList", {0, 50, -4, 30});
+    ASSERT_EQ(run([&] { accept(); }), QDialog::Accepted);
+    const GameData g = LocalGameSetup::fromDialog(*dialog);
+    EXPECT_EQ(g.raiseMode, raiseModeManualBlinds);
+    EXPECT_EQ(g.manualBlindsList, (std::list<int>{30, 50}));
 }
 
 TEST(LocalGameSetup, FirstDealerIsAnySeatOfTheGame)

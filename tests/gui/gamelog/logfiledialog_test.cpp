@@ -16,6 +16,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "core/configfile.h"
 #include "gui/qt/gamelog/guilog.h"
 #include "gui/qt/gamelog/logfiledialog.h"
@@ -277,6 +279,100 @@ TEST_F(LogFileDialogTest, ExportsAndCopiesWhereTheUserSays)
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].first, "Save Tavolex log file");
     EXPECT_EQ(boxes.shown[1].first, "Export log file");
+}
+
+// An export truncates its target, so no name of a game history may be one: not a .tlg, not
+// a listed or the running history under another name, not any SQLite file.
+TEST_F(LogFileDialogTest, ExportNeverOverwritesAGameHistory)
+{
+    const QString source = addHistory("tavolex-log-2026-12-02_090000.tlg");
+    const QString running = addHistory("tavolex-log-2026-12-03_090000.tlg");
+    log->setSqliteLogFileName(running.toStdString());
+    dialog->refreshLogFileList();
+    const QString out = QString::fromStdString(home.base()) + "/out/";
+    QDir().mkpath(out);
+    const QString linkedFolder = QString::fromStdString(home.base()) + "/linked";
+    ASSERT_TRUE(QFile::link(logDir, linkedFolder));
+    ASSERT_TRUE(QFile::link(source, out + "source-link.html"));
+    const QString foreign = out + "foreign.txt";
+    HistoryFixture(foreign).addAliceAndBob();
+    auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray sourceBytes = bytes(source), runningBytes = bytes(running), foreignBytes = bytes(foreign);
+
+    const QString targets[] = {
+        running,                                          // the running history itself
+        linkedFolder + "/tavolex-log-2026-12-03_090000.tlg", // it again through a linked folder
+        out + "source-link.html",                         // a listed history behind another name
+        out + "new.TLG",                                  // any game-history name
+        foreign,                                          // a history that is not listed
+    };
+    for (const QString &target : targets) {
+        for (bool html : {true, false}) {
+            SCOPED_TRACE((target + (html ? " html" : " text")).toStdString());
+            BoxAnswers boxes;
+            dialog->answer = target;
+            html ? dialog->exportLogToHtml() : dialog->exportLogToTxt();
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].first, "Export log file");
+            EXPECT_TRUE(boxes.shown[0].second.contains("game history")) << boxes.shown[0].second.toStdString();
+        }
+    }
+    EXPECT_EQ(bytes(source), sourceBytes);
+    EXPECT_EQ(bytes(running), runningBytes);
+    EXPECT_EQ(bytes(foreign), foreignBytes);
+    EXPECT_FALSE(QFileInfo::exists(out + "new.TLG"));
+
+    // An ordinary file is still written.
+    BoxAnswers boxes;
+    dialog->answer = out + "game.html";
+    dialog->exportLogToHtml();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(bytes(out + "game.html").startsWith("<html>"));
+}
+
+// "Save as" onto the file itself, reached through a linked folder, must leave the very file
+// in place (the running history's open connection writes into it); "Save as" onto the
+// running history from another file is refused.
+TEST_F(LogFileDialogTest, SaveAsKnowsAFileByItsIdentityNotItsPath)
+{
+    const QString older = addHistory("tavolex-log-2026-12-02_090000.tlg");
+    const QString running = addHistory("tavolex-log-2026-12-03_090000.tlg", 2);
+    log->setSqliteLogFileName(running.toStdString());
+    dialog->refreshLogFileList();
+    ASSERT_EQ(dialog->findChild<QTreeWidget *>("treeWidget_logFiles")->currentItem()->text(0),
+              "tavolex-log-2026-12-03_090000.tlg");
+    const QString linkedFolder = QString::fromStdString(home.base()) + "/linked";
+    ASSERT_TRUE(QFile::link(logDir, linkedFolder));
+    auto inode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode(running);
+    ASSERT_NE(before, ino_t(0));
+
+    BoxAnswers boxes;
+    dialog->answer = linkedFolder + "/tavolex-log-2026-12-03_090000.tlg";
+    dialog->saveLogFileAs();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(inode(running), before);
+    EXPECT_FALSE(QFileInfo::exists(running + ".part"));
+
+    // The older file saved onto the running one, through the linked folder.
+    tree->setCurrentItem(tree->topLevelItem(1));
+    ASSERT_EQ(tree->currentItem()->data(0, Qt::UserRole).toString(), QFileInfo(older).absoluteFilePath());
+    QFile file(running);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray runningBytes = file.readAll();
+    file.close();
+    dialog->saveLogFileAs();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, "Save Tavolex log file");
+    EXPECT_EQ(inode(running), before);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), runningBytes);
 }
 
 TEST_F(LogFileDialogTest, RepliesOfTheAnalysisService)

@@ -70,11 +70,43 @@ TEST_F(TableStyleTest, MissingOrEmptyPathReadsTheDefaultStyle)
 TEST_F(TableStyleTest, FolderPathEndsSilentlyWithoutChange)
 {
     Reader reader(config.get(), parent.get());
+    reader.readStyleFile(defaultStyle());
     reader.readStyleFile(scratch.path());
     EXPECT_FALSE(reader.getFallBack());
-    EXPECT_FALSE(reader.getLoaded());
-    EXPECT_EQ(reader.getState(), styleStateNotRead);
+    EXPECT_TRUE(reader.getLoaded());
+    EXPECT_EQ(reader.getTable(), defaultFolder() + "table.png");
     EXPECT_TRUE(shown.empty());
+}
+
+// A first style that cannot be read, parsed or used leaves no earlier style to keep: the
+// default one stands in, so the table has its words and style sheets. The warnings of the
+// damaged file are still shown.
+TEST_F(TableStyleTest, DamagedFirstStyleFallsBackToTheDefault)
+{
+    Reader reference(config.get(), parent.get());
+    reference.readStyleFile(defaultStyle());
+    const struct { const char *name; QString path; size_t warnings; } cases[] = {
+        {"empty", write("empty.xml", QByteArray()), 1},
+        {"not xml", write("text.xml", "this is not xml at all"), 1},
+        {"truncated", write("truncated.xml", "<Tavolex><TableStyle><Table value=\"x.png\""), 1},
+        {"card deck", defaultDeck(), 1},
+        {"folder", scratch.path(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        Reader reader(config.get(), parent.get());
+        reader.readStyleFile(c.path);
+        EXPECT_EQ(shown.size(), c.warnings);
+        EXPECT_TRUE(reader.getLoaded());
+        EXPECT_TRUE(reader.getFallBack());
+        EXPECT_EQ(reader.getState(), styleStateOk);
+        EXPECT_EQ(reader.getCurrentFileName(), defaultStyle());
+        EXPECT_EQ(reader.getTable(), defaultFolder() + "table.png");
+        EXPECT_FALSE(reader.getActionFoldI18NString().isEmpty());
+        EXPECT_EQ(reader.getActionFoldI18NString(), reference.getActionFoldI18NString());
+        EXPECT_EQ(reader.getFoldButtonDefault(), reference.getFoldButtonDefault());
+    }
 }
 
 TEST_F(TableStyleTest, UnparseableFilesWarnAndKeepTheEarlierStyle)

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QTimer>
 
 #include "engine/game.h"
@@ -95,3 +96,43 @@ TEST_F(TableSettingsTest, AcceptedNamesAndAvatarsReachTheSeatsOfALocalGame)
 }
 
 } // namespace
+
+namespace {
+
+// The configured table style is a damaged file and no style was read before it.
+class DamagedStyleTableTest : public TableFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The damaged file's warning box comes up while the table is built.
+        answerer = std::make_unique<ModalAnswerer>([this](QWidget *w) {
+            ++warnings;
+            w->close();
+        });
+        TableFixture::SetUp();
+    }
+    void configure(ConfigFile &c) override
+    {
+        const std::string path = home->base() + "/broken-style.xml";
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Tavolex><TableStyle><Table value=\"x.png\"");
+        c.writeConfigString("CurrentGameTableStyle", path);
+    }
+    std::unique_ptr<ModalAnswerer> answerer;
+    int warnings = 0;
+};
+
+} // namespace
+
+TEST_F(DamagedStyleTableTest, TableKeepsTheDefaultStyleWordsAndSheets)
+{
+    QCoreApplication::processEvents();
+    EXPECT_EQ(warnings, 1);
+    for (int i = 0; i < gameTableImpl::PokerWordCount; ++i)
+        EXPECT_FALSE(table->getPokerWord(i).isEmpty()) << i;
+    EXPECT_EQ(table->getPokerWord(gameTableImpl::wordFold), QStringLiteral("Fold"));
+    EXPECT_FALSE(table->ui->pushButton_Fold->styleSheet().isEmpty());
+    EXPECT_FALSE(table->ui->label_Pot->text().isEmpty());
+}

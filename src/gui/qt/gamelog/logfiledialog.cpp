@@ -11,6 +11,9 @@
 #include <QTreeWidgetItem>
 #include <QUrl>
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/configfile.h"
 #include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/gamelog/guilog.h"
@@ -21,6 +24,32 @@ namespace {
 
 const int currentMarkRole = Qt::UserRole + 1;
 const char *const uploadPath = "/log_file_analysis/upload.php";
+
+// Two names of one file (same device and inode), however they reach it: through a linked
+// folder, "..", a hard link. False when either does not exist.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                                  std::filesystem::path(QFile::encodeName(b).toStdString()), error);
+    return same && !error;
+}
+
+// A game-history database by its name or its first bytes, seen through any links.
+bool looksLikeGameHistory(const QString &path)
+{
+    auto isTlg = [](const QString &name) {
+        return QFileInfo(name).suffix().compare(QLatin1String("tlg"), Qt::CaseInsensitive) == 0;
+    };
+    const QFileInfo info(path);
+    if (isTlg(path) || (info.exists() && isTlg(info.canonicalFilePath())))
+        return true;
+    QFile file(path);
+    static const QByteArray sqliteMagic("SQLite format 3", 16); // with its closing NUL
+    return info.isFile() && file.open(QIODevice::ReadOnly) && file.read(sqliteMagic.size()) == sqliteMagic;
+}
 
 } // namespace
 
@@ -94,8 +123,7 @@ void LogFileDialog::refreshLogFileList()
     const QFileInfoList entries = dir.path().isEmpty() || !dir.exists()
                                       ? QFileInfoList()
                                       : dir.entryInfoList(QStringList() << QStringLiteral("*.tlg"), QDir::Files);
-    const QString running = myGuiLog ? QFileInfo(QString::fromUtf8(myGuiLog->getSqliteLogFileName().c_str())).fileName()
-                                     : QString();
+    const QString running = myGuiLog ? QFileInfo(runningHistory()).fileName() : QString();
 
     ui->treeWidget_logFiles->blockSignals(true);
     ui->treeWidget_logFiles->clear();
@@ -174,6 +202,21 @@ void LogFileDialog::deleteLogFile()
     refreshLogFileList();
 }
 
+QString LogFileDialog::runningHistory() const
+{
+    return myGuiLog ? QString::fromUtf8(myGuiLog->getSqliteLogFileName().c_str()) : QString();
+}
+
+bool LogFileDialog::isGameHistory(const QString &target) const
+{
+    if (looksLikeGameHistory(target) || sameFile(runningHistory(), target))
+        return true;
+    for (int row = 0; row < ui->treeWidget_logFiles->topLevelItemCount(); ++row)
+        if (sameFile(ui->treeWidget_logFiles->topLevelItem(row)->data(0, Qt::UserRole).toString(), target))
+            return true;
+    return false;
+}
+
 QString LogFileDialog::proposedTarget(const QString &source, const QString &extension) const
 {
     return QDir::homePath() + QLatin1Char('/') + QFileInfo(source).baseName() + extension;
@@ -192,6 +235,14 @@ void LogFileDialog::exportLog(const QString &caption, const QString &extension, 
     const QString target = askSaveFileName(caption, proposedTarget(source, extension), filter);
     if (target.isEmpty())
         return;
+    // An export truncates its target: it must never be a game history, least of all one that
+    // is listed here or being written right now.
+    if (isGameHistory(target)) {
+        warn(tr("Export log file"), tr("%1 is a game history file; Tavolex does not overwrite it with an export.\n"
+                                       "Please choose another file name.")
+                                        .arg(QDir::toNativeSeparators(target)));
+        return;
+    }
     const int result = html ? myGuiLog->exportLogTlgToHtml(source, target) : myGuiLog->exportLogTlgToTxt(source, target);
     // A file the user cannot use must not look like a finished export.
     if (result == guiLog::exportFileNotWritten)
@@ -227,8 +278,15 @@ void LogFileDialog::saveLogFileAs()
     // The save dialog has asked whether to replace an existing file; copy through a temporary
     // file so that a failed copy leaves the old one in place.
     bool copied = false;
-    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
+    if (sameFile(source, target)) {
+        // Saving a file onto itself, under whatever name, leaves it as it is.
         copied = true;
+    } else if (sameFile(runningHistory(), target)) {
+        // Replacing the running history would cut it off from the game writing into it.
+        warn(tr("Save Tavolex log file"), tr("%1 is the game history that Tavolex is writing now; it cannot be "
+                                             "replaced.\nPlease choose another file name.")
+                                              .arg(QDir::toNativeSeparators(target)));
+        return;
     } else {
         const QString temporary = target + QStringLiteral(".part");
         QFile::remove(temporary);

@@ -68,6 +68,10 @@ protected:
 
 private:
     QString currentPath() const;
+    QString runningHistory() const;
+    // A .tlg name, a SQLite file, the running history or any listed file (by device and
+    // inode, whatever the path).
+    bool isGameHistory(const QString &target) const;
     QString proposedTarget(const QString &source, const QString &extension) const;
     void exportLog(const QString &caption, const QString &extension, const QString &filter, bool html);
     void warn(const QString &title, const QString &text);

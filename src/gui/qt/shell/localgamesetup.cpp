@@ -4,17 +4,20 @@
 
 #include "core/configfile.h"
 #include "core/tools.h"
+#include "gui/qt/dialogs/gamesettingsbounds.h"
 #include "gui/qt/dialogs/newgamedialogimpl.h"
 
 GameData LocalGameSetup::fromDialog(const newGameDialogImpl &dialog)
 {
-    return dialog.readGameData();
+    // The dialog's spin boxes keep their own ranges, but its blinds list comes from the
+    // configuration as it stands.
+    return GameSettingsBounds::bounded(dialog.readGameData());
 }
 
 GameData LocalGameSetup::fromConfig(ConfigFile *config)
 {
     GameData gameData;
-    gameData.numberOfPlayers = std::clamp(config->readConfigInt("NumberOfPlayers"), MinPlayers, MaxPlayers);
+    gameData.numberOfPlayers = config->readConfigInt("NumberOfPlayers");
     gameData.startCash = config->readConfigInt("StartCash");
     gameData.firstSmallBlind = config->readConfigInt("FirstSmallBlind");
     if (config->readConfigInt("RaiseBlindsAtHands") != 0) {
@@ -39,7 +42,7 @@ GameData LocalGameSetup::fromConfig(ConfigFile *config)
         }
     }
     gameData.gameSpeed = config->readConfigInt("GameSpeed");
-    return gameData;
+    return GameSettingsBounds::bounded(gameData);
 }
 
 StartData LocalGameSetup::startData(const GameData &gameData)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/gamedata.h"
+#include "gui/qt/dialogs/gamesettingsbounds.h"
 
 class ConfigFile;
 class newGameDialogImpl;
@@ -10,13 +11,14 @@ class newGameDialogImpl;
 class LocalGameSetup
 {
 public:
-    static constexpr int MinPlayers = 2;
-    static constexpr int MaxPlayers = 10;
+    static constexpr int MinPlayers = GameSettingsBounds::MinPlayers;
+    static constexpr int MaxPlayers = GameSettingsBounds::MaxPlayers;
 
     LocalGameSetup() = delete;
 
     static GameData fromDialog(const newGameDialogImpl &dialog);
-    // A hand-edited player count outside 2..10 is taken to the nearest bound.
+    // Hand-edited values outside the dialogs' ranges are taken to the nearest bound
+    // (GameSettingsBounds).
     static GameData fromConfig(ConfigFile *config);
     // Seats 0 to n - 1 with a first dealer drawn uniformly among them.
     static StartData startData(const GameData &gameData);

@@ -83,6 +83,20 @@ GameTableStyleReader::~GameTableStyleReader() = default;
 
 void GameTableStyleReader::readStyleFile(QString path)
 {
+    if (readFrom(path) || fieldsRead)
+        return;
+    // Nothing earlier to keep: a file that cannot be read, parsed or used would leave the
+    // table without its words and style sheets, and its action buttons would not work. The
+    // default style stands in, as it does for a path that does not exist.
+    const QString defaultFile = StyleFileSupport::appDataDir(configFile) + QLatin1String(defaultStyleFile);
+    if (currentFileName == defaultFile)
+        return;
+    fallBack = true;
+    readFrom(defaultFile);
+}
+
+bool GameTableStyleReader::readFrom(const QString &path)
+{
     const QString appData = StyleFileSupport::appDataDir(configFile);
     if (StyleFileSupport::exists(path)) {
         currentFileName = path;
@@ -94,7 +108,7 @@ void GameTableStyleReader::readStyleFile(QString path)
 
     QByteArray content;
     if (!StyleFileSupport::readFile(currentFileName, content))
-        return;
+        return false;
     fileContent = content;
     QDomDocument doc;
     const QDomElement root = StyleFileSupport::parseRoot(fileContent, doc);
@@ -104,13 +118,13 @@ void GameTableStyleReader::readStyleFile(QString path)
             dialogParent, trObject("Game Table Style Error"),
             trObject("Cannot load game table style file: %1 \n\nPlease check the style file or choose another style!")
                 .arg(currentFileName));
-        return;
+        return false;
     }
     if (!root.firstChildElement(QStringLiteral("CardDeck")).isNull()) {
         StyleFileSupport::showWarning(dialogParent, trObject("Game Table Style Error"),
                                       trObject("A card deck style was selected instead of a game table style.\n"
                                          "Please select a game table style and try again!"));
-        return;
+        return false;
     }
 
     const FieldInfo *f = fields();
@@ -145,6 +159,8 @@ void GameTableStyleReader::readStyleFile(QString path)
     else
         state = itemPicsLeft.isEmpty() ? styleStateFieldsMissing : styleStatePicturesMissing;
     loaded = true;
+    fieldsRead = true;
+    return true;
 }
 
 void GameTableStyleReader::checkField(const FieldInfo &field)

@@ -146,6 +146,8 @@ private:
     static const int fieldCount = 127;
     static const QList<int> &checkOrder();
 
+    // One read of one file; false when it ended before the fields were read.
+    bool readFrom(const QString &path);
     void checkField(const FieldInfo &field);
     QString defaultValue(const QString &tag, int kind);
     QString labelSheet(const QString &size, const QString &colour) const;
@@ -166,6 +168,7 @@ private:
     bool fallBack = false;
     bool loaded = false;
     int state = styleStateNotRead;
+    bool fieldsRead = false; // a style's fields are in place (from some earlier read)
 
     // The default style parsed once per read, instead of once per missing field.
     bool defaultCacheValid = false;
