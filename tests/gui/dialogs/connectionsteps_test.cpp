@@ -84,9 +84,9 @@ protected:
     {
         guiApplication();
         config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
-        session = std::make_shared<Session>(nullptr, config.get(), nullptr);
-        client = std::make_shared<FakeSessionClient>();
-        session->attachNetworkClient(client, Session::GAME_TYPE_INTERNET);
+        SessionWithFakeClient fake(config.get(), Session::GAME_TYPE_INTERNET);
+        session = fake.session;
+        client = fake.client;
         dialog = std::make_unique<TestServerList>(nullptr, nullptr, config.get());
         dialog->setSession(session);
         dialog->setConnectToServerDialog(&progress);

@@ -35,11 +35,11 @@ protected:
         guiApplication();
         config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
         config->writeConfigString("MyName", "Ann");
-        session = std::make_shared<Session>(nullptr, config.get(), nullptr);
-        client = std::make_shared<FakeSessionClient>();
+        SessionWithFakeClient fake(config.get(), Session::GAME_TYPE_NETWORK);
+        session = fake.session;
+        client = fake.client;
         client->currentGameId = startNetworkGameDialogImpl::LanGameId;
         client->game.data.numberOfPlayers = 3;
-        session->attachNetworkClient(client, Session::GAME_TYPE_NETWORK);
         dialog = std::make_unique<TestWaitingRoom>(nullptr, config.get());
         dialog->setSession(session);
     }

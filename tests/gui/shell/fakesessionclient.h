@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/qt/shell/session.h"
 #include "gui/qt/shell/sessionclient.h"
 
 // A network client that records every request the Session passes on, as a short text such
@@ -60,4 +62,17 @@ public:
         ++stops;
         return true;
     }
+};
+
+// A Session without GUI or game history that holds a fresh fake client of the given game type.
+struct SessionWithFakeClient
+{
+    SessionWithFakeClient(ConfigFile *config, int gameType)
+        : session(std::make_shared<Session>(nullptr, config, nullptr))
+        , client(std::make_shared<FakeSessionClient>())
+    {
+        session->attachNetworkClient(client, gameType);
+    }
+    std::shared_ptr<Session> session;
+    std::shared_ptr<FakeSessionClient> client;
 };

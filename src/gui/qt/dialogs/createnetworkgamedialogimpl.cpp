@@ -2,6 +2,7 @@
 
 #include "core/configfile.h"
 #include "gui/qt/dialogs/changecompleteblindsdialogimpl.h"
+#include "gui/qt/dialogs/networkgamesettings.h"
 #include "gui/qt/dialogs/setupdialogflags.h"
 #include "ui_createNetworkGameDialog.h"
 
@@ -55,23 +56,15 @@ void createNetworkGameDialogImpl::callChangeBlindsDialog(bool checked)
 {
     if (!checked)
         return;
-    if (blindsDialog->exec() != QDialog::Accepted) {
-        // "Use saved blinds settings" is what the user now sees chosen, so the game must
-        // not start from the edits that were just cancelled.
-        blindsDialog->fillFromConfig(config, "Net");
-        ui->radioButton_useSavedBlindsSettings->setChecked(true);
-    }
+    blindsDialog->runForSetupDialog(ui->radioButton_useSavedBlindsSettings,
+                                    [this] { blindsDialog->fillFromConfig(config, "Net"); });
 }
 
 GameData createNetworkGameDialogImpl::readGameData() const
 {
-    GameData gameData;
-    gameData.numberOfPlayers = ui->spinBox_quantityPlayers->value();
-    gameData.startCash = ui->spinBox_startCash->value();
-    blindsDialog->readInto(gameData);
-    gameData.gameSpeed = config->readConfigInt("GameSpeed");
-    gameData.delayBetweenHands = ui->spinBox_netDelayBetweenHands->value();
-    gameData.timeOutPlayerAction = ui->spinBox_netTimeOutPlayerAction->value();
+    GameData gameData = readNetworkGameSettings(*ui->spinBox_quantityPlayers, *ui->spinBox_startCash, *blindsDialog,
+                                                *ui->spinBox_netDelayBetweenHands,
+                                                *ui->spinBox_netTimeOutPlayerAction, *config);
     return gameData;
 }
 
