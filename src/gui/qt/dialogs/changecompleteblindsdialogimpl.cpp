@@ -6,6 +6,8 @@
 #include "gui/qt/dialogs/setupdialogflags.h"
 #include "ui_changeCompleteBlindsDialog.h"
 
+#include <QAbstractButton>
+
 changeCompleteBlindsDialogImpl::changeCompleteBlindsDialogImpl(QWidget *parent, ConfigFile *c)
     : QDialog(parent)
     , ui(std::make_unique<Ui::changeCompleteBlindsDialog>())
@@ -100,4 +102,13 @@ void changeCompleteBlindsDialogImpl::readInto(GameData &gameData) const
     } else {
         gameData.afterManualBlindsMode = afterManualBlindsKeepLast;
     }
+}
+
+void changeCompleteBlindsDialogImpl::runForSetupDialog(QAbstractButton *useSavedBlinds,
+                                                       const std::function<void()> &refill)
+{
+    if (exec() == QDialog::Accepted)
+        return;
+    refill();
+    useSavedBlinds->setChecked(true);
 }

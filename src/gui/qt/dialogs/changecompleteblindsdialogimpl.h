@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
 class ConfigFile;
+class QAbstractButton;
 struct GameData;
 namespace Ui {
 class changeCompleteBlindsDialog;
@@ -29,6 +31,10 @@ public:
     // Writes the blinds fields of gameData from the widgets; fields of the mode that is not
     // chosen keep what gameData held.
     void readInto(GameData &gameData) const;
+    // The "Change blinds settings ..." choice of a setup dialog: runs this editor; an edit
+    // that is not accepted is dropped (refill) and "Use saved blinds settings" is checked
+    // again, so that the game never starts from blinds the user cancelled.
+    void runForSetupDialog(QAbstractButton *useSavedBlinds, const std::function<void()> &refill);
 
 public slots:
     bool getSettingsCorrect() const { return settingsCorrect; }

@@ -46,12 +46,8 @@ void newGameDialogImpl::callChangeBlindsDialog(bool checked)
 {
     if (!checked)
         return;
-    if (blindsDialog->exec() != QDialog::Accepted) {
-        // "Use saved blinds settings" is what the user now sees chosen, so the game must
-        // not start from the edits that were just cancelled.
-        blindsDialog->fillFromConfig(config, "");
-        ui->radioButton_useSavedBlindsSettings->setChecked(true);
-    }
+    blindsDialog->runForSetupDialog(ui->radioButton_useSavedBlindsSettings,
+                                    [this] { blindsDialog->fillFromConfig(config, ""); });
 }
 
 GameData newGameDialogImpl::readGameData() const
