@@ -104,7 +104,7 @@ void collectMultisets(int rank, int left, int counts[13], std::map<uint64_t, int
         if (left == 0) {
             uint64_t key = 0;
             for (int r = 0; r < 13; ++r)
-                key += uint64_t(counts[r]) << (3 * r);
+                key += uint64_t(counts[r]) * HandTables::rankWeight(r);
             out[key] = rankCode(counts);
         }
         return;
@@ -116,28 +116,26 @@ void collectMultisets(int rank, int left, int counts[13], std::map<uint64_t, int
     counts[rank] = 0;
 }
 
-// The evaluator's hash of a rank key: the key's 39 bits moved to the top, so that the suit
-// counters above them drop out, times an odd multiplier.
-uint64_t hashOf(uint64_t rankKey, uint64_t multiplier)
+// The evaluator's hash of a rank key: its low 32 bits.
+uint32_t hashOf(uint64_t rankKey)
 {
-    return (rankKey << 25) * multiplier;
+    return uint32_t(rankKey);
 }
 
 struct PerfectHash
 {
-    uint64_t multiplier = 0;
     std::vector<uint16_t> displace;
     std::vector<int32_t> table;
 };
 
-// Hash and displace: the top bits of key * multiplier choose a bucket, the next bits a slot,
-// and each bucket gets the displacement (xor) that moves all its keys to free slots.
-bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, PerfectHash &result)
+// Hash and displace: the top bits of the hash choose a bucket, the low bits a slot, and each
+// bucket gets the displacement (xor) that moves all its keys to free slots.
+bool buildHash(const std::map<uint64_t, int> &codes, PerfectHash &result)
 {
     const unsigned slots = 1u << kHashTableBits;
     std::vector<std::vector<uint64_t>> buckets(1u << kBucketBits);
     for (const auto &entry : codes)
-        buckets[hashOf(entry.first, multiplier) >> (64 - kBucketBits)].push_back(entry.first);
+        buckets[hashOf(entry.first) >> (32 - kBucketBits)].push_back(entry.first);
     std::vector<unsigned> order(buckets.size());
     for (unsigned i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -145,7 +143,6 @@ bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, Perfec
                      [&](unsigned a, unsigned b) { return buckets[a].size() > buckets[b].size(); });
 
     std::vector<bool> used(slots, false);
-    result.multiplier = multiplier;
     result.displace.assign(buckets.size(), 0);
     result.table.assign(slots, -1);
     for (unsigned b : order) {
@@ -156,7 +153,7 @@ bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, Perfec
             std::vector<unsigned> taken;
             bool ok = true;
             for (uint64_t key : buckets[b]) {
-                const unsigned slot = (unsigned(hashOf(key, multiplier) >> 32) ^ d) & (slots - 1);
+                const unsigned slot = (hashOf(key) ^ d) & (slots - 1);
                 if (used[slot] || std::find(taken.begin(), taken.end(), slot) != taken.end()) {
                     ok = false;
                     break;
@@ -315,18 +312,20 @@ int main(int argc, char **argv)
         ordinals[entry.first] = ordinalOf[entry.second];
 
     PerfectHash hash;
-    uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    while (!buildHash(ordinals, multiplier, hash))
-        multiplier += 0x2545F4914F6CDD1Dull * 2; // stays odd; the sequence is fixed
-    if (hash.multiplier != HandTables::kRankHashMultiplier) {
-        std::fprintf(stderr, "gen_handtables: set HandTables::kRankHashMultiplier to 0x%llxull\n",
-                     static_cast<unsigned long long>(hash.multiplier));
+    std::vector<uint32_t> hashes;
+    for (const auto &entry : ordinals)
+        hashes.push_back(hashOf(entry.first));
+    std::sort(hashes.begin(), hashes.end());
+    if (ordinals.size() != 49205 || std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end() ||
+        !buildHash(ordinals, hash)) {
+        std::fprintf(stderr, "gen_handtables: HandTables::kRankWeightSeed gives two rank multisets one hash "
+                             "or no perfect hash; try another\n");
         return 1;
     }
     for (const auto &entry : ordinals) {
-        const uint64_t h = hashOf(entry.first, hash.multiplier);
-        const unsigned b = unsigned(h >> (64 - kBucketBits));
-        const unsigned slot = (unsigned(h >> 32) ^ hash.displace[b]) & ((1u << kHashTableBits) - 1);
+        const uint32_t h = hashOf(entry.first);
+        const unsigned b = h >> (32 - kBucketBits);
+        const unsigned slot = (h ^ hash.displace[b]) & ((1u << kHashTableBits) - 1);
         if (hash.table[slot] != entry.second) {
             std::fprintf(stderr, "gen_handtables: perfect hash check failed\n");
             return 1;

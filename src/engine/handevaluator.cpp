@@ -20,7 +20,7 @@ constexpr CardParts kCardParts;
 
 inline int flushSuit(uint64_t key)
 {
-    return __builtin_ctzll((key + HandEvaluator::kSuitBias) & HandEvaluator::kFlushBits) / 4 - 12;
+    return __builtin_ctzll(key & HandEvaluator::kFlushBits) / 4 - 12;
 }
 
 // The rank mask of the cards of one suit.
@@ -48,7 +48,7 @@ int HandEvaluator::evaluate(const int *cards, int *positions)
     // what no recipe asks for.
     uint32_t byRank[14] = {};
     int ord;
-    if (__builtin_expect(((key + kSuitBias) & kFlushBits) != 0, 0)) {
+    if (__builtin_expect((key & kFlushBits) != 0, 0)) {
         const unsigned suit = unsigned(flushSuit(key));
         unsigned mask = 0;
 #pragma GCC unroll 7

@@ -27,20 +27,20 @@ public:
     // given as the sum of rankKey() over their ranks, and the best flush or straight flush of
     // a 13-bit rank mask of one suit (0 below five cards). A hand is its flush when it has
     // one, else its hand by ranks.
-    static constexpr uint64_t rankKey(int rank) { return uint64_t(1) << (3 * rank); }
+    static constexpr uint64_t rankKey(int rank) { return HandTables::rankWeight(rank); }
     static int rankOrdinal(uint64_t rankKeySum)
     {
-        const uint64_t h = (rankKeySum << 25) * HandTables::kRankHashMultiplier;
-        const unsigned bucket = unsigned(h >> (64 - HandTables::kBucketBits));
-        const unsigned slot =
-            (unsigned(h >> 32) ^ HandTables::rankHashDisplace[bucket]) & ((1u << HandTables::kSlotBits) - 1);
+        const uint32_t h = uint32_t(rankKeySum);
+        const unsigned bucket = h >> (32 - HandTables::kBucketBits);
+        const unsigned slot = (h ^ HandTables::rankHashDisplace[bucket]) & ((1u << HandTables::kSlotBits) - 1);
         return HandTables::rankHashOrdinals[slot];
     }
     static int flushOrdinal(unsigned rankMask) { return HandTables::flushOrdinals[rankMask & 0x1FFF]; }
 
-    // Per card: its rank key (a count in a base-8 digit, bits 0..38) plus one in its suit's
-    // four-bit counter (bits 48..63). The sum over seven cards holds the rank multiset and the
-    // suit counts; a counter of five or more reaches bit 3 of its nibble once 3 is added.
+    // Per card: its rank key (a 32-bit weight; seven of them carry at most into bit 34) plus
+    // one in its suit's four-bit counter (bits 48..63). The sum over seven cards holds the
+    // hash of the rank multiset and the suit counts; a counter of five or more reaches bit 3
+    // of its nibble once 3 is added.
     static constexpr uint64_t cardKey(int card)
     {
         return rankKey(card % 13) | (uint64_t(1) << (48 + 4 * (card / 13)));
@@ -49,6 +49,9 @@ public:
     static constexpr uint64_t kFlushBits = uint64_t(0x8888) << 48;
 
 private:
+    // The sum of the seven card keys plus 3 in every suit counter: a suit of five or more
+    // has its bit in kFlushBits set. The first card's key carries the 3s, so adding them costs
+    // nothing.
     static uint64_t sumKeys(const int *cards);
     // Rare (one hand in thirty), so kept out of line.
     static int flushOrdinal(const int *cards, uint64_t key);
@@ -58,10 +61,13 @@ namespace handevaluator_detail {
 struct CardKeys
 {
     uint64_t key[52];
-    constexpr CardKeys() : key()
+    uint64_t firstKey[52];
+    constexpr CardKeys() : key(), firstKey()
     {
-        for (int card = 0; card < 52; ++card)
+        for (int card = 0; card < 52; ++card) {
             key[card] = HandEvaluator::cardKey(card);
+            firstKey[card] = key[card] + HandEvaluator::kSuitBias;
+        }
     }
 };
 inline constexpr CardKeys kCardKeys{};
@@ -71,14 +77,14 @@ inline uint64_t HandEvaluator::sumKeys(const int *cards)
 {
     const uint64_t *key = handevaluator_detail::kCardKeys.key;
     // Summed as a tree: three dependent additions instead of six.
-    return ((key[cards[0]] + key[cards[1]]) + (key[cards[2]] + key[cards[3]])) +
+    return ((handevaluator_detail::kCardKeys.firstKey[cards[0]] + key[cards[1]]) + (key[cards[2]] + key[cards[3]])) +
            ((key[cards[4]] + key[cards[5]]) + key[cards[6]]);
 }
 
 inline int HandEvaluator::ordinal(const int *cards)
 {
     const uint64_t key = sumKeys(cards);
-    if (__builtin_expect(((key + kSuitBias) & kFlushBits) != 0, 0))
+    if (__builtin_expect((key & kFlushBits) != 0, 0))
         return flushOrdinal(cards, key);
     return rankOrdinal(key);
 }

@@ -12,9 +12,18 @@ struct HandTables
     // Ordinal 0 stands for no hand; 1 is the worst hand that seven cards can make (the best
     // five of seven never make every code), kOrdinals - 1 the royal flush.
     static constexpr int kOrdinals = 4825;
-    // The multiplier of the perfect hash over rank keys. The generator searches it in a fixed
-    // sequence and stops with the value to write here if the two differ.
-    static constexpr uint64_t kRankHashMultiplier = 0x9E3779B97F4A7C15ull;
+    // Rank weights: the rank key of cards is the sum of their weights, and its low 32 bits
+    // are its hash. They come from a fixed seed that the generator checks: it stops with
+    // the seed to write here unless every rank multiset of seven cards gets its own hash
+    // and the hash can be made perfect.
+    static constexpr uint64_t kRankWeightSeed = 3;
+    static constexpr uint32_t rankWeight(int rank)
+    {
+        uint64_t z = (kRankWeightSeed * 16 + uint64_t(rank)) * 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return uint32_t((z ^ (z >> 31)) >> 32);
+    }
 
     // Best flush or straight flush per 13-bit rank mask of one suit (0 below five cards).
     static const uint16_t flushOrdinals[8192];
