@@ -8,11 +8,6 @@
 namespace {
 
 
-long long pairsOf(int n)
-{
-    return static_cast<long long>(n) * (n - 1) / 2;
-}
-
 // The cards that are neither the player's nor on the known board, by rank and by suit.
 struct Unseen
 {
@@ -98,34 +93,30 @@ private:
     void prepareGroup(uint64_t boardKey, const int *available)
     {
         const int firstFullHouse = HandEvaluator::firstOrdinalOfClass(6);
-        m_pairs = 0;
+        m_myRankHand = HandEvaluator::rankOrdinal(boardKey + m_holeKey);
+        m_myRankWins = 0;
         m_belowFullHouse = 0;
         m_total = 0;
         for (int r = 0; r < 13; ++r)
             m_available[r] = available[r];
         for (int a = 0; a < 13; ++a) {
-            if (available[a] == 0)
+            const int na = available[a];
+            if (na == 0)
                 continue;
+            const uint64_t keyA = boardKey + HandEvaluator::rankKey(a);
             for (int b = a; b < 13; ++b) {
-                const long long combos =
-                    a == b ? pairsOf(available[a]) : static_cast<long long>(available[a]) * available[b];
+                const int combos = a == b ? na * (na - 1) / 2 : na * available[b];
                 if (combos == 0)
                     continue;
-                const int hand =
-                    HandEvaluator::rankOrdinal(boardKey + HandEvaluator::rankKey(a) + HandEvaluator::rankKey(b));
+                const int hand = HandEvaluator::rankOrdinal(keyA + HandEvaluator::rankKey(b));
                 m_hand[a][b] = m_hand[b][a] = hand;
-                m_pairHand[m_pairs] = hand;
-                m_pairCombos[m_pairs++] = combos;
                 m_total += combos;
                 if (hand < firstFullHouse)
                     m_belowFullHouse += combos;
+                if (hand <= m_myRankHand)
+                    m_myRankWins += combos;
             }
         }
-        m_myRankHand = HandEvaluator::rankOrdinal(boardKey + m_holeKey);
-        m_myRankWins = 0;
-        for (int i = 0; i < m_pairs; ++i)
-            if (m_pairHand[i] <= m_myRankHand)
-                m_myRankWins += m_pairCombos[i];
     }
 
     void countBoard(int cardA, int cardB)
@@ -193,9 +184,6 @@ private:
     // The current group: opponent hands by ranks as ordinals (see HandEvaluator).
     int m_available[13] = {};
     int m_hand[13][13] = {};
-    int m_pairHand[91] = {};
-    long long m_pairCombos[91] = {};
-    int m_pairs = 0;
     long long m_total = 0;
     long long m_belowFullHouse = 0; // pairs that a flush beats
     int m_myRankHand = 0;
