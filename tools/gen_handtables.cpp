@@ -352,6 +352,10 @@ int main(int argc, char **argv)
     writeArray(out, "const uint16_t HandTables::flushOrdinals[8192]", flushOrdinals);
     writeArray(out, "const uint16_t HandTables::rankHashDisplace[1 << kBucketBits]", hash.displace);
     writeArray(out, "const uint16_t HandTables::rankHashOrdinals[1 << kSlotBits]", slotOrdinals);
+    std::vector<int32_t> slotCodes;
+    for (uint16_t ordinal : slotOrdinals)
+        slotCodes.push_back(ordinalCodes[ordinal]);
+    writeArray(out, "const int32_t HandTables::rankHashCodes[1 << kSlotBits]", slotCodes);
     writeArray(out, "const int32_t HandTables::ordinalCodes[kOrdinals]", ordinalCodes);
     writeArray(out, "const uint8_t HandTables::ordinalRecipes[kOrdinals * 5]", recipes);
     writeArray(out, "const uint16_t HandTables::firstOrdinalOfClass[10]", firstOfClass);

@@ -28,13 +28,7 @@ public:
     // a 13-bit rank mask of one suit (0 below five cards). A hand is its flush when it has
     // one, else its hand by ranks.
     static constexpr uint64_t rankKey(int rank) { return HandTables::rankWeight(rank); }
-    static int rankOrdinal(uint64_t rankKeySum)
-    {
-        const uint32_t h = uint32_t(rankKeySum);
-        const unsigned bucket = h >> (32 - HandTables::kBucketBits);
-        const unsigned slot = (h ^ HandTables::rankHashDisplace[bucket]) & ((1u << HandTables::kSlotBits) - 1);
-        return HandTables::rankHashOrdinals[slot];
-    }
+    static int rankOrdinal(uint64_t rankKeySum) { return HandTables::rankHashOrdinals[rankSlot(rankKeySum)]; }
     static int flushOrdinal(unsigned rankMask) { return HandTables::flushOrdinals[rankMask & 0x1FFF]; }
 
     // Per card: its rank key (a 32-bit weight; seven of them carry at most into bit 34) plus
@@ -49,6 +43,14 @@ public:
     static constexpr uint64_t kFlushBits = uint64_t(0x8888) << 48;
 
 private:
+    // The slot of the perfect hash of a rank key: the top bits of its low 32 bits choose a
+    // bucket, whose displacement moves the low bits to the slot.
+    static unsigned rankSlot(uint64_t rankKeySum)
+    {
+        const uint32_t h = uint32_t(rankKeySum);
+        const unsigned bucket = h >> (32 - HandTables::kBucketBits);
+        return (h ^ HandTables::rankHashDisplace[bucket]) & ((1u << HandTables::kSlotBits) - 1);
+    }
     // The sum of the seven card keys plus 3 in every suit counter: a suit of five or more
     // has its bit in kFlushBits set. The first card's key carries the 3s, so adding them costs
     // nothing.
@@ -89,7 +91,12 @@ inline int HandEvaluator::ordinal(const int *cards)
     return rankOrdinal(key);
 }
 
+// Reads the code straight from the slot: one dependent load less than going through the
+// ordinal, which is most of what a plain evaluation costs.
 inline int HandEvaluator::evaluate(const int *cards)
 {
-    return HandTables::ordinalCodes[ordinal(cards)];
+    const uint64_t key = sumKeys(cards);
+    if (__builtin_expect((key & kFlushBits) != 0, 0))
+        return HandTables::ordinalCodes[flushOrdinal(cards, key)];
+    return HandTables::rankHashCodes[rankSlot(key)];
 }

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
-// Lookup tables of the fast evaluator, generated at build time by tools/gen_handtables.cpp
-// (about 200 kB, so they stay in the second-level cache). Hands are looked up as ordinals:
-// every distinct hand code has one, in the codes' order, so ordinals compare as codes do.
+// Lookup tables of the fast evaluator, generated at build time by tools/gen_handtables.cpp.
+// Hands are looked up as ordinals: every distinct hand code has one, in the codes' order,
+// so ordinals compare as codes do. A plain evaluation reads about 290 kB of them (the
+// displacements and the codes by slot), one with positions or a win share about 200 kB
+// (the displacements, ordinals by slot, codes and recipes by ordinal): each stays in the
+// second-level cache.
 struct HandTables
 {
     static constexpr int kBucketBits = 13;
@@ -30,6 +33,8 @@ struct HandTables
     // Best hand without a flush per rank multiset, at the slot of its perfect hash.
     static const uint16_t rankHashDisplace[1 << kBucketBits];
     static const uint16_t rankHashOrdinals[1 << kSlotBits];
+    // The same slots with the codes of their ordinals, for plain evaluation.
+    static const int32_t rankHashCodes[1 << kSlotBits];
     static const int32_t ordinalCodes[kOrdinals];
     // Where the five cards of the best hand are, five per ordinal: each rank * 4 + k for the
     // k-th highest position among the cards of that rank (see tools/gen_handtables.cpp).
