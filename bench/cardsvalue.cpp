@@ -27,10 +27,13 @@ std::vector<int> randomHands(size_t count)
 }
 
 const size_t kHands = 1 << 16;
+// Made before the benchmarks start, so that an instruction count of one (callgrind with
+// --toggle-collect) holds only its loop.
+const std::vector<int> kSampleHands = randomHands(kHands);
 
 void BM_CardsValue(benchmark::State &state)
 {
-    const std::vector<int> hands = randomHands(kHands);
+    const std::vector<int> &hands = kSampleHands;
     for (auto _ : state) {
         int sum = 0;
         for (size_t h = 0; h < kHands; ++h)
@@ -43,7 +46,7 @@ BENCHMARK(BM_CardsValue);
 
 void BM_CardsValueWithPositions(benchmark::State &state)
 {
-    const std::vector<int> hands = randomHands(kHands);
+    const std::vector<int> &hands = kSampleHands;
     int positions[5];
     for (auto _ : state) {
         int sum = 0;

@@ -1,20 +1,25 @@
-// Writes the lookup tables of the fast hand evaluator (src/engine/handevaluator.cpp):
-// the flush table (best flush or straight flush per 13-bit rank mask) and a perfect hash
-// from the rank multiset of seven cards to the best hand code without a flush.
-// Usage: gen_handtables <output.cpp>. Deterministic: the same bytes on every run.
+// Writes the lookup tables of the fast hand evaluator (src/engine/handevaluator.h): every
+// distinct hand code gets an ordinal in the codes' order; a flush table gives the ordinal of
+// the best flush or straight flush per 13-bit rank mask, and a perfect hash the ordinal of
+// the best hand without a flush per rank multiset of seven cards. Per ordinal come the code
+// and the recipe of the best-hand positions. Usage: gen_handtables <output.cpp>.
+// Deterministic: the same bytes on every run.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <utility>
 #include <vector>
+
+#include "engine/handtables.h"
 
 namespace {
 
-const int kHashTableBits = 16;
-const int kBucketBits = 13;
-const uint64_t kRankKeyMask = (uint64_t(1) << 39) - 1;
+const int kHashTableBits = HandTables::kSlotBits;
+const int kBucketBits = HandTables::kBucketBits;
 
 // Highest rank of a straight in the rank mask, 3 for the wheel, -1 for none.
 int straightHigh(unsigned mask)
@@ -99,7 +104,7 @@ void collectMultisets(int rank, int left, int counts[13], std::map<uint64_t, int
         if (left == 0) {
             uint64_t key = 0;
             for (int r = 0; r < 13; ++r)
-                key += uint64_t(counts[r]) << (3 * r);
+                key += uint64_t(counts[r]) * HandTables::rankWeight(r);
             out[key] = rankCode(counts);
         }
         return;
@@ -111,21 +116,26 @@ void collectMultisets(int rank, int left, int counts[13], std::map<uint64_t, int
     counts[rank] = 0;
 }
 
+// The evaluator's hash of a rank key: its low 32 bits.
+uint32_t hashOf(uint64_t rankKey)
+{
+    return uint32_t(rankKey);
+}
+
 struct PerfectHash
 {
-    uint64_t multiplier = 0;
     std::vector<uint16_t> displace;
     std::vector<int32_t> table;
 };
 
-// Hash and displace: the top bits of key * multiplier choose a bucket, the next bits a slot,
-// and each bucket gets the displacement (xor) that moves all its keys to free slots.
-bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, PerfectHash &result)
+// Hash and displace: the top bits of the hash choose a bucket, the low bits a slot, and each
+// bucket gets the displacement (xor) that moves all its keys to free slots.
+bool buildHash(const std::map<uint64_t, int> &codes, PerfectHash &result)
 {
     const unsigned slots = 1u << kHashTableBits;
     std::vector<std::vector<uint64_t>> buckets(1u << kBucketBits);
     for (const auto &entry : codes)
-        buckets[(entry.first * multiplier) >> (64 - kBucketBits)].push_back(entry.first);
+        buckets[hashOf(entry.first) >> (32 - kBucketBits)].push_back(entry.first);
     std::vector<unsigned> order(buckets.size());
     for (unsigned i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -133,7 +143,6 @@ bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, Perfec
                      [&](unsigned a, unsigned b) { return buckets[a].size() > buckets[b].size(); });
 
     std::vector<bool> used(slots, false);
-    result.multiplier = multiplier;
     result.displace.assign(buckets.size(), 0);
     result.table.assign(slots, -1);
     for (unsigned b : order) {
@@ -144,7 +153,7 @@ bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, Perfec
             std::vector<unsigned> taken;
             bool ok = true;
             for (uint64_t key : buckets[b]) {
-                const unsigned slot = (unsigned((key * multiplier) >> 32) ^ d) & (slots - 1);
+                const unsigned slot = (hashOf(key) ^ d) & (slots - 1);
                 if (used[slot] || std::find(taken.begin(), taken.end(), slot) != taken.end()) {
                     ok = false;
                     break;
@@ -164,6 +173,96 @@ bool buildHash(const std::map<uint64_t, int> &codes, uint64_t multiplier, Perfec
             return false;
     }
     return true;
+}
+
+int digit(int code, int divisor)
+{
+    return code / divisor % 100;
+}
+
+// The recipe of a code's best-hand positions: five slots, each a rank * 4 + k for the k-th
+// highest position among the hand's cards of that rank (of the flush suit only, for a
+// flush). The order is the one each class defines: entries sorted by rank, highest first,
+// and among equal ranks by position, highest first.
+std::vector<uint8_t> recipe(int code)
+{
+    std::vector<std::pair<int, int>> slots;
+    auto take = [&](int rank, int n) {
+        for (int k = 0; k < n; ++k)
+            slots.push_back({rank, k});
+    };
+    auto straight = [&](int high) {
+        if (high == 3) { // the wheel: ace first, then five down to two
+            take(12, 1);
+            for (int r = 3; r >= 0; --r)
+                take(r, 1);
+        } else {
+            for (int r = high; r > high - 5; --r)
+                take(r, 1);
+        }
+    };
+    const int cls = code / 100000000;
+    const int r1 = digit(code, 1000000), r2 = digit(code, 10000), r3 = digit(code, 100);
+    switch (cls) {
+    case 9:
+        straight(12);
+        break;
+    case 8:
+    case 4:
+        straight(r1);
+        break;
+    case 7: // the four, then the best other card
+        take(r1, 4);
+        take(r2, 1);
+        break;
+    case 6: // the higher rank first
+        if (r1 > r2) {
+            take(r1, 3);
+            take(r2, 2);
+        } else {
+            take(r2, 2);
+            take(r1, 3);
+        }
+        break;
+    case 3: // in entry order when at most one other card ranks above the three, else the three first
+        if (r2 > r1 && r3 < r1) {
+            take(r2, 1);
+            take(r1, 3);
+            take(r3, 1);
+        } else {
+            take(r1, 3);
+            take(r2, 1);
+            take(r3, 1);
+        }
+        break;
+    case 2:
+        take(r1, 2);
+        take(r2, 2);
+        take(r3, 1);
+        break;
+    case 1: { // in entry order when at most two other cards rank above the pair, else the pair first
+        const int kickers[3] = {r2, r3, code % 100};
+        int above = 0;
+        while (above < 3 && kickers[above] > r1)
+            ++above;
+        if (above == 3)
+            above = 0;
+        for (int i = 0; i < above; ++i)
+            take(kickers[i], 1);
+        take(r1, 2);
+        for (int i = above; i < 3; ++i)
+            take(kickers[i], 1);
+        break;
+    }
+    default: // high card and flush: five ranks
+        for (int r : {r1, r2, r3, code / 10 % 10, code % 10})
+            take(r, 1);
+        break;
+    }
+    std::vector<uint8_t> packed;
+    for (const auto &slot : slots)
+        packed.push_back(uint8_t(slot.first * 4 + slot.second));
+    return packed;
 }
 
 template <typename T> void writeArray(std::ofstream &out, const char *decl, const std::vector<T> &values)
@@ -186,32 +285,80 @@ int main(int argc, char **argv)
     int counts[13] = {};
     collectMultisets(0, 7, counts, codes);
 
-    PerfectHash hash;
-    uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    while (!buildHash(codes, multiplier, hash))
-        multiplier += 0x2545F4914F6CDD1Dull * 2; // stays odd; the sequence is fixed
-    for (const auto &entry : codes) {
-        const unsigned b = unsigned((entry.first * hash.multiplier) >> (64 - kBucketBits));
-        const unsigned slot = (unsigned((entry.first * hash.multiplier) >> 32) ^ hash.displace[b]) &
-                              ((1u << kHashTableBits) - 1);
-        if (hash.table[slot] != entry.second) {
-            std::fprintf(stderr, "gen_handtables: perfect hash check failed\n");
-            return 1;
-        }
-    }
-
     std::vector<int32_t> flush(1u << 13, 0);
     for (unsigned mask = 0; mask < flush.size(); ++mask)
         if (__builtin_popcount(mask) >= 5)
             flush[mask] = flushCode(mask);
 
+    // Ordinal 0 stands for no hand (a rank mask of fewer than five cards).
+    std::vector<int32_t> ordinalCodes = {0};
+    for (const auto &entry : codes)
+        ordinalCodes.push_back(entry.second);
+    for (int32_t code : flush)
+        if (code)
+            ordinalCodes.push_back(code);
+    std::sort(ordinalCodes.begin() + 1, ordinalCodes.end());
+    ordinalCodes.erase(std::unique(ordinalCodes.begin(), ordinalCodes.end()), ordinalCodes.end());
+    if (ordinalCodes.size() != size_t(HandTables::kOrdinals)) {
+        std::fprintf(stderr, "gen_handtables: %zu ordinals, the evaluator expects %d\n", ordinalCodes.size(),
+                     HandTables::kOrdinals);
+        return 1;
+    }
+    std::map<int32_t, int> ordinalOf;
+    for (size_t i = 0; i < ordinalCodes.size(); ++i)
+        ordinalOf[ordinalCodes[i]] = int(i);
+    std::map<uint64_t, int> ordinals;
+    for (const auto &entry : codes)
+        ordinals[entry.first] = ordinalOf[entry.second];
+
+    PerfectHash hash;
+    std::vector<uint32_t> hashes;
+    for (const auto &entry : ordinals)
+        hashes.push_back(hashOf(entry.first));
+    std::sort(hashes.begin(), hashes.end());
+    if (ordinals.size() != 49205 || std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end() ||
+        !buildHash(ordinals, hash)) {
+        std::fprintf(stderr, "gen_handtables: HandTables::kRankWeightSeed gives two rank multisets one hash "
+                             "or no perfect hash; try another\n");
+        return 1;
+    }
+    for (const auto &entry : ordinals) {
+        const uint32_t h = hashOf(entry.first);
+        const unsigned b = h >> (32 - kBucketBits);
+        const unsigned slot = (h ^ hash.displace[b]) & ((1u << kHashTableBits) - 1);
+        if (hash.table[slot] != entry.second) {
+            std::fprintf(stderr, "gen_handtables: perfect hash check failed\n");
+            return 1;
+        }
+    }
+    std::vector<uint16_t> slotOrdinals;
+    for (int32_t ordinal : hash.table)
+        slotOrdinals.push_back(uint16_t(ordinal < 0 ? 0 : ordinal));
+    std::vector<uint16_t> flushOrdinals;
+    for (int32_t code : flush)
+        flushOrdinals.push_back(uint16_t(code ? ordinalOf[code] : 0));
+    std::vector<int> recipes; // written as numbers, not characters
+    for (int32_t code : ordinalCodes) {
+        const std::vector<uint8_t> slots = code ? recipe(code) : std::vector<uint8_t>(5, 0);
+        recipes.insert(recipes.end(), slots.begin(), slots.end());
+    }
+    std::vector<uint16_t> firstOfClass(10, 0);
+    for (size_t i = ordinalCodes.size(); i-- > 1;)
+        firstOfClass[size_t(ordinalCodes[i] / 100000000)] = uint16_t(i);
+
     std::ofstream out(argv[1], std::ios::trunc);
     out << "// Generated by tools/gen_handtables.cpp; do not edit.\n"
-        << "#include \"engine/handtables.h\"\n\n"
-        << "const uint64_t HandTables::rankHashMultiplier = " << hash.multiplier << "ull;\n\n";
-    writeArray(out, "const int32_t HandTables::flushCodes[8192]", flush);
-    writeArray(out, "const uint16_t HandTables::rankHashDisplace[8192]", hash.displace);
-    writeArray(out, "const int32_t HandTables::rankHashCodes[65536]", hash.table);
+        << "#include \"engine/handtables.h\"\n\n";
+    writeArray(out, "const uint16_t HandTables::flushOrdinals[8192]", flushOrdinals);
+    writeArray(out, "const uint16_t HandTables::rankHashDisplace[1 << kBucketBits]", hash.displace);
+    writeArray(out, "const uint16_t HandTables::rankHashOrdinals[1 << kSlotBits]", slotOrdinals);
+    std::vector<int32_t> slotCodes;
+    for (uint16_t ordinal : slotOrdinals)
+        slotCodes.push_back(ordinalCodes[ordinal]);
+    writeArray(out, "const int32_t HandTables::rankHashCodes[1 << kSlotBits]", slotCodes);
+    writeArray(out, "const int32_t HandTables::ordinalCodes[kOrdinals]", ordinalCodes);
+    writeArray(out, "const uint8_t HandTables::ordinalRecipes[kOrdinals * 5]", recipes);
+    writeArray(out, "const uint16_t HandTables::firstOrdinalOfClass[10]", firstOfClass);
     out.close();
     return out ? 0 : 1;
 }

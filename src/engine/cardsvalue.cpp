@@ -81,11 +81,6 @@ void fillChance(const int *counts, int total, std::vector<std::vector<int>> &res
 
 } // namespace
 
-int CardsValue::cardsValue(const int *cards, int *bestHandPos)
-{
-    return bestHandPos ? HandEvaluator::evaluate(cards, bestHandPos) : HandEvaluator::evaluate(cards);
-}
-
 int CardsValue::holeCardsToIntCode(const int *cards)
 {
     const int x = cards[0] % 13, y = cards[1] % 13;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/gamedata.h"
+#include "engine/handevaluator.h"
 #include "engine/playerinterface.h"
 
 // Turns cards into numbers and hand codes into names. A card is suit * 13 + rank (suits
@@ -29,3 +30,8 @@ public:
     // The name, with the own cards named wherever a still-tied unfolded player differs.
     static std::string determineHandName(int cardsValueInt, PlayerList players);
 };
+
+inline int CardsValue::cardsValue(const int *cards, int *bestHandPos)
+{
+    return bestHandPos ? HandEvaluator::evaluate(cards, bestHandPos) : HandEvaluator::evaluate(cards);
+}

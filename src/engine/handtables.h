@@ -2,18 +2,43 @@
 
 #include <cstdint>
 
-// Lookup tables of the fast evaluator, generated at build time by tools/gen_handtables.cpp
-// (about 300 kB, so they stay in the second-level cache).
+// Lookup tables of the fast evaluator, generated at build time by tools/gen_handtables.cpp.
+// Hands are looked up as ordinals: every distinct hand code has one, in the codes' order,
+// so ordinals compare as codes do. A plain evaluation reads about 290 kB of them (the
+// displacements and the codes by slot), one with positions or a win share about 200 kB
+// (the displacements, ordinals by slot, codes and recipes by ordinal): each stays in the
+// second-level cache.
 struct HandTables
 {
-    static const int kBucketBits = 13;
-    static const int kSlotBits = 16;
+    static constexpr int kBucketBits = 13;
+    static constexpr int kSlotBits = 16;
+    // Ordinal 0 stands for no hand; 1 is the worst hand that seven cards can make (the best
+    // five of seven never make every code), kOrdinals - 1 the royal flush.
+    static constexpr int kOrdinals = 4825;
+    // Rank weights: the rank key of cards is the sum of their weights, and its low 32 bits
+    // are its hash. They come from a fixed seed that the generator checks: it stops with
+    // the seed to write here unless every rank multiset of seven cards gets its own hash
+    // and the hash can be made perfect.
+    static constexpr uint64_t kRankWeightSeed = 3;
+    static constexpr uint32_t rankWeight(int rank)
+    {
+        uint64_t z = (kRankWeightSeed * 16 + uint64_t(rank)) * 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return uint32_t((z ^ (z >> 31)) >> 32);
+    }
 
-    // Key of a rank multiset: three bits per rank holding its count.
-    static const uint64_t rankHashMultiplier;
     // Best flush or straight flush per 13-bit rank mask of one suit (0 below five cards).
-    static const int32_t flushCodes[8192];
+    static const uint16_t flushOrdinals[8192];
+    // Best hand without a flush per rank multiset, at the slot of its perfect hash.
     static const uint16_t rankHashDisplace[1 << kBucketBits];
-    // Best code without a flush per rank multiset, at the slot of its perfect hash.
+    static const uint16_t rankHashOrdinals[1 << kSlotBits];
+    // The same slots with the codes of their ordinals, for plain evaluation.
     static const int32_t rankHashCodes[1 << kSlotBits];
+    static const int32_t ordinalCodes[kOrdinals];
+    // Where the five cards of the best hand are, five per ordinal: each rank * 4 + k for the
+    // k-th highest position among the cards of that rank (see tools/gen_handtables.cpp).
+    static const uint8_t ordinalRecipes[kOrdinals * 5];
+    // The lowest ordinal of each hand class.
+    static const uint16_t firstOrdinalOfClass[10];
 };

@@ -7,13 +7,6 @@
 
 namespace {
 
-const int kFlushClass = 500000000;
-const int kStraightFlushClass = 800000000;
-
-long long pairsOf(int n)
-{
-    return static_cast<long long>(n) * (n - 1) / 2;
-}
 
 // The cards that are neither the player's nor on the known board, by rank and by suit.
 struct Unseen
@@ -56,6 +49,7 @@ public:
         for (int i = 0; i < boardCount; ++i) {
             m_boardKey += HandEvaluator::rankKey(board[i] % 13);
             m_boardMask[board[i] / 13] |= 1u << (board[i] % 13);
+            ++m_boardSuits[board[i] / 13];
         }
     }
 
@@ -98,85 +92,82 @@ public:
 private:
     void prepareGroup(uint64_t boardKey, const int *available)
     {
-        m_pairs = 0;
-        m_notFlushWins = 0;
+        const int firstFullHouse = HandEvaluator::firstOrdinalOfClass(6);
+        m_myRankHand = HandEvaluator::rankOrdinal(boardKey + m_holeKey);
+        m_myRankWins = 0;
+        m_belowFullHouse = 0;
         m_total = 0;
         for (int r = 0; r < 13; ++r)
             m_available[r] = available[r];
         for (int a = 0; a < 13; ++a) {
-            if (available[a] == 0)
+            const int na = available[a];
+            if (na == 0)
                 continue;
+            const uint64_t keyA = boardKey + HandEvaluator::rankKey(a);
             for (int b = a; b < 13; ++b) {
-                const long long combos =
-                    a == b ? pairsOf(available[a]) : static_cast<long long>(available[a]) * available[b];
+                const int combos = a == b ? na * (na - 1) / 2 : na * available[b];
                 if (combos == 0)
                     continue;
-                const int code =
-                    HandEvaluator::rankCode(boardKey + HandEvaluator::rankKey(a) + HandEvaluator::rankKey(b));
-                m_code[a][b] = m_code[b][a] = code;
-                m_pairCode[m_pairs] = code;
-                m_pairCombos[m_pairs++] = combos;
+                const int hand = HandEvaluator::rankOrdinal(keyA + HandEvaluator::rankKey(b));
+                m_hand[a][b] = m_hand[b][a] = hand;
                 m_total += combos;
-                if (code < kFlushClass)
-                    m_notFlushWins += combos;
+                if (hand < firstFullHouse)
+                    m_belowFullHouse += combos;
+                if (hand <= m_myRankHand)
+                    m_myRankWins += combos;
             }
         }
-        m_myRankCode = HandEvaluator::rankCode(boardKey + m_holeKey);
-        m_myRankWins = winsAgainst(m_myRankCode);
-    }
-
-    // Opponent pairs whose best hand without a flush is not better than code.
-    long long winsAgainst(int code) const
-    {
-        long long w = 0;
-        for (int i = 0; i < m_pairs; ++i)
-            if (m_pairCode[i] <= code)
-                w += m_pairCombos[i];
-        return w;
     }
 
     void countBoard(int cardA, int cardB)
     {
-        unsigned boardMask[4] = {m_boardMask[0], m_boardMask[1], m_boardMask[2], m_boardMask[3]};
+        int suits[4] = {m_boardSuits[0], m_boardSuits[1], m_boardSuits[2], m_boardSuits[3]};
         for (int c : {cardA, cardB})
             if (c >= 0)
-                boardMask[c / 13] |= 1u << (c % 13);
+                ++suits[c / 13];
         deals += m_total;
-        int suit = -1;
-        for (int s = 0; s < 4; ++s)
-            if (__builtin_popcount(boardMask[s]) >= 3)
-                suit = s;
-        if (suit < 0) {
+        int suit = 0;
+        while (suit < 4 && suits[suit] < 3)
+            ++suit;
+        if (suit == 4) {
             wins += m_myRankWins;
             return;
         }
-        wins += flushBoardWins(boardMask[suit], m_holeMask[suit]);
+        unsigned onBoard = m_boardMask[suit];
+        for (int c : {cardA, cardB})
+            if (c >= 0 && c / 13 == suit)
+                onBoard |= 1u << (c % 13);
+        wins += flushBoardWins(onBoard, suits[suit] >= 4, m_holeMask[suit]);
     }
 
     // A board with three or more cards of one suit: the counts by ranks, less the pairs that
     // would not beat the player without their flush but do with it.
-    long long flushBoardWins(unsigned onBoard, unsigned inHole) const
+    long long flushBoardWins(unsigned onBoard, bool oneIsEnough, unsigned inHole) const
     {
-        const int myFlush = HandEvaluator::flushCode(onBoard | inHole);
-        const int mine = myFlush ? myFlush : m_myRankCode;
+        const int myFlush = HandEvaluator::flushOrdinal(onBoard | inHole);
+        const int mine = myFlush ? myFlush : m_myRankHand;
         // Without a flush, an opponent has at best four of a kind: a flush beats all but full
         // houses and fours, a straight flush beats them all.
-        long long w = !myFlush ? m_myRankWins : myFlush < kStraightFlushClass ? m_notFlushWins : m_total;
+        long long w = !myFlush                                                 ? m_myRankWins
+                      : myFlush < HandEvaluator::firstOrdinalOfClass(8) ? m_belowFullHouse
+                                                                             : m_total;
+        // Below a flush, every opponent flush wins.
+        const bool everyFlushBeats = mine < HandEvaluator::firstOrdinalOfClass(5);
 
         const unsigned opponentSuited = 0x1FFFu & ~onBoard & ~inHole;
         int plain[13];
         for (int r = 0; r < 13; ++r)
             plain[r] = m_available[r] - int((opponentSuited >> r) & 1u);
-        const bool oneIsEnough = __builtin_popcount(onBoard) >= 4;
         for (unsigned xs = opponentSuited; xs; xs &= xs - 1) {
             const int x = __builtin_ctz(xs);
-            if (oneIsEnough && HandEvaluator::flushCode(onBoard | 1u << x) > mine)
+            if (oneIsEnough && (everyFlushBeats || HandEvaluator::flushOrdinal(onBoard | 1u << x) > mine))
                 for (int r = 0; r < 13; ++r)
-                    if (plain[r] && m_code[x][r] <= mine)
+                    if (m_hand[x][r] <= mine)
                         w -= plain[r];
             for (unsigned ys = xs & (xs - 1); ys; ys &= ys - 1) {
                 const int y = __builtin_ctz(ys);
-                if (HandEvaluator::flushCode(onBoard | 1u << x | 1u << y) > mine && m_code[x][y] <= mine)
+                if (m_hand[x][y] <= mine &&
+                    (everyFlushBeats || HandEvaluator::flushOrdinal(onBoard | 1u << x | 1u << y) > mine))
                     --w;
             }
         }
@@ -188,16 +179,14 @@ private:
     uint64_t m_boardKey = 0;
     unsigned m_holeMask[4] = {};
     unsigned m_boardMask[4] = {};
+    int m_boardSuits[4] = {};
 
-    // The current group.
+    // The current group: opponent hands by ranks as ordinals (see HandEvaluator).
     int m_available[13] = {};
-    int m_code[13][13] = {};
-    int m_pairCode[91] = {};
-    long long m_pairCombos[91] = {};
-    int m_pairs = 0;
+    int m_hand[13][13] = {};
     long long m_total = 0;
-    long long m_notFlushWins = 0; // pairs without a full house or better: a flush beats them
-    int m_myRankCode = 0;
+    long long m_belowFullHouse = 0; // pairs that a flush beats
+    int m_myRankHand = 0;
     long long m_myRankWins = 0;
 };
 
