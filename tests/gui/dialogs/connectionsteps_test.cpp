@@ -109,6 +109,8 @@ protected:
     }
     QTreeWidget *list() { return dialog->form().treeWidget_serverList; }
 
+    // Made before the widget members below, which need the application object.
+    QApplication *app = guiApplication();
     TempConfigHome home;
     std::unique_ptr<ConfigFile> config;
     std::shared_ptr<Session> session;
