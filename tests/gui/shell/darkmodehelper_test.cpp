@@ -8,17 +8,26 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// ctest runs every test in a process of its own, so each starts with no stored system
-// palette, as the program does.
 namespace {
 
+// Each test starts as the program does, with no sampled system palette, whatever ran before
+// it in the same process (other windows apply the palette too), and leaves the application
+// palette as it found it.
 class DarkModeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         guiApplication();
+        applicationPalette = QApplication::palette();
+        DarkModeHelper::forgetSystemPalette();
         config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
+    }
+
+    void TearDown() override
+    {
+        DarkModeHelper::forgetSystemPalette();
+        QApplication::setPalette(applicationPalette);
     }
 
     static void setSystemWindowLightness(int lightness)
@@ -30,6 +39,7 @@ protected:
 
     static QRgb windowOf(const QPalette &p) { return p.color(QPalette::Active, QPalette::Window).rgba(); }
 
+    QPalette applicationPalette;
     TempConfigHome home;
     std::unique_ptr<ConfigFile> config;
 };

@@ -19,6 +19,12 @@ void DarkModeHelper::storeSystemPalette()
     systemPaletteStored = true;
 }
 
+void DarkModeHelper::forgetSystemPalette()
+{
+    storedSystemPalette = QPalette();
+    systemPaletteStored = false;
+}
+
 bool DarkModeHelper::isDarkPalette(const QPalette &palette)
 {
     return palette.brush(QPalette::Current, QPalette::Window).color().lightness() < 128;

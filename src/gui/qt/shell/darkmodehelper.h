@@ -15,6 +15,9 @@ public:
     DarkModeHelper() = delete;
 
     static void storeSystemPalette();
+    // Drops the sampled palette, so that the next sample is taken as at program start. The
+    // program never needs it; tests that share one process do.
+    static void forgetSystemPalette();
     static bool isSystemDarkMode();
     static bool isDarkMode(ConfigFile *config);
     static QString getBackgroundColor(ConfigFile *config);

@@ -1,6 +1,7 @@
 #include "gui/qt/sound/qtaudioplayer.h"
 
 #include "core/configfile.h"
+#include "gui/qt/sound/soundclip.h"
 #include "gui/qt/sound/wavmixer.h"
 
 #include <QAudioFormat>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QProcess>
-#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -38,22 +38,6 @@ QAudioFormat mixerFormat()
 QString resourcePath(const QString &name)
 {
     return QStringLiteral(":/resources/sounds/default/%1.wav").arg(name);
-}
-
-// Every QSoundEffect made in this process, by source, kept until the process ends and
-// reused by the next initialisation. Qt 6.4's sample cache deadlocks at exit when an
-// effect released shortly before exit still has its sample's deletion pending on the
-// cache's loader thread (its destructor holds the cache lock while waiting for that
-// thread, which needs the lock to delete the sample). Effects that are never released
-// leave nothing pending; the cache then frees the samples itself at exit. The pool holds
-// at most one effect per sound file, so it stays bounded across rebuilds.
-QSharedPointer<QSoundEffect> effectFor(const QUrl &source)
-{
-    static auto *pool = new QHash<QUrl, QSharedPointer<QSoundEffect>>();
-    QSharedPointer<QSoundEffect> &effect = (*pool)[source];
-    if (!effect)
-        effect.reset(new QSoundEffect());
-    return effect;
 }
 
 } // namespace
@@ -214,7 +198,7 @@ void QtAudioPlayer::closeAudio()
         delete m_mixer;
         m_mixer = nullptr;
     }
-    for (const QSharedPointer<QSoundEffect> &effect : qAsConst(m_effects)) {
+    for (const QSharedPointer<SoundClip> &effect : qAsConst(m_effects)) {
         effect->stop();
         // Drops the load and play handlers, so that nothing plays after closing.
         disconnect(effect.data(), nullptr, this, nullptr);
@@ -229,7 +213,7 @@ void QtAudioPlayer::reInit()
     if (m_initialised) {
         if (m_backend == AudioBackend::QSoundEffect && !m_effects.isEmpty()) {
             const float volume = configuredVolume();
-            for (const QSharedPointer<QSoundEffect> &effect : qAsConst(m_effects))
+            for (const QSharedPointer<SoundClip> &effect : qAsConst(m_effects))
                 effect->setVolume(volume);
             return;
         }
@@ -271,8 +255,8 @@ void QtAudioPlayer::playSoundQSoundEffect(const QString &name)
         qWarning() << "[Audio] Unknown sound:" << name;
         return;
     }
-    QSoundEffect *effect = it.value().data();
-    if (effect->status() == QSoundEffect::Error) {
+    SoundClip *effect = it.value().data();
+    if (effect->status() == SoundClip::Status::Error) {
         qWarning() << "[Audio] Cannot play (error state):" << name;
         return;
     }
@@ -282,10 +266,10 @@ void QtAudioPlayer::playSoundQSoundEffect(const QString &name)
         effect->play();
         return;
     }
-    if (effect->status() == QSoundEffect::Loading) {
+    if (effect->status() == SoundClip::Status::Loading) {
         // Plays once the load completes; the handler removes itself after its first call.
         auto handle = std::make_shared<QMetaObject::Connection>();
-        *handle = connect(effect, &QSoundEffect::loadedChanged, this, [effect, handle]() {
+        *handle = connect(effect, &SoundClip::loadedChanged, this, [effect, handle]() {
             if (effect->isLoaded())
                 effect->play();
             QObject::disconnect(*handle);
@@ -336,15 +320,15 @@ void QtAudioPlayer::initQSoundEffectBackend(const QAudioDevice &device, float vo
             qWarning() << "[Audio] Sound file not found for key:" << name;
             continue;
         }
-        QSharedPointer<QSoundEffect> effect = effectFor(url);
-        effect->setAudioDevice(!m_selectedDevice.isNull() && !device.isNull() ? device
-                                                                               : QMediaDevices::defaultAudioOutput());
+        QSharedPointer<SoundClip> effect(new SoundClip());
+        // Without a selected device the clip follows the system's default output.
+        if (!m_selectedDevice.isNull() && !device.isNull())
+            effect->setAudioDevice(device);
         effect->setSource(url);
-        effect->setLoopCount(1);
         effect->setVolume(volume);
-        QSoundEffect *raw = effect.data();
-        connect(raw, &QSoundEffect::statusChanged, this, [raw, name]() {
-            if (raw->status() == QSoundEffect::Error)
+        SoundClip *raw = effect.data();
+        connect(raw, &SoundClip::statusChanged, this, [raw, name]() {
+            if (raw->status() == SoundClip::Status::Error)
                 qWarning() << "[Audio] Error loading sound:" << name;
         });
         m_effects.insert(name, effect);
@@ -487,7 +471,7 @@ void QtAudioPlayer::applyDeviceToEffects()
             m_mixerSink->start(m_mixer);
         return;
     }
-    for (const QSharedPointer<QSoundEffect> &effect : qAsConst(m_effects))
+    for (const QSharedPointer<SoundClip> &effect : qAsConst(m_effects))
         effect->setAudioDevice(target);
 }
 

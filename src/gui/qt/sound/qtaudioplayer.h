@@ -15,8 +15,8 @@
 class ConfigFile;
 class QAudioSink;
 class QMediaDevices;
-class QSoundEffect;
 class QTimer;
+class SoundClip;
 class WavMixer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcAudio)
@@ -24,7 +24,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcAudio)
 // The ways a sound can reach the speakers; the value is what the log and the settings
 // keep, the name is what the log prints.
 enum class AudioBackend : int {
-    QSoundEffect = 0,  // one preloaded QSoundEffect per sound
+    QSoundEffect = 0,  // one preloaded SoundClip per sound, each on its own output
     PaPlay = 1,        // an external "paplay" or "pw-play" started for each request
     SoftwareMixer = 2, // WavMixer read by one QAudioSink
     WinMM = 3,         // Windows only; never selected here
@@ -94,7 +94,7 @@ private:
     QString m_dataDir;
     bool m_initialised = false;
     AudioBackend m_backend = AudioBackend::QSoundEffect;
-    QHash<QString, QSharedPointer<QSoundEffect>> m_effects;
+    QHash<QString, QSharedPointer<SoundClip>> m_effects;
     QHash<QString, QString> m_files;
     QString m_playerProgram;
     WavMixer *m_mixer = nullptr;
