@@ -26,68 +26,68 @@ public:
     void setSession(std::shared_ptr<Session>) override {}
     gameTableImpl *getGameTable() const override { return nullptr; }
     guiLog *getGuiLog() const override { return nullptr; }
-    void SignalNetClientConnect(int actionID) override {}
-    void SignalNetClientGameInfo(int actionID) override {}
-    void SignalNetClientError(int errorID, int osErrorID) override {}
-    void SignalNetClientNotification(int notificationId) override {}
-    void SignalNetClientStatsUpdate(const ServerStats &stats) override {}
-    void SignalNetClientPingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing) override {}
-    void SignalNetClientShowTimeoutDialog(NetTimeoutReason reason, unsigned remainingSec) override {}
-    void SignalNetClientRemovedFromGame(int notificationId) override {}
-    void SignalNetClientGameListNew(unsigned gameId) override {}
-    void SignalNetClientGameListRemove(unsigned gameId) override {}
-    void SignalNetClientGameListUpdateMode(unsigned gameId, GameMode mode) override {}
-    void SignalNetClientGameListUpdateAdmin(unsigned gameId, unsigned adminPlayerId) override {}
-    void SignalNetClientGameListPlayerJoined(unsigned gameId, unsigned playerId) override {}
-    void SignalNetClientGameListPlayerLeft(unsigned gameId, unsigned playerId) override {}
-    void SignalNetClientGameListSpectatorJoined(unsigned gameId, unsigned playerId) override {}
-    void SignalNetClientGameListSpectatorLeft(unsigned gameId, unsigned playerId) override {}
-    void SignalNetClientGameStart(std::shared_ptr<Game> game) override {}
-    void SignalNetClientSelfJoined(unsigned playerId, const std::string &playerName, bool isGameAdmin) override {}
-    void SignalNetClientPlayerJoined(unsigned playerId, const std::string &playerName, bool isGameAdmin) override {}
-    void SignalNetClientPlayerChanged(unsigned playerId, const std::string &newPlayerName) override {}
-    void SignalNetClientPlayerLeft(unsigned playerId, const std::string &playerName, int removeReason) override {}
-    void SignalNetClientSpectatorJoined(unsigned playerId, const std::string &playerName) override {}
-    void SignalNetClientSpectatorLeft(unsigned playerId, const std::string &playerName, int removeReason) override {}
-    void SignalNetClientNewGameAdmin(unsigned playerId, const std::string &playerName) override {}
-    void SignalNetClientGameChatMsg(const std::string &playerName, const std::string &msg) override {}
-    void SignalNetClientLobbyChatMsg(const std::string &playerName, const std::string &msg) override {}
-    void SignalNetClientPrivateChatMsg(const std::string &playerName, const std::string &msg) override {}
-    void SignalNetClientMsgBox(const std::string &msg) override {}
-    void SignalNetClientMsgBox(unsigned msgId) override {}
+    void SignalNetClientConnect(int) override {}
+    void SignalNetClientGameInfo(int) override {}
+    void SignalNetClientError(int, int) override {}
+    void SignalNetClientNotification(int) override {}
+    void SignalNetClientStatsUpdate(const ServerStats &) override {}
+    void SignalNetClientPingUpdate(unsigned, unsigned, unsigned) override {}
+    void SignalNetClientShowTimeoutDialog(NetTimeoutReason, unsigned) override {}
+    void SignalNetClientRemovedFromGame(int) override {}
+    void SignalNetClientGameListNew(unsigned) override {}
+    void SignalNetClientGameListRemove(unsigned) override {}
+    void SignalNetClientGameListUpdateMode(unsigned, GameMode) override {}
+    void SignalNetClientGameListUpdateAdmin(unsigned, unsigned) override {}
+    void SignalNetClientGameListPlayerJoined(unsigned, unsigned) override {}
+    void SignalNetClientGameListPlayerLeft(unsigned, unsigned) override {}
+    void SignalNetClientGameListSpectatorJoined(unsigned, unsigned) override {}
+    void SignalNetClientGameListSpectatorLeft(unsigned, unsigned) override {}
+    void SignalNetClientGameStart(std::shared_ptr<Game>) override {}
+    void SignalNetClientSelfJoined(unsigned, const std::string &, bool) override {}
+    void SignalNetClientPlayerJoined(unsigned, const std::string &, bool) override {}
+    void SignalNetClientPlayerChanged(unsigned, const std::string &) override {}
+    void SignalNetClientPlayerLeft(unsigned, const std::string &, int) override {}
+    void SignalNetClientSpectatorJoined(unsigned, const std::string &) override {}
+    void SignalNetClientSpectatorLeft(unsigned, const std::string &, int) override {}
+    void SignalNetClientNewGameAdmin(unsigned, const std::string &) override {}
+    void SignalNetClientGameChatMsg(const std::string &, const std::string &) override {}
+    void SignalNetClientLobbyChatMsg(const std::string &, const std::string &) override {}
+    void SignalNetClientPrivateChatMsg(const std::string &, const std::string &) override {}
+    void SignalNetClientMsgBox(const std::string &) override {}
+    void SignalNetClientMsgBox(unsigned) override {}
     void SignalNetClientWaitDialog() override {}
-    void SignalNetClientServerListAdd(unsigned serverId) override {}
+    void SignalNetClientServerListAdd(unsigned) override {}
     void SignalNetClientServerListClear() override {}
     void SignalNetClientServerListShow() override {}
     void SignalNetClientLoginShow() override {}
-    void SignalNetClientRejoinPossible(unsigned gameId) override {}
-    void SignalNetClientPostRiverShowCards(unsigned playerId) override {}
-    void SignalLobbyPlayerJoined(unsigned playerId, const std::string &nickName) override {}
-    void SignalLobbyPlayerKicked(const std::string &nickName, const std::string &byWhom, const std::string &reason) override {}
-    void SignalLobbyPlayerLeft(unsigned playerId) override {}
-    void SignalSelfGameInvitation(unsigned gameId, unsigned playerIdFrom) override {}
-    void SignalPlayerGameInvitation(unsigned gameId, unsigned playerIdWho, unsigned playerIdFrom) override {}
-    void SignalRejectedGameInvitation(unsigned gameId, unsigned playerIdWho, DenyGameInvitationReason reason) override {}
-    void initGui(int speed) override {}
+    void SignalNetClientRejoinPossible(unsigned) override {}
+    void SignalNetClientPostRiverShowCards(unsigned) override {}
+    void SignalLobbyPlayerJoined(unsigned, const std::string &) override {}
+    void SignalLobbyPlayerKicked(const std::string &, const std::string &, const std::string &) override {}
+    void SignalLobbyPlayerLeft(unsigned) override {}
+    void SignalSelfGameInvitation(unsigned, unsigned) override {}
+    void SignalPlayerGameInvitation(unsigned, unsigned, unsigned) override {}
+    void SignalRejectedGameInvitation(unsigned, unsigned, DenyGameInvitationReason) override {}
+    void initGui(int) override {}
     void refreshSet() const override {}
     void refreshCash() const override {}
-    void refreshAction(int seat, int action) const override {}
+    void refreshAction(int, int) const override {}
     void refreshChangePlayer() const override {}
     void refreshPot() const override {}
-    void refreshGroupbox(int seat, int status) const override {}
+    void refreshGroupbox(int, int) const override {}
     void refreshAll() const override {}
     void refreshPlayerName() const override {}
     void refreshButton() const override {}
-    void refreshGameLabels(GameState state) const override {}
-    void setPlayerAvatar(int myUniqueID, const std::string &myAvatar) const override {}
+    void refreshGameLabels(GameState) const override {}
+    void setPlayerAvatar(int, const std::string &) const override {}
     void waitForGuiUpdateDone() const override {}
-    void dealBeRoCards(int myBeRoID) override {}
+    void dealBeRoCards(int) override {}
     void dealHoleCards() override {}
     void dealFlopCards() override {}
     void dealTurnCard() override {}
     void dealRiverCard() override {}
     void nextPlayerAnimation() override {}
-    void beRoAnimation2(int myBeRoID) override {}
+    void beRoAnimation2(int) override {}
     void preflopAnimation1() override {}
     void preflopAnimation2() override {}
     void flopAnimation1() override {}
@@ -104,24 +104,24 @@ public:
     void meInAction() override {}
     void updateMyButtonsState() override {}
     void disableMyButtons() override {}
-    void startTimeoutAnimation(int playerId, int timeoutSec) override {}
-    void stopTimeoutAnimation(int playerId) override {}
-    void startVoteOnKick(unsigned playerId, unsigned petitionStarterId, int timeoutSec, int numVotesNeededToKick) override {}
-    void changeVoteOnKickButtonsState(bool showHide) override {}
-    void refreshVotesMonitor(int currentVotes, int numVotesNeededToKick) override {}
+    void startTimeoutAnimation(int, int) override {}
+    void stopTimeoutAnimation(int) override {}
+    void startVoteOnKick(unsigned, unsigned, int, int) override {}
+    void changeVoteOnKickButtonsState(bool) override {}
+    void refreshVotesMonitor(int, int) override {}
     void endVoteOnKick() override {}
-    void logPlayerActionMsg(std::string playerName, int action, int setValue) override {}
-    void logNewGameHandMsg(int gameID, int handID) override {}
-    void logPlayerWinsMsg(std::string playerName, int pot, bool main) override {}
-    void logPlayerSitsOut(std::string playerName) override {}
-    void logNewBlindsSetsMsg(int sbSet, int bbSet, std::string sbName, std::string bbName) override {}
-    void logDealBoardCardsMsg(int roundID, int card1, int card2, int card3, int card4, int card5) override {}
-    void logFlipHoleCardsMsg(std::string playerName, int card1, int card2, int cardsValueInt, std::string showHas) override {}
-    void logPlayerWinGame(std::string playerName, int gameID) override {}
-    void flushLogAtGame(int gameID) override {}
+    void logPlayerActionMsg(std::string, int, int) override {}
+    void logNewGameHandMsg(int, int) override {}
+    void logPlayerWinsMsg(std::string, int, bool) override {}
+    void logPlayerSitsOut(std::string) override {}
+    void logNewBlindsSetsMsg(int, int, std::string, std::string) override {}
+    void logDealBoardCardsMsg(int, int, int, int, int, int) override {}
+    void logFlipHoleCardsMsg(std::string, int, int, int, std::string) override {}
+    void logPlayerWinGame(std::string, int) override {}
+    void flushLogAtGame(int) override {}
     void flushLogAtHand() override {}
-    void SignalNetServerSuccess(int actionID) override {}
-    void SignalNetServerError(int errorID, int osErrorID) override {}
+    void SignalNetServerSuccess(int) override {}
+    void SignalNetServerError(int, int) override {}
 };
 
 ClientState &PickState(uint8_t selector)
