@@ -224,6 +224,9 @@ void ClientThread::CloseContextSession()
     std::shared_ptr<SessionData> session = m_context->GetSessionData();
     if (!session)
         return;
+    // Not while another thread may be shutting the same descriptor down.
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    m_socketSession.reset();
     session->SetState(SessionData::SessionStateClosed);
     session->CloseSocketHandle();
 }

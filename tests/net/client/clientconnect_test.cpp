@@ -295,3 +295,15 @@ TEST(ClientConnect, StartAndStopLeavesNothingBehind)
         EXPECT_EQ(c.gui.count("SignalNetClientError("), 0) << "round " << i;
     }
 }
+
+TEST(ClientConnect, SocketCutFromAnotherThreadEndsTheClient)
+{
+    // What the front end does when the client thread does not end in time.
+    ScriptedServer server;
+    ClientUnderTest c;
+    LoginLan(server, c);
+    c.client->CloseSocket();
+    ASSERT_TRUE(c.gui.waitForCount("SignalNetClientError(16,0)", 1));
+    EXPECT_TRUE(c.client->Join(5000));
+    EXPECT_TRUE(server.WaitForClose());
+}
