@@ -198,23 +198,25 @@ TEST(ClientConnect, ClientSideFailuresReportTheirIdsOnce)
         const char *name;
         std::string address;
         unsigned port;
-        std::string expected;
+        bool ipv6;
+        std::string expected; // the report, or its beginning when the system code varies
     };
     const Case cases[] = {
-        {"empty address", "", 7234, ErrorCall(2)},
-        {"privileged port", "127.0.0.1", 1023, ErrorCall(3)},
-        {"unknown name", "nonexistent.invalid", 7234, ErrorCall(7)},
-        {"refused", "127.0.0.1", closedPort, ErrorCall(11, ECONNREFUSED)},
+        {"empty address", "", 7234, false, ErrorCall(2)},
+        {"privileged port", "127.0.0.1", 1023, false, ErrorCall(3)},
+        {"unknown name", "nonexistent.invalid", 7234, false, ErrorCall(7)},
+        {"refused", "127.0.0.1", closedPort, false, ErrorCall(11, ECONNREFUSED)},
+        {"refused with IPv6 chosen", "127.0.0.1", closedPort, true, "SignalNetClientError(29,"},
     };
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.name);
         ClientUnderTest c;
         c.client = std::make_shared<ClientThread>(c.gui, c.avatars, nullptr);
-        c.client->Init(tc.address, "", "", false, tc.port, false, false, false, "", "Tester", "", "");
+        c.client->Init(tc.address, "", "", false, tc.port, tc.ipv6, false, false, "", "Tester", "", "");
         c.client->Run();
         ASSERT_TRUE(c.gui.waitForCount("SignalNetClientError(", 1, std::chrono::milliseconds(15000)));
         EXPECT_TRUE(c.client->Join(5000));
-        EXPECT_EQ(c.gui.snapshot().back(), tc.expected);
+        EXPECT_EQ(c.gui.snapshot().back().compare(0, tc.expected.size(), tc.expected), 0) << c.gui.snapshot().back();
         EXPECT_EQ(c.gui.count("SignalNetClientError("), 1);
     }
 }
@@ -247,6 +249,20 @@ TEST(ClientConnect, ConnectionLostAndHostilePacketsEndTheClient)
         EXPECT_EQ(c.gui.count(ErrorCall(tc.expected)), 1);
         EXPECT_TRUE(c.client->Join(5000));
     }
+}
+
+TEST(ClientConnect, OwnAvatarThatCannotBeSentEndsTheLogin)
+{
+    ScriptedServer server;
+    ClientUnderTest c;
+    c.Start(server.Port(), false, "127.0.0.1", c.cache.file("missing.png"));
+    server.Send(Announce(AnnounceMessage::serverTypeLAN));
+    ASSERT_TRUE(server.WaitForPacket(TavolexMessage::Type_InitMessage));
+    auto request = Make(TavolexMessage::Type_AvatarRequestMessage);
+    request->GetEnvelope()->mutable_avatarrequestmessage()->set_requestid(1);
+    request->GetEnvelope()->mutable_avatarrequestmessage()->set_avatarhash(std::string(16, '\x01'));
+    server.Send(request);
+    EXPECT_TRUE(c.gui.waitForCount(ErrorCall(124), 1));
 }
 
 TEST(ClientConnect, TlsChecksTheServerCertificate)

@@ -128,6 +128,17 @@ TEST(ClientServerList, BrokenListsEndTheClientAndDropTheCachedFile)
     }
 }
 
+TEST(ClientServerList, UnwritableCacheFolderEndsTheClient)
+{
+    ListClient c;
+    c.client = std::make_shared<ClientThread>(c.gui, c.avatars, nullptr);
+    c.client->Init("unused.invalid", "http://127.0.0.1:1/list.xml", "", true, 7234, false, false, false, "", "Tester",
+                   "", c.cache.file("no/such/folder"));
+    c.client->Run();
+    ASSERT_TRUE(c.gui.waitForCount("SignalNetClientError(", 1, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(c.gui.count("SignalNetClientError(25,"), 1);
+}
+
 TEST(ClientServerList, StaleCacheIsDownloadedAgain)
 {
     ScriptedServer server;
