@@ -9,7 +9,7 @@
 #include "net/servergame/servergamedatabase.h"
 #include "net/servergame/servergamestate.h"
 #include "net/servergame/serverlobbyinterface.h"
-#include "net/servergame/servergamechat.h"
+#include "net/server/chatcleanermanager.h"
 #include "net/sessiondata.h"
 
 namespace {
@@ -119,8 +119,8 @@ void AbstractServerGameStateReceiving::HandleChat(ServerGamePtr game, SessionPtr
     line->set_chattype(ChatMessage::chatTypeGame);
     line->set_chattext(request.chattext());
     game->SendToAllPlayers(chat, ServerGame::MaskEveryone);
-    ServerGameChat::HandleGameChatText(*game->GetLobbyThread(), game->GetId(), player->GetUniqueId(),
-                                       player->GetName(), request.chattext());
+    game->GetLobbyThread()->GetChatCleaner().HandleGameChatText(game->GetId(), player->GetUniqueId(),
+                                                                player->GetName(), request.chattext());
 }
 
 void AbstractServerGameStateReceiving::HandleReportAvatar(ServerGamePtr game, SessionPtr session, PacketPtr packet)
