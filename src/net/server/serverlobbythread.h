@@ -59,6 +59,8 @@ public:
     static constexpr unsigned LobbyActivityTimeoutSec = 1200;
     static constexpr unsigned GameActivityTimeoutSec = 1260;
     static constexpr unsigned ActivityWarningSec = 60;
+    // How long a closed session's last packets may take to leave before its socket is closed.
+    static constexpr unsigned CloseLingerSec = 5;
     // Periods of the lobby's own timers in milliseconds.
     static constexpr unsigned RemoveGamePeriodMsec = 500;
     static constexpr unsigned SaveStatisticsPeriodMsec = 45000;
@@ -187,6 +189,7 @@ private:
 
     // Sessions and dispatch.
     void HandleReAddedSession(SessionPtr session);
+    void CloseConnectionAfterSend(SessionPtr session);
     void HandlePacket(SessionPtr session, std::shared_ptr<NetPacket> packet);
     void HandleSubscriptionRequest(SessionPtr session, const SubscriptionRequestMessage &request);
     // Messages that only count as activity.

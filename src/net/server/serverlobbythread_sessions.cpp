@@ -1,6 +1,9 @@
 // Session lifecycle and packet dispatch of the lobby.
+#include <boost/asio/steady_timer.hpp>
+
 #include "core/loghelper.h"
 #include "engine/playerdata.h"
+#include "net/asiosendbuffer.h"
 #include "net/receivebuffer.h"
 #include "net/senderhelper.h"
 #include "net/server/lobbypackets.h"
@@ -146,7 +149,7 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         }
         UpdateStatisticsNumberOfPlayers();
         try {
-            session->CloseSocketHandle();
+            CloseConnectionAfterSend(session);
         } catch (const std::exception &e) {
             internal_log_err("Exception closing socket for session #" + id + ": " + e.what() + "\n");
         } catch (...) {
@@ -157,6 +160,26 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
     } catch (...) {
         internal_log_err("Unknown exception in CloseSession\n");
     }
+}
+
+void ServerLobbyThread::CloseConnectionAfterSend(SessionPtr session)
+{
+    // What was queued last (above all the ErrorMessage that explains the close) still goes
+    // out; a peer that does not read it loses the connection a little later all the same.
+    if (auto buffer = std::dynamic_pointer_cast<AsioSendBuffer>(session->GetSendBuffer())) {
+        // The session is closed already, so the buffer is driven through its stream directly.
+        std::lock_guard<std::mutex> lock(buffer->GetSendMutex());
+        buffer->SetCloseAfterSend();
+        if (std::shared_ptr<SslStream> stream = session->GetSslStream())
+            buffer->AsyncSendNextPacketSsl(stream);
+        else if (std::shared_ptr<TcpSocket> socket = session->GetAsioSocket())
+            buffer->AsyncSendNextPacket(socket);
+    } else {
+        m_sender->SetCloseAfterSend(session);
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(*m_ioContext);
+    timer->expires_after(std::chrono::seconds(CloseLingerSec));
+    timer->async_wait([session, timer](const boost::system::error_code &) { session->CloseSocketHandle(); });
 }
 
 void ServerLobbyThread::SessionTimeoutWarning(SessionPtr session, unsigned remainingSec)
