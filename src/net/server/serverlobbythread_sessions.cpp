@@ -7,7 +7,7 @@
 #include "net/receivebuffer.h"
 #include "net/senderhelper.h"
 #include "net/server/lobbypackets.h"
-#include "net/server/serverlobbygame.h"
+#include "net/servergame/servergame.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
 
@@ -71,7 +71,6 @@ void ServerLobbyThread::SessionError(SessionPtr session, int errorId)
 {
     if (!session)
         return;
-#if TAVOLEX_HAVE_SERVERGAME
     std::shared_ptr<ServerGame> game = session->GetGame();
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (game && player) {
@@ -82,7 +81,6 @@ void ServerLobbyThread::SessionError(SessionPtr session, int errorId)
         if (errorId == 118)
             game->MarkPlayerAsKicked(player->GetUniqueId());
     }
-#endif
     SendError(session, errorId);
     CloseSession(session);
 }
@@ -111,11 +109,9 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         std::shared_ptr<PlayerData> player = session->GetPlayerData();
         std::string name = player && !player->GetName().empty() ? player->GetName() : "(unknown)";
         std::string tablePart;
-#if TAVOLEX_HAVE_SERVERGAME
         std::shared_ptr<ServerGame> game = session->GetGame();
         if (game)
             tablePart = " game=" + std::to_string(game->GetId());
-#endif
         internal_log_msg("Closing session #" + id + " player=\"" + name + "\" ip=" + session->GetClientAddr()
                          + tablePart + ".\n");
         session->SetState(SessionData::SessionStateClosed);
@@ -125,7 +121,6 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         } catch (const std::exception &e) {
             internal_log_err("Exception cancelling timers for session #" + id + ": " + e.what() + "\n");
         }
-#if TAVOLEX_HAVE_SERVERGAME
         try {
             if (game) {
                 game->RemoveSession(session, 201);
@@ -134,7 +129,6 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         } catch (const std::exception &e) {
             internal_log_err("Exception removing session #" + id + " from game: " + e.what() + "\n");
         }
-#endif
         try {
             m_sessionManager.RemoveSession(session->GetId());
             m_gameSessionManager.RemoveSession(session->GetId());
@@ -142,8 +136,10 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
             internal_log_err("Exception removing session #" + id + " from managers: " + e.what() + "\n");
         }
         try {
-            if (player)
+            if (player) {
+                m_chatTimes.erase(player->GetUniqueId());
                 NotifyPlayerLeftLobby(player->GetUniqueId());
+            }
         } catch (const std::exception &e) {
             internal_log_err("Exception notifying player left for session #" + id + ": " + e.what() + "\n");
         }
@@ -203,14 +199,10 @@ void ServerLobbyThread::MoveSessionToGame(std::shared_ptr<ServerGame> game, Sess
     m_gameSessionManager.AddSession(session);
     session->SetGame(game);
     session->StartTimerActivityTimeout(GameActivityTimeoutSec, ActivityWarningSec);
-#if TAVOLEX_HAVE_SERVERGAME
     game->AddSession(session, spectateOnly);
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (autoLeave && player)
         game->SetPlayerAutoLeaveOnFinish(player->GetUniqueId());
-#else
-    (void)autoLeave;
-#endif
 }
 
 void ServerLobbyThread::ReAddSession(SessionPtr session, int reason, unsigned gameId)
@@ -243,7 +235,6 @@ void ServerLobbyThread::DispatchPacket(SessionPtr session, std::shared_ptr<NetPa
 {
     if (!session)
         return;
-#if TAVOLEX_HAVE_SERVERGAME
     std::shared_ptr<ServerGame> game = session->GetGame();
     if (game) {
         try {
@@ -257,7 +248,6 @@ void ServerLobbyThread::DispatchPacket(SessionPtr session, std::shared_ptr<NetPa
         }
         return;
     }
-#endif
     HandlePacket(session, packet);
 }
 
