@@ -18,7 +18,7 @@
 #include "net/server/lobbypackets.h"
 #include "net/server/serverbanmanager.h"
 #include "net/server/serverdbgeneric.h"
-#include "net/server/serverlobbygame.h"
+#include "net/servergame/servergame.h"
 #include "net/sessiondata.h"
 
 namespace {
@@ -121,7 +121,6 @@ void ServerLobbyThread::CleanUp()
     m_sessionManager.Clear();
     m_gameSessionManager.Clear();
     m_loginSteps.clear();
-#if TAVOLEX_HAVE_SERVERGAME
     for (auto &entry : m_gameMap) {
         try {
             entry.second->Exit();
@@ -129,7 +128,6 @@ void ServerLobbyThread::CleanUp()
             internal_log_err("Exception ending game " + std::to_string(entry.first) + ": " + e.what() + "\n");
         }
     }
-#endif
     m_gameMap.clear();
     CancelTimers();
     m_database->Stop();
@@ -161,7 +159,6 @@ void ServerLobbyThread::TimerRemoveGame(const boost::system::error_code &ec)
 {
     if (ec)
         return;
-#if TAVOLEX_HAVE_SERVERGAME
     auto it = m_gameMap.begin();
     while (it != m_gameMap.end()) {
         std::shared_ptr<ServerGame> game = it->second;
@@ -171,7 +168,6 @@ void ServerLobbyThread::TimerRemoveGame(const boost::system::error_code &ec)
             InternalRemoveGame(game);
         }
     }
-#endif
     ArmTimer(m_removeGameTimer, RemoveGamePeriodMsec, &ServerLobbyThread::TimerRemoveGame);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "net/asiomonotonicclock.h"
 #include "net/protocol/tavolex.pb.h"
 #include "net/server/servermode.h"
+#include "net/servergame/serverlobbyinterface.h"
 #include "net/sessionmanager.h"
 
 class AvatarManager;
@@ -44,7 +46,9 @@ struct DBPlayerData;
 // context. Only the constructor, Init, SignalTermination and the operations marked "any
 // thread" may be called from other threads; everything else runs on the lobby thread.
 // Must be owned by a shared pointer before it runs.
-class ServerLobbyThread : public Thread, public std::enable_shared_from_this<ServerLobbyThread>
+class ServerLobbyThread : public Thread,
+                          public ServerLobbyInterface,
+                          public std::enable_shared_from_this<ServerLobbyThread>
 {
 public:
     using Timer = boost::asio::basic_waitable_timer<AsioMonotonicClock>;
@@ -59,6 +63,11 @@ public:
     static constexpr unsigned LobbyActivityTimeoutSec = 1200;
     static constexpr unsigned GameActivityTimeoutSec = 1260;
     static constexpr unsigned ActivityWarningSec = 60;
+    // How long a closed session's last packets may take to leave before its socket is closed.
+    static constexpr unsigned CloseLingerSec = 5;
+    // Chat flood limit: lines per player and period.
+    static constexpr size_t ChatLinesPerPeriod = 10;
+    static constexpr unsigned ChatPeriodSec = 10;
     // Periods of the lobby's own timers in milliseconds.
     static constexpr unsigned RemoveGamePeriodMsec = 500;
     static constexpr unsigned SaveStatisticsPeriodMsec = 45000;
@@ -78,9 +87,9 @@ public:
 
     // Sessions (lobby thread).
     void AddConnection(SessionPtr session);
-    void ReAddSession(SessionPtr session, int reason, unsigned gameId);
+    void ReAddSession(SessionPtr session, int reason, unsigned gameId) override;
     void MoveSessionToGame(std::shared_ptr<ServerGame> game, SessionPtr session, bool autoLeave, bool spectateOnly);
-    void SessionError(SessionPtr session, int errorId);
+    void SessionError(SessionPtr session, int errorId) override;
     void SendError(SessionPtr session, int errorId);
     void CloseSession(SessionPtr session);
     void SessionTimeoutWarning(SessionPtr session, unsigned remainingSec);
@@ -89,27 +98,27 @@ public:
     // Player list and game list notifications (lobby thread).
     void NotifyPlayerJoinedLobby(unsigned playerId);
     void NotifyPlayerLeftLobby(unsigned playerId);
-    void NotifyPlayerJoinedGame(unsigned gameId, unsigned playerId);
-    void NotifyPlayerLeftGame(unsigned gameId, unsigned playerId);
-    void NotifySpectatorJoinedGame(unsigned gameId, unsigned playerId);
-    void NotifySpectatorLeftGame(unsigned gameId, unsigned playerId);
-    void NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId);
-    void NotifyStartingGame(unsigned gameId);
-    void NotifyReopeningGame(unsigned gameId);
-    void ResubscribeLobbyMsg(SessionPtr session);
+    void NotifyPlayerJoinedGame(unsigned gameId, unsigned playerId) override;
+    void NotifyPlayerLeftGame(unsigned gameId, unsigned playerId) override;
+    void NotifySpectatorJoinedGame(unsigned gameId, unsigned playerId) override;
+    void NotifySpectatorLeftGame(unsigned gameId, unsigned playerId) override;
+    void NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId) override;
+    void NotifyStartingGame(unsigned gameId) override;
+    void NotifyReopeningGame(unsigned gameId) override;
+    void ResubscribeLobbyMsg(SessionPtr session) override;
 
     // Requests that a table hands back to the lobby (lobby thread).
-    bool SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet);
-    void HandleGameRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request);
-    void HandleGameRetrieveAvatar(SessionPtr session, const AvatarRequestMessage &request);
-    void HandleChatRequest(SessionPtr session, const ChatRequestMessage &request);
-    void HandleGameReportGame(SessionPtr session, const ReportGameMessage &request);
-    void HandleAdminRemoveGame(SessionPtr session, const AdminRemoveGameMessage &request);
-    void HandleAdminBanPlayer(SessionPtr session, const AdminBanPlayerMessage &request);
-    void AddComputerPlayer(std::shared_ptr<PlayerData> player);
-    void RemoveComputerPlayer(std::shared_ptr<PlayerData> player);
-    bool IsPlayerInLobby(unsigned playerId);
-    bool IsPlayerInAnotherGame(unsigned playerId, unsigned gameId);
+    bool SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet) override;
+    void HandleGameRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request) override;
+    void HandleGameRetrieveAvatar(SessionPtr session, const AvatarRequestMessage &request) override;
+    void HandleChatRequest(SessionPtr session, const ChatRequestMessage &request) override;
+    void HandleGameReportGame(SessionPtr session, const ReportGameMessage &request) override;
+    void HandleAdminRemoveGame(SessionPtr session, const AdminRemoveGameMessage &request) override;
+    void HandleAdminBanPlayer(SessionPtr session, const AdminBanPlayerMessage &request) override;
+    void AddComputerPlayer(std::shared_ptr<PlayerData> player) override;
+    void RemoveComputerPlayer(std::shared_ptr<PlayerData> player) override;
+    bool IsPlayerInLobby(unsigned playerId) override;
+    bool IsPlayerInAnotherGame(unsigned playerId, unsigned gameId) override;
     unsigned GetRejoinGameIdForPlayer(const std::string &playerName, const std::string &guid, unsigned &outPlayerId);
     void InternalRemovePlayer(unsigned playerId, unsigned errorId);
 
@@ -142,24 +151,24 @@ public:
 
     // Counters.
     unsigned GetNextSessionId();
-    unsigned GetNextUniquePlayerId();
+    unsigned GetNextUniquePlayerId() override;
     unsigned GetNextGameId();
 
     ServerStats GetStats() const;
     std::time_t GetStartTime() const { return m_startTime; }
-    boost::asio::io_context &GetIOService() { return *m_ioContext; }
+    boost::asio::io_context &GetIOService() override { return *m_ioContext; }
     std::shared_ptr<boost::asio::io_context> GetIOServicePtr() const { return m_ioContext; }
-    std::shared_ptr<ServerDBInterface> GetDatabase() { return m_database; }
+    std::shared_ptr<ServerDBInterface> GetDatabase() override { return m_database; }
     SessionDataCallback &GetSessionDataCallback();
     SessionDataCallback &GetSenderCallback();
     ServerCallback &GetCallback();
     GuiInterface &GetGui() { return m_gui; }
-    ServerMode GetServerMode() const { return m_serverMode; }
+    ServerMode GetServerMode() const override { return m_serverMode; }
     // The statistics file's path; empty without a log folder.
     const std::string &GetStatisticsFileName() const { return m_statisticsFileName; }
-    SenderHelper &GetSender() { return *m_sender; }
+    SenderHelper &GetSender() override { return *m_sender; }
     ServerBanManager &GetBanManager() { return *m_banManager; }
-    ChatCleanerManager &GetChatCleaner() { return *m_chatCleanerManager; }
+    ChatCleanerManager &GetChatCleaner() override { return *m_chatCleanerManager; }
     AvatarManager &GetAvatarManager() { return m_avatarManager; }
     ConfigFile &GetConfig() { return m_config; }
     SessionManager &GetLobbySessionManager() { return m_sessionManager; }
@@ -187,6 +196,7 @@ private:
 
     // Sessions and dispatch.
     void HandleReAddedSession(SessionPtr session);
+    void CloseConnectionAfterSend(SessionPtr session);
     void HandlePacket(SessionPtr session, std::shared_ptr<NetPacket> packet);
     void HandleSubscriptionRequest(SessionPtr session, const SubscriptionRequestMessage &request);
     // Messages that only count as activity.
@@ -205,7 +215,8 @@ private:
     std::string NewSessionGuid();
 
     // Lists.
-    std::shared_ptr<NetPacket> CreateNetPacketGameListNew(const ServerGame &game) const;
+    // The entry of one table; more than one packet when its spectators do not fit in one frame.
+    std::list<std::shared_ptr<NetPacket>> CreateNetPacketGameListNew(const ServerGame &game) const;
     void SendLobbyNotification(std::shared_ptr<NetPacket> packet);
     void SendPlayerList(SessionPtr session);
     void SendGameList(SessionPtr session);
@@ -232,10 +243,13 @@ private:
     void HandleNetPacketAvatarEnd(SessionPtr session, const AvatarEndMessage &end);
     void HandleNetPacketUnknownAvatar(SessionPtr session, const UnknownAvatarMessage &unknown);
     void CheckAvatarBlacklist(SessionPtr session);
+    bool IsAvatarRequested(const SessionPtr &session) const;
+    std::shared_ptr<PlayerData> FindPlayerData(unsigned playerId) const;
 
     // Chat.
     void HandleNetPacketChatRequest(SessionPtr session, const ChatRequestMessage &request);
     void InternalMutePlayerInGame(unsigned playerId);
+    bool IsChatFlood(unsigned playerId);
 
     // Moderation.
     void HandleNetPacketReportGame(SessionPtr session, const ReportGameMessage &request);
@@ -243,6 +257,9 @@ private:
     void HandleNetPacketAdminBanPlayer(SessionPtr session, const AdminBanPlayerMessage &request);
 
     SessionPtr FindLobbySession(unsigned playerId, bool includeInit) const;
+    // A logged-in session in the lobby, else at a table.
+    SessionPtr FindLoggedInSession(unsigned playerId) const;
+    SessionPtr FindSessionByName(const std::string &playerName) const;
 
     std::shared_ptr<boost::asio::io_context> m_ioContext;
     std::shared_ptr<InternalServerCallback> m_internalServerCallback;
@@ -258,6 +275,7 @@ private:
 
     std::map<unsigned, std::shared_ptr<ServerGame>> m_gameMap;
     std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
+    std::map<unsigned, std::deque<int64_t>> m_chatTimes; // player id -> recent lines; lobby thread only
 
     GuiInterface &m_gui;
     AvatarManager &m_avatarManager;

@@ -2,7 +2,7 @@
 #include "engine/playerdata.h"
 #include "net/senderhelper.h"
 #include "net/server/lobbypackets.h"
-#include "net/server/serverlobbygame.h"
+#include "net/servergame/servergame.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
 
@@ -110,14 +110,10 @@ void ServerLobbyThread::SendPlayerList(SessionPtr session)
 
 void ServerLobbyThread::SendGameList(SessionPtr session)
 {
-#if TAVOLEX_HAVE_SERVERGAME
     std::list<std::shared_ptr<NetPacket>> packets;
     for (const auto &entry : m_gameMap)
-        packets.push_back(CreateNetPacketGameListNew(*entry.second));
+        packets.splice(packets.end(), CreateNetPacketGameListNew(*entry.second));
     m_sender->Send(session, packets);
-#else
-    (void)session;
-#endif
 }
 
 void ServerLobbyThread::InternalResubscribeMsg(SessionPtr session)
@@ -134,10 +130,9 @@ void ServerLobbyThread::ResubscribeLobbyMsg(SessionPtr session)
     InternalResubscribeMsg(session);
 }
 
-std::shared_ptr<NetPacket> ServerLobbyThread::CreateNetPacketGameListNew(const ServerGame &game) const
+std::list<std::shared_ptr<NetPacket>> ServerLobbyThread::CreateNetPacketGameListNew(const ServerGame &game) const
 {
     auto packet = NewLobbyPacket(TavolexMessage::Type_GameListNewMessage);
-#if TAVOLEX_HAVE_SERVERGAME
     GameListNewMessage *msg = packet->GetEnvelope()->mutable_gamelistnewmessage();
     msg->set_gameid(game.GetId());
     msg->set_gamemode(game.IsRunning() ? netGameStarted : netGameCreated);
@@ -147,10 +142,18 @@ std::shared_ptr<NetPacket> ServerLobbyThread::CreateNetPacketGameListNew(const S
     msg->set_adminplayerid(game.GetAdminPlayerId());
     NetPacket::SetGameData(game.GetGameData(), msg->mutable_gameinfo());
     msg->mutable_gameinfo()->set_gamename(game.GetName());
-    for (unsigned id : game.GetSpectatorIdList())
+    std::list<std::shared_ptr<NetPacket>> packets{packet};
+    // A table with many spectators would not fit in one frame: the entry lists as many as fit
+    // and each of the others follows as a spectator joining.
+    std::list<unsigned> spectators = game.GetSpectatorIdList();
+    for (unsigned id : spectators)
         msg->add_spectatorids(id);
-#else
-    (void)game;
-#endif
-    return packet;
+    while (msg->spectatorids_size() > 0 && packet->GetEnvelope()->ByteSizeLong() > NetPacket::MaxSize) {
+        unsigned moved = msg->spectatorids(msg->spectatorids_size() - 1);
+        msg->mutable_spectatorids()->RemoveLast();
+        packets.insert(std::next(packets.begin()),
+                       GamePlayerPacket(TavolexMessage::Type_GameListSpectatorJoinedMessage,
+                                        &TavolexMessage::mutable_gamelistspectatorjoinedmessage, game.GetId(), moved));
+    }
+    return packets;
 }

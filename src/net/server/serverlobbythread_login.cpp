@@ -15,7 +15,7 @@
 #include "net/server/serverbanmanager.h"
 #include "net/server/serverdbcallback.h"
 #include "net/server/serverdbinterface.h"
-#include "net/server/serverlobbygame.h"
+#include "net/servergame/servergame.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
 
@@ -305,7 +305,6 @@ unsigned ServerLobbyThread::GetRejoinGameIdForPlayer(const std::string &playerNa
 {
     if (guid.empty())
         return 0;
-#if TAVOLEX_HAVE_SERVERGAME
     for (const auto &entry : m_gameMap) {
         std::shared_ptr<PlayerInterface> seat = entry.second->GetPlayerInterfaceFromGame(playerName);
         if (seat && seat->getMyGuid() == guid && seat->getMyCash() > 0) {
@@ -313,10 +312,6 @@ unsigned ServerLobbyThread::GetRejoinGameIdForPlayer(const std::string &playerNa
             return entry.first;
         }
     }
-#else
-    (void)playerName;
-    (void)outPlayerId;
-#endif
     return 0;
 }
 

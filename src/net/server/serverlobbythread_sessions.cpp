@@ -1,10 +1,13 @@
 // Session lifecycle and packet dispatch of the lobby.
+#include <boost/asio/steady_timer.hpp>
+
 #include "core/loghelper.h"
 #include "engine/playerdata.h"
+#include "net/asiosendbuffer.h"
 #include "net/receivebuffer.h"
 #include "net/senderhelper.h"
 #include "net/server/lobbypackets.h"
-#include "net/server/serverlobbygame.h"
+#include "net/servergame/servergame.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
 
@@ -68,7 +71,6 @@ void ServerLobbyThread::SessionError(SessionPtr session, int errorId)
 {
     if (!session)
         return;
-#if TAVOLEX_HAVE_SERVERGAME
     std::shared_ptr<ServerGame> game = session->GetGame();
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (game && player) {
@@ -79,7 +81,6 @@ void ServerLobbyThread::SessionError(SessionPtr session, int errorId)
         if (errorId == 118)
             game->MarkPlayerAsKicked(player->GetUniqueId());
     }
-#endif
     SendError(session, errorId);
     CloseSession(session);
 }
@@ -108,11 +109,9 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         std::shared_ptr<PlayerData> player = session->GetPlayerData();
         std::string name = player && !player->GetName().empty() ? player->GetName() : "(unknown)";
         std::string tablePart;
-#if TAVOLEX_HAVE_SERVERGAME
         std::shared_ptr<ServerGame> game = session->GetGame();
         if (game)
             tablePart = " game=" + std::to_string(game->GetId());
-#endif
         internal_log_msg("Closing session #" + id + " player=\"" + name + "\" ip=" + session->GetClientAddr()
                          + tablePart + ".\n");
         session->SetState(SessionData::SessionStateClosed);
@@ -122,7 +121,6 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         } catch (const std::exception &e) {
             internal_log_err("Exception cancelling timers for session #" + id + ": " + e.what() + "\n");
         }
-#if TAVOLEX_HAVE_SERVERGAME
         try {
             if (game) {
                 game->RemoveSession(session, 201);
@@ -131,7 +129,6 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         } catch (const std::exception &e) {
             internal_log_err("Exception removing session #" + id + " from game: " + e.what() + "\n");
         }
-#endif
         try {
             m_sessionManager.RemoveSession(session->GetId());
             m_gameSessionManager.RemoveSession(session->GetId());
@@ -139,14 +136,16 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
             internal_log_err("Exception removing session #" + id + " from managers: " + e.what() + "\n");
         }
         try {
-            if (player)
+            if (player) {
+                m_chatTimes.erase(player->GetUniqueId());
                 NotifyPlayerLeftLobby(player->GetUniqueId());
+            }
         } catch (const std::exception &e) {
             internal_log_err("Exception notifying player left for session #" + id + ": " + e.what() + "\n");
         }
         UpdateStatisticsNumberOfPlayers();
         try {
-            session->CloseSocketHandle();
+            CloseConnectionAfterSend(session);
         } catch (const std::exception &e) {
             internal_log_err("Exception closing socket for session #" + id + ": " + e.what() + "\n");
         } catch (...) {
@@ -157,6 +156,26 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
     } catch (...) {
         internal_log_err("Unknown exception in CloseSession\n");
     }
+}
+
+void ServerLobbyThread::CloseConnectionAfterSend(SessionPtr session)
+{
+    // What was queued last (above all the ErrorMessage that explains the close) still goes
+    // out; a peer that does not read it loses the connection a little later all the same.
+    if (auto buffer = std::dynamic_pointer_cast<AsioSendBuffer>(session->GetSendBuffer())) {
+        // The session is closed already, so the buffer is driven through its stream directly.
+        std::lock_guard<std::mutex> lock(buffer->GetSendMutex());
+        buffer->SetCloseAfterSend();
+        if (std::shared_ptr<SslStream> stream = session->GetSslStream())
+            buffer->AsyncSendNextPacketSsl(stream);
+        else if (std::shared_ptr<TcpSocket> socket = session->GetAsioSocket())
+            buffer->AsyncSendNextPacket(socket);
+    } else {
+        m_sender->SetCloseAfterSend(session);
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(*m_ioContext);
+    timer->expires_after(std::chrono::seconds(CloseLingerSec));
+    timer->async_wait([session, timer](const boost::system::error_code &) { session->CloseSocketHandle(); });
 }
 
 void ServerLobbyThread::SessionTimeoutWarning(SessionPtr session, unsigned remainingSec)
@@ -180,14 +199,10 @@ void ServerLobbyThread::MoveSessionToGame(std::shared_ptr<ServerGame> game, Sess
     m_gameSessionManager.AddSession(session);
     session->SetGame(game);
     session->StartTimerActivityTimeout(GameActivityTimeoutSec, ActivityWarningSec);
-#if TAVOLEX_HAVE_SERVERGAME
     game->AddSession(session, spectateOnly);
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (autoLeave && player)
         game->SetPlayerAutoLeaveOnFinish(player->GetUniqueId());
-#else
-    (void)autoLeave;
-#endif
 }
 
 void ServerLobbyThread::ReAddSession(SessionPtr session, int reason, unsigned gameId)
@@ -220,7 +235,6 @@ void ServerLobbyThread::DispatchPacket(SessionPtr session, std::shared_ptr<NetPa
 {
     if (!session)
         return;
-#if TAVOLEX_HAVE_SERVERGAME
     std::shared_ptr<ServerGame> game = session->GetGame();
     if (game) {
         try {
@@ -234,7 +248,6 @@ void ServerLobbyThread::DispatchPacket(SessionPtr session, std::shared_ptr<NetPa
         }
         return;
     }
-#endif
     HandlePacket(session, packet);
 }
 
