@@ -1,5 +1,7 @@
 #include "tablerig.h"
 
+#include "support/quietlobby.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -99,8 +101,10 @@ std::shared_ptr<SessionData> TableRig::Client(unsigned id, const std::string &na
 
 void TableRig::Join(const std::shared_ptr<SessionData> &session, bool spectate)
 {
+    // What the lobby does when it moves a session to a table.
     session->SetState(spectate ? SessionData::SessionStateSpectating : SessionData::SessionStateGame);
     session->SetGame(game);
+    session->StartTimerActivityTimeout(1260, 60);
     game->AddSession(session, spectate);
 }
 
@@ -180,15 +184,7 @@ std::vector<int> TableRig::Types(const std::vector<std::shared_ptr<NetPacket>> &
 
 int TableRig::ChipsInPlay() const
 {
-    std::shared_ptr<const Game> engine = game->GetGame();
-    int chips = engine->getCurrentBoard()->getPot();
-    int seats = game->GetStartData().numberOfPlayers; // the free seats hold no chips of the game
-    for (const auto &seat : *engine->getSeatsList()) {
-        if (seats-- <= 0)
-            break;
-        chips += seat->getMyCash() + seat->getMySet();
-    }
-    return chips;
+    return TableChipsInPlay(*game);
 }
 
 namespace ClientPackets {
