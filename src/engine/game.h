@@ -45,6 +45,8 @@ public:
     PlayerList getActivePlayerList() const { return activePlayerList; }
     int getCurrentHandID() const { return currentHandID; }
     unsigned getDealerPosition() const { return dealerPosition; }
+    // A server table gives a rejoining dealer his new unique id.
+    void setDealerPosition(unsigned id) { dealerPosition = id; }
     int getMyGameID() const { return myGameID; }
     int getCurrentSmallBlind() const { return currentSmallBlind; }
     std::shared_ptr<BoardInterface> getCurrentBoard() const { return currentBoard; }

@@ -1,0 +1,235 @@
+#include "net/server/serveracceptwebhelper.h"
+
+#include <websocketpp/config/asio.hpp>
+#include <websocketpp/server.hpp>
+
+#include "core/loghelper.h"
+#include "engine/servercallback.h"
+#include "net/receivebuffer.h"
+#include "net/server/serverlobbythread.h"
+#include "net/sessiondata.h"
+#include "net/websocketdata.h"
+#include "net/websocketendpointimpl.h"
+
+namespace {
+constexpr int CannotListenErrorId = 8;
+}
+
+class ServerAcceptWebHelper::Impl
+{
+public:
+    virtual ~Impl() = default;
+    virtual void Listen(unsigned port, bool ipv6) = 0;
+    virtual void Close() = 0;
+    virtual unsigned short LocalPort() const = 0;
+    std::shared_ptr<ServerLobbyThread> m_lobby;
+};
+
+namespace {
+
+template <class Server>
+class WebImpl : public ServerAcceptWebHelper::Impl
+{
+public:
+    using ConnectionPtr = typename Server::connection_ptr;
+    using MessagePtr = typename Server::message_ptr;
+
+    WebImpl(std::shared_ptr<boost::asio::io_context> io, const std::string &resource, const std::string &origin,
+            const ServerTlsFiles &tlsFiles)
+        : m_io(std::move(io)), m_server(std::make_shared<Server>()), m_resource(resource), m_origin(origin),
+          m_tlsFiles(tlsFiles)
+    {
+    }
+
+    ~WebImpl() override
+    {
+        // Handlers hold a plain pointer to this object: none may run after it is gone.
+        m_server->set_validate_handler(nullptr);
+        m_server->set_open_handler(nullptr);
+        m_server->set_close_handler(nullptr);
+        m_server->set_fail_handler(nullptr);
+        m_server->set_message_handler(nullptr);
+    }
+
+    void Listen(unsigned port, bool ipv6) override
+    {
+        m_server->clear_access_channels(websocketpp::log::alevel::all);
+        m_server->clear_error_channels(websocketpp::log::elevel::all);
+        m_server->init_asio(m_io.get());
+        m_server->set_reuse_addr(true);
+        m_server->set_validate_handler([this](websocketpp::connection_hdl hdl) { return Validate(hdl); });
+        m_server->set_open_handler([this](websocketpp::connection_hdl hdl) { Open(hdl); });
+        m_server->set_close_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
+        m_server->set_fail_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
+        m_server->set_message_handler([this](websocketpp::connection_hdl hdl, MessagePtr msg) { Message(hdl, msg); });
+        SetTlsInit(m_server.get());
+        const unsigned short wirePort = static_cast<unsigned short>(port);
+        websocketpp::lib::error_code ec;
+        if (ipv6) {
+            // Dual stack where the system has IPv6; IPv4 alone where it has not.
+            m_server->listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v6(), wirePort), ec);
+            if (ec) {
+                ec.clear();
+                m_server->listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), wirePort), ec);
+            }
+        } else {
+            m_server->listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), wirePort), ec);
+        }
+        if (ec)
+            throw websocketpp::exception(ec);
+        m_server->start_accept(ec);
+        if (ec)
+            throw websocketpp::exception(ec);
+    }
+
+    void Close() override {}
+
+    unsigned short LocalPort() const override
+    {
+        websocketpp::lib::asio::error_code ec;
+        auto endpoint = m_server->get_local_endpoint(ec);
+        return ec ? 0 : endpoint.port();
+    }
+
+private:
+    void SetTlsInit(WebSocketServer *) {}
+    void SetTlsInit(WebSocketTlsServer *server)
+    {
+        ServerTlsFiles files = m_tlsFiles;
+        server->set_tls_init_handler([files](websocketpp::connection_hdl) {
+            auto context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
+            try {
+                SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+                context->set_options(boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2
+                                     | boost::asio::ssl::context::no_sslv3 | boost::asio::ssl::context::single_dh_use);
+                context->use_certificate_chain_file(files.certFile);
+                context->use_private_key_file(files.keyFile, boost::asio::ssl::context::pem);
+            } catch (const std::exception &e) {
+                internal_log_err("Websocket TLS: cannot load " + files.certFile + " / " + files.keyFile + ": " + e.what()
+                                 + "\n");
+            }
+            return context;
+        });
+    }
+
+    bool Validate(websocketpp::connection_hdl hdl)
+    {
+        std::error_code ec;
+        ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec);
+        if (ec || !connection)
+            return false;
+        if (!ServerAcceptWebHelper::IsResourceAccepted(m_resource, connection->get_resource()))
+            return false;
+        if (!ServerAcceptWebHelper::IsOriginAccepted(m_origin, connection->get_origin()))
+            return false;
+        bool lengthPrefix = false;
+        for (const std::string &offered : connection->get_requested_subprotocols()) {
+            if (offered == WebSocketData::LengthPrefixSubprotocol) {
+                connection->select_subprotocol(offered, ec);
+                lengthPrefix = !ec;
+                break;
+            }
+        }
+        connection->set_max_message_size(WebSocketData::MaxMessageSize(lengthPrefix));
+        return true;
+    }
+
+    void Open(websocketpp::connection_hdl hdl)
+    {
+        std::error_code ec;
+        ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec);
+        if (ec || !connection || !m_lobby)
+            return;
+        auto web = std::make_shared<WebSocketData>();
+        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server);
+        web->handle = hdl;
+        web->lengthPrefix = connection->get_subprotocol() == WebSocketData::LengthPrefixSubprotocol;
+        const unsigned id = m_lobby->GetNextSessionId();
+        auto session = std::make_shared<SessionData>(web, id, m_lobby->GetSessionDataCallback(), *m_io);
+        m_connections[hdl] = session;
+        m_lobby->AddConnection(session);
+    }
+
+    void Closed(websocketpp::connection_hdl hdl)
+    {
+        auto it = m_connections.find(hdl);
+        if (it == m_connections.end())
+            return;
+        std::shared_ptr<SessionData> session = it->second.lock();
+        m_connections.erase(it);
+        if (session)
+            session->ReportClosed();
+    }
+
+    void Message(websocketpp::connection_hdl hdl, MessagePtr message)
+    {
+        if (message->get_opcode() != websocketpp::frame::opcode::binary)
+            return;
+        auto it = m_connections.find(hdl);
+        if (it == m_connections.end())
+            return;
+        if (std::shared_ptr<SessionData> session = it->second.lock())
+            session->GetReceiveBuffer()->HandleMessage(session, message->get_payload());
+    }
+
+    std::shared_ptr<boost::asio::io_context> m_io;
+    std::shared_ptr<Server> m_server;
+    std::map<websocketpp::connection_hdl, std::weak_ptr<SessionData>, std::owner_less<websocketpp::connection_hdl>>
+        m_connections;
+    const std::string m_resource;
+    const std::string m_origin;
+    const ServerTlsFiles m_tlsFiles;
+};
+
+} // namespace
+
+ServerAcceptWebHelper::ServerAcceptWebHelper(ServerCallback &callback, std::shared_ptr<boost::asio::io_context> ioContext,
+                                             const std::string &webSocketResource, const std::string &webSocketOrigin,
+                                             bool useTls, const ServerTlsFiles &tlsFiles)
+    : m_callback(callback)
+{
+    if (useTls)
+        m_impl = std::make_unique<WebImpl<WebSocketTlsServer>>(ioContext, webSocketResource, webSocketOrigin, tlsFiles);
+    else
+        m_impl = std::make_unique<WebImpl<WebSocketServer>>(ioContext, webSocketResource, webSocketOrigin, tlsFiles);
+}
+
+ServerAcceptWebHelper::~ServerAcceptWebHelper() = default;
+
+void ServerAcceptWebHelper::Listen(unsigned serverPort, bool ipv6, const std::string &,
+                                   std::shared_ptr<ServerLobbyThread> lobby)
+{
+    m_impl->m_lobby = std::move(lobby);
+    try {
+        m_impl->Listen(serverPort, ipv6);
+    } catch (const std::exception &e) {
+        internal_log_err(std::string("Cannot listen for websocket connections: ") + e.what() + "\n");
+        m_callback.SignalNetServerError(CannotListenErrorId, 0);
+    }
+}
+
+void ServerAcceptWebHelper::Close()
+{
+    m_impl->Close();
+}
+
+unsigned short ServerAcceptWebHelper::GetLocalPort() const
+{
+    return m_impl->LocalPort();
+}
+
+bool ServerAcceptWebHelper::IsResourceAccepted(const std::string &configured, const std::string &requested)
+{
+    return configured.empty() || configured == requested;
+}
+
+bool ServerAcceptWebHelper::IsOriginAccepted(const std::string &configured, const std::string &requested)
+{
+    if (configured.empty())
+        return true;
+    for (const char *scheme : {"http://", "https://"}) {
+        if (requested == scheme + configured || requested == scheme + ("www." + configured))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,306 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include <boost/asio/basic_waitable_timer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/system/error_code.hpp>
+#include <boost/uuid/random_generator.hpp>
+
+#include "core/stopwatch.h"
+#include "core/thread.h"
+#include "engine/lobbytypes.h"
+#include "net/asiomonotonicclock.h"
+#include "net/protocol/tavolex.pb.h"
+#include "net/server/servermode.h"
+#include "net/servergame/serverlobbyinterface.h"
+#include "net/sessionmanager.h"
+
+class AvatarManager;
+class ChatCleanerManager;
+class ConfigFile;
+class DiscordWebhookSender;
+class GuiInterface;
+class InternalServerCallback;
+class NetPacket;
+class PlayerData;
+class SenderHelper;
+class ServerBanManager;
+class ServerCallback;
+class ServerDBInterface;
+class ServerGame;
+class SessionData;
+class SessionDataCallback;
+struct DBPlayerData;
+
+// The game server's lobby: one worker thread that owns every server object (sessions, tables,
+// bans, the chat-filter link, the database) and runs them all by polling the server's I/O
+// context. Only the constructor, Init, SignalTermination and the operations marked "any
+// thread" may be called from other threads; everything else runs on the lobby thread.
+// Must be owned by a shared pointer before it runs.
+class ServerLobbyThread : public Thread,
+                          public ServerLobbyInterface,
+                          public std::enable_shared_from_this<ServerLobbyThread>
+{
+public:
+    using Timer = boost::asio::basic_waitable_timer<AsioMonotonicClock>;
+    using SessionPtr = std::shared_ptr<SessionData>;
+
+    // Limits on sessions: in the lobby table, and in both tables together.
+    static constexpr unsigned MaxLobbySessions = 1536;
+    static constexpr unsigned MaxSessions = 2000;
+    // Session timers in seconds.
+    static constexpr unsigned InitTimeoutSec = 60;
+    static constexpr unsigned GlobalTimeoutSec = 604800;
+    static constexpr unsigned LobbyActivityTimeoutSec = 1200;
+    static constexpr unsigned GameActivityTimeoutSec = 1260;
+    static constexpr unsigned ActivityWarningSec = 60;
+    // How long a closed session's last packets may take to leave before its socket is closed.
+    static constexpr unsigned CloseLingerSec = 5;
+    // Chat flood limit: lines per player and period.
+    static constexpr size_t ChatLinesPerPeriod = 10;
+    static constexpr unsigned ChatPeriodSec = 10;
+    // Periods of the lobby's own timers in milliseconds.
+    static constexpr unsigned RemoveGamePeriodMsec = 500;
+    static constexpr unsigned SaveStatisticsPeriodMsec = 45000;
+    static constexpr unsigned LoginLockPeriodMsec = 1000;
+    // Protocol version and the client builds that are still welcome.
+    static constexpr unsigned ProtocolMajorVersion = 5;
+    static constexpr unsigned ProtocolMinorVersion = 1;
+    static constexpr uint32_t MinWidgetClientBuild = 0x01020102;
+    static constexpr uint32_t MinQmlClientBuild = 0x02020102;
+
+    ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigFile &config, AvatarManager &avatarManager,
+                      std::shared_ptr<boost::asio::io_context> ioContext);
+    ~ServerLobbyThread() override;
+
+    void Init(const std::string &logDir);
+    void SignalTermination() override;
+
+    // Sessions (lobby thread).
+    void AddConnection(SessionPtr session);
+    void ReAddSession(SessionPtr session, int reason, unsigned gameId) override;
+    void MoveSessionToGame(std::shared_ptr<ServerGame> game, SessionPtr session, bool autoLeave, bool spectateOnly);
+    void SessionError(SessionPtr session, int errorId) override;
+    void SendError(SessionPtr session, int errorId);
+    void CloseSession(SessionPtr session);
+    void SessionTimeoutWarning(SessionPtr session, unsigned remainingSec);
+    void DispatchPacket(SessionPtr session, std::shared_ptr<NetPacket> packet);
+
+    // Player list and game list notifications (lobby thread).
+    void NotifyPlayerJoinedLobby(unsigned playerId);
+    void NotifyPlayerLeftLobby(unsigned playerId);
+    void NotifyPlayerJoinedGame(unsigned gameId, unsigned playerId) override;
+    void NotifyPlayerLeftGame(unsigned gameId, unsigned playerId) override;
+    void NotifySpectatorJoinedGame(unsigned gameId, unsigned playerId) override;
+    void NotifySpectatorLeftGame(unsigned gameId, unsigned playerId) override;
+    void NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId) override;
+    void NotifyStartingGame(unsigned gameId) override;
+    void NotifyReopeningGame(unsigned gameId) override;
+    void ResubscribeLobbyMsg(SessionPtr session) override;
+
+    // Requests that a table hands back to the lobby (lobby thread).
+    bool SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet) override;
+    void HandleGameRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request) override;
+    void HandleGameRetrieveAvatar(SessionPtr session, const AvatarRequestMessage &request) override;
+    void HandleChatRequest(SessionPtr session, const ChatRequestMessage &request) override;
+    void HandleGameReportGame(SessionPtr session, const ReportGameMessage &request) override;
+    void HandleAdminRemoveGame(SessionPtr session, const AdminRemoveGameMessage &request) override;
+    void HandleAdminBanPlayer(SessionPtr session, const AdminBanPlayerMessage &request) override;
+    void AddComputerPlayer(std::shared_ptr<PlayerData> player) override;
+    void RemoveComputerPlayer(std::shared_ptr<PlayerData> player) override;
+    bool IsPlayerInLobby(unsigned playerId) override;
+    bool IsPlayerInAnotherGame(unsigned playerId, unsigned gameId) override;
+    unsigned GetRejoinGameIdForPlayer(const std::string &playerName, const std::string &guid, unsigned &outPlayerId);
+    void InternalRemovePlayer(unsigned playerId, unsigned errorId);
+
+    // Any thread: these only post to the lobby thread.
+    void RemovePlayer(unsigned playerId, unsigned errorId);
+    bool RemoveGameByPlayerName(const std::string &playerName);
+    void MutePlayerInGame(unsigned playerId);
+
+    // Answers of the database (lobby thread, through the callback object).
+    void UserValid(unsigned playerId, const DBPlayerData &dbPlayerData);
+    void UserInvalid(unsigned playerId);
+    void UserBlocked(unsigned playerId);
+    void AvatarBlacklisted(unsigned playerId);
+    void AvatarOK(unsigned playerId);
+    void SendReportAvatarResult(unsigned byPlayerId, unsigned reportedPlayerId, bool success);
+    void SendReportGameResult(unsigned byPlayerId, unsigned reportedGameId, bool success);
+    void SendAdminBanPlayerResult(unsigned byPlayerId, unsigned bannedPlayerId, bool success);
+
+    // Server chat (lobby thread).
+    void SendGlobalChat(const std::string &message);
+    void SendGlobalMsgBox(const std::string &message);
+    void SendChatBotMsg(const std::string &message);
+    void SendChatBotMsg(unsigned gameId, const std::string &message);
+    void ReconnectChatBot();
+
+    // Moderation look-ups (lobby thread).
+    bool KickPlayerByName(const std::string &playerName);
+    std::string GetPlayerIPAddress(const std::string &playerName) const;
+    std::string GetPlayerNameFromId(unsigned playerId) const;
+
+    // Counters.
+    unsigned GetNextSessionId();
+    unsigned GetNextUniquePlayerId() override;
+    unsigned GetNextGameId();
+
+    ServerStats GetStats() const;
+    std::time_t GetStartTime() const { return m_startTime; }
+    boost::asio::io_context &GetIOService() override { return *m_ioContext; }
+    std::shared_ptr<boost::asio::io_context> GetIOServicePtr() const { return m_ioContext; }
+    std::shared_ptr<ServerDBInterface> GetDatabase() override { return m_database; }
+    SessionDataCallback &GetSessionDataCallback();
+    SessionDataCallback &GetSenderCallback();
+    ServerCallback &GetCallback();
+    GuiInterface &GetGui() { return m_gui; }
+    ServerMode GetServerMode() const override { return m_serverMode; }
+    // The statistics file's path; empty without a log folder.
+    const std::string &GetStatisticsFileName() const { return m_statisticsFileName; }
+    SenderHelper &GetSender() override { return *m_sender; }
+    ServerBanManager &GetBanManager() { return *m_banManager; }
+    ChatCleanerManager &GetChatCleaner() override { return *m_chatCleanerManager; }
+    AvatarManager &GetAvatarManager() { return m_avatarManager; }
+    ConfigFile &GetConfig() { return m_config; }
+    SessionManager &GetLobbySessionManager() { return m_sessionManager; }
+    SessionManager &GetGameSessionManager() { return m_gameSessionManager; }
+
+protected:
+    void Main() override;
+
+private:
+    // How far a session's login has come, beyond what its state says.
+    enum class LoginStep { AuthPending, AvatarRequested };
+
+    // Frame, timers and statistics.
+    void RegisterTimers();
+    void CancelTimers();
+    void ArmTimer(Timer &timer, unsigned periodMsec, void (ServerLobbyThread::*handler)(const boost::system::error_code &));
+    void TimerRemoveGame(const boost::system::error_code &ec);
+    void TimerSaveStatisticsFile(const boost::system::error_code &ec);
+    void TimerUpdateClientLoginLock(const boost::system::error_code &ec);
+    void ReadStatisticsFile();
+    void BroadcastStatisticsUpdate(const ServerStats &stats);
+    void UpdateStatisticsNumberOfPlayers();
+    void InitChatCleaner();
+    void CleanUp();
+
+    // Sessions and dispatch.
+    void HandleReAddedSession(SessionPtr session);
+    void CloseConnectionAfterSend(SessionPtr session);
+    void HandlePacket(SessionPtr session, std::shared_ptr<NetPacket> packet);
+    void HandleSubscriptionRequest(SessionPtr session, const SubscriptionRequestMessage &request);
+    // Messages that only count as activity.
+    template <class Payload>
+    void IgnorePacket(SessionPtr, const Payload &) {}
+
+    // Login.
+    void HandleNetPacketInit(SessionPtr session, const InitMessage &initMessage);
+    void HandleNetPacketAuthClientResponse(SessionPtr session, const AuthClientResponseMessage &response);
+    void AuthenticatePlayer(SessionPtr session);
+    void InitAfterLogin(SessionPtr session);
+    void EstablishSession(SessionPtr session);
+    bool CheckLoginLock(const std::string &clientAddress);
+    bool IsClientBuildAccepted(uint32_t buildId, const std::string &clientAddress) const;
+    unsigned GetPlayerId(const std::string &name) const;
+    std::string NewSessionGuid();
+
+    // Lists.
+    // The entry of one table; more than one packet when its spectators do not fit in one frame.
+    std::list<std::shared_ptr<NetPacket>> CreateNetPacketGameListNew(const ServerGame &game) const;
+    void SendLobbyNotification(std::shared_ptr<NetPacket> packet);
+    void SendPlayerList(SessionPtr session);
+    void SendGameList(SessionPtr session);
+    void InternalResubscribeMsg(SessionPtr session);
+
+    // Games.
+    void HandleNetPacketCreateGame(SessionPtr session, const JoinNewGameMessage &request);
+    void HandleNetPacketJoinGame(SessionPtr session, const JoinExistingGameMessage &request);
+    void HandleNetPacketRejoinGame(SessionPtr session, const RejoinExistingGameMessage &request);
+    void HandleNetPacketRejectGameInvitation(SessionPtr session, const RejectGameInvitationMessage &request);
+    void InternalAddGame(std::shared_ptr<ServerGame> game);
+    void InternalRemoveGame(std::shared_ptr<ServerGame> game);
+    std::shared_ptr<ServerGame> InternalGetGameFromId(unsigned gameId) const;
+    bool IsGameNameInUse(const std::string &gameName) const;
+    void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason);
+    bool IsRankingExemptPlayer(const PlayerData &player) const;
+
+    // Player info and avatars.
+    void HandleNetPacketRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request);
+    void HandleNetPacketRetrieveAvatar(SessionPtr session, const AvatarRequestMessage &request);
+    void RequestPlayerAvatar(SessionPtr session);
+    void HandleNetPacketAvatarHeader(SessionPtr session, const AvatarHeaderMessage &header);
+    void HandleNetPacketAvatarFile(SessionPtr session, const AvatarDataMessage &data);
+    void HandleNetPacketAvatarEnd(SessionPtr session, const AvatarEndMessage &end);
+    void HandleNetPacketUnknownAvatar(SessionPtr session, const UnknownAvatarMessage &unknown);
+    void CheckAvatarBlacklist(SessionPtr session);
+    bool IsAvatarRequested(const SessionPtr &session) const;
+    std::shared_ptr<PlayerData> FindPlayerData(unsigned playerId) const;
+
+    // Chat.
+    void HandleNetPacketChatRequest(SessionPtr session, const ChatRequestMessage &request);
+    void InternalMutePlayerInGame(unsigned playerId);
+    bool IsChatFlood(unsigned playerId);
+
+    // Moderation.
+    void HandleNetPacketReportGame(SessionPtr session, const ReportGameMessage &request);
+    void HandleNetPacketAdminRemoveGame(SessionPtr session, const AdminRemoveGameMessage &request);
+    void HandleNetPacketAdminBanPlayer(SessionPtr session, const AdminBanPlayerMessage &request);
+
+    SessionPtr FindLobbySession(unsigned playerId, bool includeInit) const;
+    // A logged-in session in the lobby, else at a table.
+    SessionPtr FindLoggedInSession(unsigned playerId) const;
+    SessionPtr FindSessionByName(const std::string &playerName) const;
+
+    std::shared_ptr<boost::asio::io_context> m_ioContext;
+    std::shared_ptr<InternalServerCallback> m_internalServerCallback;
+    std::shared_ptr<SenderHelper> m_sender;
+    SessionManager m_sessionManager;
+    SessionManager m_gameSessionManager;
+
+    std::map<std::string, Stopwatch> m_timerClientAddressMap;
+    mutable std::mutex m_timerClientAddressMapMutex;
+
+    std::map<unsigned, std::shared_ptr<PlayerData>> m_computerPlayers;
+    mutable std::mutex m_computerPlayersMutex;
+
+    std::map<unsigned, std::shared_ptr<ServerGame>> m_gameMap;
+    std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
+    std::map<unsigned, std::deque<int64_t>> m_chatTimes; // player id -> recent lines; lobby thread only
+
+    GuiInterface &m_gui;
+    AvatarManager &m_avatarManager;
+    const ServerMode m_serverMode;
+    std::string m_statisticsFileName;
+    ConfigFile &m_config;
+
+    unsigned m_curGameId = 0;
+    unsigned m_curUniquePlayerId = 0;
+    mutable std::mutex m_curUniquePlayerIdMutex;
+    unsigned m_curSessionId = 1;
+
+    ServerStats m_statData{};
+    bool m_statDataChanged = false;
+    mutable std::mutex m_statMutex;
+
+    std::shared_ptr<ServerBanManager> m_banManager;
+    std::shared_ptr<ChatCleanerManager> m_chatCleanerManager;
+    std::shared_ptr<DiscordWebhookSender> m_webhookSender;
+    std::shared_ptr<ServerDBInterface> m_database;
+
+    Timer m_removeGameTimer;
+    Timer m_saveStatisticsTimer;
+    Timer m_loginLockTimer;
+
+    boost::uuids::random_generator m_sessionIdGenerator;
+    const std::time_t m_startTime;
+};

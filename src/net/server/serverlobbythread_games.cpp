@@ -1,0 +1,270 @@
+// Creating, joining and leaving tables; the game map and the computer-player map.
+#include <boost/asio/post.hpp>
+
+#include "core/configfile.h"
+#include "core/loghelper.h"
+#include "engine/playerdata.h"
+#include "net/senderhelper.h"
+#include "net/server/lobbypackets.h"
+#include "net/server/lobbytext.h"
+#include "net/server/serverbanmanager.h"
+#include "net/server/serverlobbythread.h"
+#include "net/servergame/servergame.h"
+#include "net/sessiondata.h"
+
+namespace {
+constexpr unsigned GameSessionMask =
+    SessionData::SessionStateGame | SessionData::SessionStateSpectating | SessionData::SessionStateSpectatingWaiting;
+
+// Refusal codes of create, join and rejoin (the wire reason plus 209).
+enum JoinFailure {
+    JoinInvalidGame = 210,
+    JoinInvalidPassword = 213,
+    JoinNotAllowedAsGuest = 214,
+    JoinNotInvited = 215,
+    JoinGameNameInUse = 216,
+    JoinBadGameName = 217,
+    JoinInvalidSettings = 218,
+    JoinIpAddressBlocked = 219,
+    JoinNoSpectatorsAllowed = 221
+};
+
+// The name as shown in every list: blanks trimmed at both ends, and every control character
+// (line breaks, tabs and the like, which would break the lists and the logs) made a blank.
+std::string CleanGameName(std::string name)
+{
+    const char *space = " \t\n\v\f\r";
+    name.erase(0, name.find_first_not_of(space));
+    size_t last = name.find_last_not_of(space);
+    name.erase(last == std::string::npos ? 0 : last + 1);
+    for (char &c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    }
+    return name;
+}
+
+bool IsLoopbackAddress(const std::string &address)
+{
+    return address == "::1" || address == "::ffff:127.0.0.1" || address == "127.0.0.1";
+}
+}
+
+void ServerLobbyThread::SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason)
+{
+    auto packet = NewLobbyPacket(TavolexMessage::Type_JoinGameFailedMessage);
+    JoinGameFailedMessage *failed = packet->GetEnvelope()->mutable_joingamefailedmessage();
+    failed->set_gameid(gameId);
+    const int wire = reason >= 211 && reason <= 221 ? reason - 209 : 1;
+    failed->set_joingamefailurereason(static_cast<JoinGameFailedMessage::JoinGameFailureReason>(wire));
+    m_sender->Send(session, packet);
+}
+
+bool ServerLobbyThread::IsRankingExemptPlayer(const PlayerData &player) const
+{
+    // No name confers a privilege: only server administrators are exempt.
+    return player.GetRights() == playerRightsAdmin;
+}
+
+void ServerLobbyThread::HandleNetPacketCreateGame(SessionPtr session, const JoinNewGameMessage &request)
+{
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    if (!player)
+        return;
+    internal_log_level("Creating new game, initiated by session #" + std::to_string(session->GetId()) + ".\n", 2);
+    const std::string password = request.password();
+    GameData gameData;
+    NetPacket::GetGameData(request.gameinfo(), gameData);
+    const std::string name = CleanGameName(request.gameinfo().gamename());
+    const unsigned gameId = GetNextGameId();
+
+    int failure = 0;
+    if (name.empty() || static_cast<unsigned char>(name[0]) < 0x20 || static_cast<unsigned char>(name[0]) > 0x7e)
+        failure = JoinBadGameName;
+    else if (IsGameNameInUse(name))
+        failure = JoinGameNameInUse;
+    else if (m_banManager->IsBadGameName(name))
+        failure = JoinBadGameName;
+    else if (player->GetRights() == playerRightsGuest && gameData.gameType != gameTypeNormal)
+        failure = JoinNotAllowedAsGuest;
+    else if (!ServerGame::CheckSettings(gameData, password, m_serverMode))
+        failure = JoinInvalidSettings;
+    else if (!player->IsPlayerAllowedToJoinCreateLimitRank(m_config.readConfigString("ServerLimitRankNum"),
+                                                           m_config.readConfigString("ServerLimitRankPeriod"))
+             && gameData.gameType == gameTypeRanking && !IsRankingExemptPlayer(*player)) {
+        internal_log_err("not allowed due to ranklimit\n");
+        failure = JoinIpAddressBlocked;
+    }
+    if (failure != 0) {
+        SendJoinGameFailed(session, gameId, failure);
+        return;
+    }
+    auto game = std::make_shared<ServerGame>(shared_from_this(), gameId, name, password, gameData,
+                                             player->GetUniqueId(), player->GetDBId(), m_gui, m_config);
+    game->Init();
+    InternalAddGame(game);
+    MoveSessionToGame(game, session, request.autoleave(), false);
+}
+
+void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinExistingGameMessage &request)
+{
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    if (!player)
+        return;
+    std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
+    if (!game) {
+        SendJoinGameFailed(session, request.gameid(), JoinInvalidGame);
+        return;
+    }
+    const GameData &gameData = game->GetGameData();
+    if (request.spectateonly()) {
+        if (gameData.allowSpectators)
+            MoveSessionToGame(game, session, request.autoleave(), true);
+        else
+            SendJoinGameFailed(session, request.gameid(), JoinNoSpectatorsAllowed);
+        return;
+    }
+    int failure = 0;
+    if (player->GetRights() == playerRightsGuest && gameData.gameType != gameTypeNormal)
+        failure = JoinNotAllowedAsGuest;
+    else if (gameData.gameType == gameTypeInviteOnly && !game->IsPlayerInvited(player->GetUniqueId()))
+        failure = JoinNotInvited;
+    else if (!game->CheckPassword(request.password()))
+        failure = JoinInvalidPassword;
+    else if (gameData.gameType == gameTypeRanking) {
+        if (!player->IsPlayerAllowedToJoinCreateLimitRank(m_config.readConfigString("ServerLimitRankNum"),
+                                                          m_config.readConfigString("ServerLimitRankPeriod")))
+            failure = JoinIpAddressBlocked;
+        else if (!IsLoopbackAddress(session->GetClientAddr()) && !IsRankingExemptPlayer(*player)
+                 && game->IsClientAddressConnected(session->GetClientAddr()))
+            failure = JoinIpAddressBlocked;
+    }
+    if (failure != 0) {
+        SendJoinGameFailed(session, request.gameid(), failure);
+        return;
+    }
+    MoveSessionToGame(game, session, request.autoleave(), false);
+}
+
+void ServerLobbyThread::HandleNetPacketRejoinGame(SessionPtr session, const RejoinExistingGameMessage &request)
+{
+    std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
+    if (!game) {
+        SendJoinGameFailed(session, request.gameid(), JoinInvalidGame);
+        return;
+    }
+    MoveSessionToGame(game, session, request.autoleave(), false);
+}
+
+void ServerLobbyThread::HandleNetPacketRejectGameInvitation(SessionPtr session, const RejectGameInvitationMessage &request)
+{
+    std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    if (!game || !player || !game->IsPlayerInvited(player->GetUniqueId()))
+        return;
+    if (request.myrejectreason() == RejectGameInvitationMessage::rejectReasonNo)
+        game->RemovePlayerInvitation(player->GetUniqueId());
+    auto packet = NewLobbyPacket(TavolexMessage::Type_RejectInvNotifyMessage);
+    RejectInvNotifyMessage *notify = packet->GetEnvelope()->mutable_rejectinvnotifymessage();
+    notify->set_gameid(request.gameid());
+    notify->set_playerid(player->GetUniqueId());
+    notify->set_playerrejectreason(request.myrejectreason());
+    game->SendToAllPlayers(packet, GameSessionMask);
+}
+
+void ServerLobbyThread::InternalAddGame(std::shared_ptr<ServerGame> game)
+{
+    if (!m_gameMap.emplace(game->GetId(), game).second)
+        return;
+    std::list<std::shared_ptr<NetPacket>> lobbyPackets = CreateNetPacketGameListNew(*game);
+    for (const auto &packet : lobbyPackets)
+        m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, SessionData::SessionStateLobby);
+    std::list<std::shared_ptr<NetPacket>> gamePackets = CreateNetPacketGameListNew(*game);
+    for (const auto &packet : gamePackets)
+        m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, GameSessionMask);
+    std::lock_guard<std::mutex> lock(m_statMutex);
+    ++m_statData.totalNumGamesCreated;
+    ++m_statData.curGamesOpen;
+    if (m_gameMap.size() > m_statData.maxGamesOpen)
+        m_statData.maxGamesOpen = static_cast<unsigned>(m_gameMap.size());
+    m_statDataChanged = true;
+}
+
+void ServerLobbyThread::InternalRemoveGame(std::shared_ptr<ServerGame> game)
+{
+    if (!game)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_statMutex);
+        if (m_statData.curGamesOpen > 0) {
+            --m_statData.curGamesOpen;
+            m_statDataChanged = true;
+        }
+    }
+    const unsigned gameId = game->GetId();
+    m_gameMap.erase(gameId);
+    game->ResetComputerPlayerList();
+    game->RemoveAllSessions();
+    game->Exit();
+    auto packet = NewLobbyPacket(TavolexMessage::Type_GameListUpdateMessage);
+    packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gameid(gameId);
+    packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gamemode(netGameClosed);
+    SendLobbyNotification(packet);
+}
+
+bool ServerLobbyThread::RemoveGameByPlayerName(const std::string &playerName)
+{
+    SessionPtr session = m_gameSessionManager.GetSessionByPlayerName(playerName);
+    std::shared_ptr<ServerGame> game = session ? session->GetGame() : nullptr;
+    if (!game)
+        return false;
+    auto self = shared_from_this();
+    boost::asio::post(*m_ioContext, [self, game] { self->InternalRemoveGame(game); });
+    return true;
+}
+
+std::shared_ptr<ServerGame> ServerLobbyThread::InternalGetGameFromId(unsigned gameId) const
+{
+    auto it = m_gameMap.find(gameId);
+    return gameId != 0 && it != m_gameMap.end() ? it->second : nullptr;
+}
+
+bool ServerLobbyThread::IsGameNameInUse(const std::string &gameName) const
+{
+    for (const auto &entry : m_gameMap) {
+        if (entry.second->GetName() == gameName)
+            return true;
+    }
+    return false;
+}
+
+void ServerLobbyThread::RemovePlayer(unsigned playerId, unsigned errorId)
+{
+    auto self = shared_from_this();
+    boost::asio::post(*m_ioContext, [self, playerId, errorId] { self->InternalRemovePlayer(playerId, errorId); });
+}
+
+void ServerLobbyThread::AddComputerPlayer(std::shared_ptr<PlayerData> player)
+{
+    if (!player)
+        return;
+    std::lock_guard<std::mutex> lock(m_computerPlayersMutex);
+    m_computerPlayers.emplace(player->GetUniqueId(), player);
+}
+
+void ServerLobbyThread::RemoveComputerPlayer(std::shared_ptr<PlayerData> player)
+{
+    if (!player)
+        return;
+    std::lock_guard<std::mutex> lock(m_computerPlayersMutex);
+    m_computerPlayers.erase(player->GetUniqueId());
+}
+
+bool ServerLobbyThread::SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet)
+{
+    SessionPtr session = m_sessionManager.GetSessionByUniquePlayerId(playerId, false);
+    if (!session)
+        return false;
+    m_sender->Send(session, packet);
+    return true;
+}

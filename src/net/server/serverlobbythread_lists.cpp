@@ -1,0 +1,159 @@
+// Player list, game list and the notifications that keep the lobby's clients current.
+#include "engine/playerdata.h"
+#include "net/senderhelper.h"
+#include "net/server/lobbypackets.h"
+#include "net/servergame/servergame.h"
+#include "net/server/serverlobbythread.h"
+#include "net/sessiondata.h"
+
+namespace {
+constexpr unsigned GameSessionMask =
+    SessionData::SessionStateGame | SessionData::SessionStateSpectating | SessionData::SessionStateSpectatingWaiting;
+
+std::shared_ptr<NetPacket> PlayerListPacket(unsigned playerId, PlayerListMessage::PlayerListNotification what)
+{
+    auto packet = NewLobbyPacket(TavolexMessage::Type_PlayerListMessage);
+    PlayerListMessage *msg = packet->GetEnvelope()->mutable_playerlistmessage();
+    msg->set_playerid(playerId);
+    msg->set_playerlistnotification(what);
+    return packet;
+}
+
+std::shared_ptr<NetPacket> GameListUpdatePacket(unsigned gameId, NetGameMode mode)
+{
+    auto packet = NewLobbyPacket(TavolexMessage::Type_GameListUpdateMessage);
+    packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gameid(gameId);
+    packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gamemode(mode);
+    return packet;
+}
+
+// The four game-list messages that carry a game id and a player id in fields 1 and 2.
+template <class Message>
+std::shared_ptr<NetPacket> GamePlayerPacket(TavolexMessage::TavolexMessageType type, Message *(TavolexMessage::*payload)(),
+                                            unsigned gameId, unsigned playerId)
+{
+    auto packet = NewLobbyPacket(type);
+    Message *msg = (packet->GetEnvelope()->*payload)();
+    msg->set_gameid(gameId);
+    msg->set_playerid(playerId);
+    return packet;
+}
+}
+
+void ServerLobbyThread::SendLobbyNotification(std::shared_ptr<NetPacket> packet)
+{
+    m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, SessionData::SessionStateLobby);
+    m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, GameSessionMask);
+}
+
+void ServerLobbyThread::NotifyPlayerJoinedLobby(unsigned playerId)
+{
+    SendLobbyNotification(PlayerListPacket(playerId, PlayerListMessage::playerListNew));
+}
+
+void ServerLobbyThread::NotifyPlayerLeftLobby(unsigned playerId)
+{
+    SendLobbyNotification(PlayerListPacket(playerId, PlayerListMessage::playerListLeft));
+}
+
+void ServerLobbyThread::NotifyPlayerJoinedGame(unsigned gameId, unsigned playerId)
+{
+    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListPlayerJoinedMessage,
+                                           &TavolexMessage::mutable_gamelistplayerjoinedmessage, gameId, playerId));
+}
+
+void ServerLobbyThread::NotifyPlayerLeftGame(unsigned gameId, unsigned playerId)
+{
+    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListPlayerLeftMessage,
+                                           &TavolexMessage::mutable_gamelistplayerleftmessage, gameId, playerId));
+}
+
+void ServerLobbyThread::NotifySpectatorJoinedGame(unsigned gameId, unsigned playerId)
+{
+    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListSpectatorJoinedMessage,
+                                           &TavolexMessage::mutable_gamelistspectatorjoinedmessage, gameId, playerId));
+}
+
+void ServerLobbyThread::NotifySpectatorLeftGame(unsigned gameId, unsigned playerId)
+{
+    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListSpectatorLeftMessage,
+                                           &TavolexMessage::mutable_gamelistspectatorleftmessage, gameId, playerId));
+}
+
+void ServerLobbyThread::NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId)
+{
+    auto packet = NewLobbyPacket(TavolexMessage::Type_GameListAdminChangedMessage);
+    packet->GetEnvelope()->mutable_gamelistadminchangedmessage()->set_gameid(gameId);
+    packet->GetEnvelope()->mutable_gamelistadminchangedmessage()->set_newadminplayerid(newAdminPlayerId);
+    SendLobbyNotification(packet);
+}
+
+void ServerLobbyThread::NotifyStartingGame(unsigned gameId)
+{
+    SendLobbyNotification(GameListUpdatePacket(gameId, netGameStarted));
+}
+
+void ServerLobbyThread::NotifyReopeningGame(unsigned gameId)
+{
+    SendLobbyNotification(GameListUpdatePacket(gameId, netGameCreated));
+}
+
+void ServerLobbyThread::SendPlayerList(SessionPtr session)
+{
+    std::list<unsigned> ids = m_gameSessionManager.GetPlayerIdList(GameSessionMask);
+    ids.splice(ids.end(), m_sessionManager.GetPlayerIdList(SessionData::SessionStateLobby));
+    std::list<std::shared_ptr<NetPacket>> packets;
+    for (unsigned id : ids)
+        packets.push_back(PlayerListPacket(id, PlayerListMessage::playerListNew));
+    m_sender->Send(session, packets);
+}
+
+void ServerLobbyThread::SendGameList(SessionPtr session)
+{
+    std::list<std::shared_ptr<NetPacket>> packets;
+    for (const auto &entry : m_gameMap)
+        packets.splice(packets.end(), CreateNetPacketGameListNew(*entry.second));
+    m_sender->Send(session, packets);
+}
+
+void ServerLobbyThread::InternalResubscribeMsg(SessionPtr session)
+{
+    if (!session || session->WantsLobbyMsg())
+        return;
+    session->SetWantsLobbyMsg();
+    SendPlayerList(session);
+    SendGameList(session);
+}
+
+void ServerLobbyThread::ResubscribeLobbyMsg(SessionPtr session)
+{
+    InternalResubscribeMsg(session);
+}
+
+std::list<std::shared_ptr<NetPacket>> ServerLobbyThread::CreateNetPacketGameListNew(const ServerGame &game) const
+{
+    auto packet = NewLobbyPacket(TavolexMessage::Type_GameListNewMessage);
+    GameListNewMessage *msg = packet->GetEnvelope()->mutable_gamelistnewmessage();
+    msg->set_gameid(game.GetId());
+    msg->set_gamemode(game.IsRunning() ? netGameStarted : netGameCreated);
+    msg->set_isprivate(game.IsPasswordProtected());
+    for (unsigned id : game.GetPlayerIdList())
+        msg->add_playerids(id);
+    msg->set_adminplayerid(game.GetAdminPlayerId());
+    NetPacket::SetGameData(game.GetGameData(), msg->mutable_gameinfo());
+    msg->mutable_gameinfo()->set_gamename(game.GetName());
+    std::list<std::shared_ptr<NetPacket>> packets{packet};
+    // A table with many spectators would not fit in one frame: the entry lists as many as fit
+    // and each of the others follows as a spectator joining.
+    std::list<unsigned> spectators = game.GetSpectatorIdList();
+    for (unsigned id : spectators)
+        msg->add_spectatorids(id);
+    while (msg->spectatorids_size() > 0 && packet->GetEnvelope()->ByteSizeLong() > NetPacket::MaxSize) {
+        unsigned moved = msg->spectatorids(msg->spectatorids_size() - 1);
+        msg->mutable_spectatorids()->RemoveLast();
+        packets.insert(std::next(packets.begin()),
+                       GamePlayerPacket(TavolexMessage::Type_GameListSpectatorJoinedMessage,
+                                        &TavolexMessage::mutable_gamelistspectatorjoinedmessage, game.GetId(), moved));
+    }
+    return packets;
+}

@@ -1,0 +1,325 @@
+// Login: from InitMessage to an established lobby session.
+#include <cstdio>
+
+#include <boost/uuid/uuid.hpp>
+#include <openssl/crypto.h>
+
+#include "core/configfile.h"
+#include "core/loghelper.h"
+#include "core/tavolexexception.h"
+#include "engine/playerdata.h"
+#include "engine/playerinterface.h"
+#include "net/avatarmanager.h"
+#include "net/senderhelper.h"
+#include "net/server/lobbypackets.h"
+#include "net/server/serverbanmanager.h"
+#include "net/server/serverdbcallback.h"
+#include "net/server/serverdbinterface.h"
+#include "net/servergame/servergame.h"
+#include "net/server/serverlobbythread.h"
+#include "net/sessiondata.h"
+
+namespace {
+std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%x", value);
+    return text;
+}
+
+bool SameSecret(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Names that the lobby refuses: empty, starting with '#' or a blank, starting with the
+// computer players' prefix, holding control characters (they would forge log lines and
+// confuse the windows), or shaped like the server's own "(chat bot)" sender labels.
+bool IsInvalidPlayerName(const std::string &name)
+{
+    if (name.empty() || name[0] == '#' || name[0] == ' ' || name.compare(0, 8, "Computer") == 0)
+        return true;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    }
+    return name.front() == '(' && name.back() == ')';
+}
+}
+
+bool ServerLobbyThread::CheckLoginLock(const std::string &clientAddress)
+{
+    if (m_config.readConfigInt("ServerBruteForceProtection") == 0)
+        return true;
+    std::lock_guard<std::mutex> lock(m_timerClientAddressMapMutex);
+    if (m_timerClientAddressMap.count(clientAddress))
+        return false;
+    m_timerClientAddressMap[clientAddress].restart();
+    return true;
+}
+
+bool ServerLobbyThread::IsClientBuildAccepted(uint32_t buildId, const std::string &clientAddress) const
+{
+    const uint32_t clientType = buildId >> 24;
+    if (buildId == 0) {
+        internal_log_msg("Rejected legacy client (buildId=0) from " + clientAddress
+                         + " - legacy clients are no longer supported.\n");
+        return false;
+    }
+    if (clientType == 1 || clientType == 2) {
+        const uint32_t minBuild = clientType == 1 ? MinWidgetClientBuild : MinQmlClientBuild;
+        if (buildId >= minBuild)
+            return true;
+        internal_log_msg(std::string(clientType == 1 ? "Rejected Qt Widget client from " : "Rejected QML client from ")
+                         + clientAddress + " - outdated version (buildId: 0x" + Hex(buildId) + ", min required: 0x"
+                         + Hex(minBuild) + ").\n");
+        return false;
+    }
+    internal_log_msg("Rejected client with unknown type from " + clientAddress + " (buildId: 0x" + Hex(buildId)
+                     + ").\n");
+    return false;
+}
+
+void ServerLobbyThread::HandleNetPacketInit(SessionPtr session, const InitMessage &initMessage)
+{
+    internal_log_level("Received init for session #" + std::to_string(session->GetId()) + ".\n", 2);
+    const std::string address = session->GetClientAddr();
+    if (!CheckLoginLock(address)) {
+        SessionError(session, 133);
+        return;
+    }
+    if (initMessage.requestedversion().majorversion() != ProtocolMajorVersion || session->GetPlayerData()) {
+        SessionError(session, 101);
+        return;
+    }
+    if (!IsClientBuildAccepted(initMessage.buildid(), address)) {
+        SessionError(session, 101);
+        return;
+    }
+    // Neither the offered nor the configured password is ever written to a log.
+    const std::string serverPassword = m_config.readConfigString("ServerPassword");
+    if (!SameSecret(initMessage.authserverpassword(), serverPassword)
+        || (serverPassword.empty() && initMessage.has_authserverpassword())) {
+        internal_log_msg("Invalid server password attempt from " + address + ".\n");
+        SessionError(session, 104);
+        return;
+    }
+
+    PlayerRights rights;
+    bool authenticate = false;
+    switch (initMessage.login()) {
+    case InitMessage::guestLogin:
+        rights = playerRightsGuest;
+        break;
+    case InitMessage::authenticatedLogin:
+        rights = playerRightsNormal;
+        authenticate = true;
+        break;
+    case InitMessage::unauthenticatedLogin:
+        // A server with registered logins takes no one on his word.
+        if (m_serverMode == SERVER_MODE_INTERNET_AUTH) {
+            SessionError(session, 104);
+            return;
+        }
+        rights = playerRightsNormal;
+        break;
+    default:
+        SessionError(session, 104);
+        return;
+    }
+    const std::string name = initMessage.nickname();
+    if (IsInvalidPlayerName(name)) {
+        SessionError(session, 107);
+        return;
+    }
+    if (m_banManager->IsPlayerBanned(name) || m_banManager->IsIPAddressBanned(address)) {
+        SessionError(session, 119);
+        return;
+    }
+    MD5Buf avatarMD5;
+    if (initMessage.has_avatarhash() && initMessage.avatarhash().size() == MD5Buf::Size)
+        std::copy(initMessage.avatarhash().begin(), initMessage.avatarhash().end(), avatarMD5.GetData());
+
+    auto player = std::make_shared<PlayerData>(GetNextUniquePlayerId(), 0, playerTypeHuman, rights, false);
+    player->SetName(name);
+    player->SetAvatarMD5(avatarMD5);
+    if (initMessage.has_mylastsessionid())
+        player->SetOldGuid(initMessage.mylastsessionid());
+    m_sessionManager.SetSessionPlayerData(session->GetId(), player);
+    session->SetPlayerData(player);
+
+    if (authenticate) {
+        if (initMessage.has_clientuserdata())
+            session->AuthSetPassword(initMessage.clientuserdata());
+        AuthenticatePlayer(session);
+    } else {
+        InitAfterLogin(session);
+    }
+}
+
+void ServerLobbyThread::HandleNetPacketAuthClientResponse(SessionPtr session, const AuthClientResponseMessage &)
+{
+    if (!session)
+        return;
+    internal_log_level("Received AuthClientResponseMessage but SCRAM removed; ignoring and advancing step.\n", 2);
+    try {
+        session->AuthStep(session->AuthGetCurStepNum() + 1, std::string());
+    } catch (...) {
+    }
+}
+
+void ServerLobbyThread::AuthenticatePlayer(SessionPtr session)
+{
+    std::shared_ptr<PlayerData> player = session ? session->GetPlayerData() : nullptr;
+    if (!player)
+        return;
+    m_loginSteps[session->GetId()] = LoginStep::AuthPending;
+    m_database->AsyncPlayerLogin(player->GetUniqueId(), player->GetName());
+}
+
+ServerLobbyThread::SessionPtr ServerLobbyThread::FindLobbySession(unsigned playerId, bool includeInit) const
+{
+    return m_sessionManager.GetSessionByUniquePlayerId(playerId, includeInit);
+}
+
+void ServerLobbyThread::UserValid(unsigned playerId, const DBPlayerData &dbPlayerData)
+{
+    SessionPtr session = FindLobbySession(playerId, true);
+    if (!session)
+        return;
+    auto step = m_loginSteps.find(session->GetId());
+    if (step == m_loginSteps.end() || step->second != LoginStep::AuthPending)
+        return; // an answer nobody waits for
+    m_loginSteps.erase(step);
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    const std::string password = session->AuthGetPassword();
+    if (player && !password.empty() && SameSecret(password, dbPlayerData.password)) {
+        player->SetDBId(dbPlayerData.id);
+        player->SetCountry(dbPlayerData.country);
+        if (m_banManager->IsAdminPlayer(dbPlayerData.id))
+            player->SetRights(playerRightsAdmin);
+        InitAfterLogin(session);
+        return;
+    }
+    internal_log_msg("Authentication failed for player " + std::to_string(playerId) + " (" + session->GetClientAddr()
+                     + ")\n");
+    SessionError(session, 104);
+}
+
+void ServerLobbyThread::UserInvalid(unsigned playerId)
+{
+    SessionError(FindLobbySession(playerId, true), 104);
+}
+
+void ServerLobbyThread::UserBlocked(unsigned playerId)
+{
+    SessionError(FindLobbySession(playerId, true), 120);
+}
+
+void ServerLobbyThread::InitAfterLogin(SessionPtr session)
+{
+    std::shared_ptr<PlayerData> player = session ? session->GetPlayerData() : nullptr;
+    if (!player)
+        return;
+    MD5Buf avatarMD5 = player->GetAvatarMD5();
+    if (avatarMD5.IsZero()) {
+        EstablishSession(session);
+        return;
+    }
+    std::string fileName;
+    if (m_avatarManager.GetAvatarFileName(avatarMD5, fileName)) {
+        if (!fileName.empty())
+            player->SetAvatarFile(fileName);
+        EstablishSession(session);
+        return;
+    }
+    RequestPlayerAvatar(session);
+}
+
+std::string ServerLobbyThread::NewSessionGuid()
+{
+    boost::uuids::uuid uuid = m_sessionIdGenerator(); // version 4, variant bits set
+    return std::string(uuid.begin(), uuid.end());
+}
+
+void ServerLobbyThread::EstablishSession(SessionPtr session)
+{
+    std::shared_ptr<PlayerData> player = session ? session->GetPlayerData() : nullptr;
+    if (!player)
+        throw ServerException(__FILE__, __LINE__, 112, 0);
+    // A login completes once; a second attempt (a late database answer, a stray avatar
+    // message) changes nothing.
+    if (session->GetState() != SessionData::SessionStateInit
+        && session->GetState() != SessionData::SessionStateReceivingAvatar)
+        return;
+    m_loginSteps.erase(session->GetId());
+
+    unsigned rejoinPlayerId = 0;
+    const unsigned rejoinGameId = GetRejoinGameIdForPlayer(player->GetName(), player->GetOldGuid(), rejoinPlayerId);
+    if (rejoinGameId != 0) {
+        InternalRemovePlayer(rejoinPlayerId, 106);
+    } else {
+        unsigned otherId = GetPlayerId(player->GetName());
+        if (otherId != 0 && otherId != player->GetUniqueId()) {
+            SessionError(session, 106);
+            return;
+        }
+    }
+
+    std::string hashText, typeText;
+    if (!player->GetAvatarMD5().IsZero()) {
+        hashText = player->GetAvatarMD5().ToString();
+        typeText = AvatarManager::GetAvatarFileExtension(AvatarManager::GetAvatarFileType(player->GetAvatarFile()));
+        if (!typeText.empty())
+            typeText.erase(0, 1);
+    }
+    m_database->PlayerPostLogin(player->GetDBId(), hashText, typeText);
+
+    const std::string guid = NewSessionGuid();
+    player->SetGuid(guid);
+    auto packet = NewLobbyPacket(TavolexMessage::Type_InitAckMessage);
+    InitAckMessage *ack = packet->GetEnvelope()->mutable_initackmessage();
+    ack->set_yoursessionid(guid);
+    ack->set_yourplayerid(player->GetUniqueId());
+    if (rejoinGameId != 0)
+        ack->set_rejoingameid(rejoinGameId);
+    m_sender->Send(session, packet);
+
+    SendPlayerList(session);
+    SendGameList(session);
+    session->SetState(SessionData::SessionStateLobby);
+    internal_log_msg("Player \"" + player->GetName() + "\" (id:" + std::to_string(player->GetUniqueId()) + ", dbId:"
+                     + std::to_string(player->GetDBId()) + ") connected from " + session->GetClientAddr()
+                     + " - session #" + std::to_string(session->GetId()) + ".\n");
+    {
+        std::lock_guard<std::mutex> lock(m_statMutex);
+        ++m_statData.totalNumPlayersLoggedIn;
+        m_statDataChanged = true;
+    }
+    NotifyPlayerJoinedLobby(player->GetUniqueId());
+    UpdateStatisticsNumberOfPlayers();
+}
+
+unsigned ServerLobbyThread::GetRejoinGameIdForPlayer(const std::string &playerName, const std::string &guid,
+                                                     unsigned &outPlayerId)
+{
+    if (guid.empty())
+        return 0;
+    for (const auto &entry : m_gameMap) {
+        std::shared_ptr<PlayerInterface> seat = entry.second->GetPlayerInterfaceFromGame(playerName);
+        if (seat && seat->getMyGuid() == guid && seat->getMyCash() > 0) {
+            outPlayerId = seat->getMyUniqueID();
+            return entry.first;
+        }
+    }
+    return 0;
+}
+
+unsigned ServerLobbyThread::GetPlayerId(const std::string &name) const
+{
+    SessionPtr session = m_sessionManager.GetSessionByPlayerName(name);
+    if (!session)
+        session = m_gameSessionManager.GetSessionByPlayerName(name);
+    std::shared_ptr<PlayerData> player = session ? session->GetPlayerData() : nullptr;
+    return player ? player->GetUniqueId() : 0;
+}
