@@ -1,8 +1,8 @@
 # Sourced, not run: `. tools/sanitizers/env.sh [build folder]` (default: build).
-# When that folder was configured with TAVOLEX_SANITIZE or TAVOLEX_TSAN, sets the sanitizer
-# options for running its tests: LeakSanitizer and ThreadSanitizer skip the reports that
-# belong to third-party libraries (the suppression files next to this one name only those,
-# never our own code), and UndefinedBehaviorSanitizer stops the test at its first report.
+# When that folder was configured with TAVOLEX_SANITIZE, sets the sanitizer options for
+# running its tests: LeakSanitizer skips the leaks that belong to third-party libraries
+# (lsan.supp names only those, never our own code), and UndefinedBehaviorSanitizer stops the
+# test at its first report.
 # Options already in the environment are kept and come last, so they win.
 tavolex_sanitizer_cache="${1:-build}/CMakeCache.txt"
 tavolex_sanitizer_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,10 +13,6 @@ if tavolex_cache_on TAVOLEX_SANITIZE; then
   export LSAN_OPTIONS="suppressions=$tavolex_sanitizer_dir/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
   echo "sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer build, third-party leaks suppressed"
-fi
-if tavolex_cache_on TAVOLEX_TSAN; then
-  export TSAN_OPTIONS="suppressions=$tavolex_sanitizer_dir/tsan.supp:print_suppressions=0${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-  echo "sanitizers: ThreadSanitizer build, races inside Qt suppressed"
 fi
 unset -f tavolex_cache_on
 unset tavolex_sanitizer_cache tavolex_sanitizer_dir
