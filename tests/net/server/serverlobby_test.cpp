@@ -42,7 +42,11 @@ std::vector<std::shared_ptr<NetPacket>> DrainUntilStateError(LobbyTestClient &cl
     std::vector<std::shared_ptr<NetPacket>> before;
     for (;;) {
         std::shared_ptr<NetPacket> packet = client.Receive();
-        if (!packet || packet->GetEnvelope()->has_errormessage())
+        if (!packet) {
+            ADD_FAILURE() << "the session ended without its state error";
+            return before;
+        }
+        if (packet->GetEnvelope()->has_errormessage())
             return before;
         before.push_back(packet);
     }
@@ -101,7 +105,7 @@ TEST(ServerLobbyDispatch, GarbageClosesOnlyItsOwnSession)
     // still answers.
     good.Send(*EmptyPacket(TavolexMessage::Type_ResetTimeoutMessage));
     auto leave = EmptyPacket(TavolexMessage::Type_LeaveGameRequestMessage);
-    leave->GetEnvelope()->mutable_leavegamerequestmessage();
+    leave->GetEnvelope()->mutable_leavegamerequestmessage()->set_gameid(7);
     good.Send(*leave);
     std::vector<std::shared_ptr<NetPacket>> received = DrainUntilStateError(good);
     for (const auto &packet : received)
