@@ -4,6 +4,7 @@
 #include <future>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 
 #include "net/server/serverlobbythread.h"
@@ -47,6 +48,17 @@ void LobbyTestServer::RunOnLobby(const std::function<void()> &function)
         done->set_value();
     });
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+void LobbyTestServer::WakeTimers()
+{
+    RunOnLobby([this] {
+        // A timer of another clock, due now, makes the reactor recompute its wake-up over
+        // every timer queue, those on the moved clock included.
+        auto kick = std::make_shared<boost::asio::steady_timer>(Lobby().GetIOService());
+        kick->expires_at(std::chrono::steady_clock::now());
+        kick->async_wait([kick](const boost::system::error_code &) {});
+    });
 }
 
 LobbyTestClient::LobbyTestClient(unsigned short port, bool tls) : m_peer(port, tls) {}
