@@ -25,6 +25,10 @@ LobbyTestServer::LobbyTestServer(const Options &options)
         std::filesystem::copy_file(TestCa::Instance().serverKeyFile, folder / "server.key");
     }
     m_avatars = std::make_unique<AvatarManager>(false, std::string(), std::string(), std::string());
+    const std::filesystem::path avatarHome = std::filesystem::path(m_home.base()) / "avatars";
+    std::filesystem::create_directories(avatarHome / "data" / "gfx" / "avatars");
+    std::filesystem::create_directories(avatarHome / "cache");
+    m_avatars->Init((avatarHome / "data").string() + "/", (avatarHome / "cache").string() + "/");
     m_manager = ServerManagerFactory::CreateServerManager(*m_config, m_gui, options.mode, *m_avatars);
     int transports = ServerManager::TransportTcp | (options.webSocket ? ServerManager::TransportWebSocket : 0);
     m_manager->Init(0, 0, false, options.tls, options.webSocketTls, transports, options.logDir,
