@@ -141,22 +141,32 @@ void TableRig::Advance(int64_t milliseconds, int64_t stepMs)
     }
 }
 
-std::vector<std::shared_ptr<NetPacket>> TableRig::All(unsigned sessionId) const
+void TableRig::Collect()
 {
-    std::vector<std::shared_ptr<NetPacket>> packets;
-    for (const std::string &bytes : endpoint->Sent(sessionId))
-        packets.push_back(NetPacket::Create(bytes.data(), bytes.size()));
-    return packets;
+    lobby->io->restart();
+    lobby->io->poll();
+    // The endpoint's records are moved here, so that each packet is parsed once.
+    for (const auto &entry : sessions) {
+        for (const std::string &bytes : endpoint->Sent(entry.first)) {
+            auto packet = NetPacket::Create(bytes.data(), bytes.size());
+            m_history[entry.first].push_back(packet);
+            m_pending[entry.first].push_back(packet);
+        }
+    }
+    endpoint->ClearRecords();
+}
+
+std::vector<std::shared_ptr<NetPacket>> TableRig::All(unsigned sessionId)
+{
+    Collect();
+    return m_history[sessionId];
 }
 
 std::vector<std::shared_ptr<NetPacket>> TableRig::Take(unsigned sessionId)
 {
-    lobby->io->restart();
-    lobby->io->poll();
-    std::vector<std::shared_ptr<NetPacket>> all = All(sessionId);
-    size_t &taken = m_taken[sessionId];
-    std::vector<std::shared_ptr<NetPacket>> fresh(all.begin() + static_cast<long>(std::min(taken, all.size())), all.end());
-    taken = all.size();
+    Collect();
+    std::vector<std::shared_ptr<NetPacket>> fresh;
+    fresh.swap(m_pending[sessionId]);
     return fresh;
 }
 

@@ -142,7 +142,7 @@ public:
 
     // Packets that a session received since the last call (Take) or ever (All).
     std::vector<std::shared_ptr<NetPacket>> Take(unsigned sessionId);
-    std::vector<std::shared_ptr<NetPacket>> All(unsigned sessionId) const;
+    std::vector<std::shared_ptr<NetPacket>> All(unsigned sessionId);
     static std::vector<int> Types(const std::vector<std::shared_ptr<NetPacket>> &packets);
     std::vector<int> TakeTypes(unsigned sessionId) { return Types(Take(sessionId)); }
 
@@ -161,7 +161,10 @@ public:
     std::map<unsigned, std::shared_ptr<SessionData>> sessions;
 
 private:
-    std::map<unsigned, size_t> m_taken;
+    void Collect();
+
+    std::map<unsigned, std::vector<std::shared_ptr<NetPacket>>> m_history;
+    std::map<unsigned, std::vector<std::shared_ptr<NetPacket>>> m_pending;
 };
 
 // Packet builders of the client side.
