@@ -1,6 +1,7 @@
 #include "net/discordwebhooksender.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -20,9 +21,22 @@
 
 namespace {
 
+// One worker posts the lines in order, from a bounded queue: a flood of chat towards a
+// webhook that does not answer costs one thread and a fixed amount of memory.
+constexpr size_t MaxQueuedPosts = 64;
+
+struct PendingPost
+{
+    std::string url;
+    std::string content;
+};
+
 std::mutex g_pendingMutex;
 std::condition_variable g_pendingDone;
-int g_pendingPosts = 0;
+std::condition_variable g_workAvailable;
+std::deque<PendingPost> g_queue;
+int g_pendingPosts = 0; // queued or being posted
+bool g_workerRunning = false;
 
 QByteArray webhookBody(const std::string &content)
 {
@@ -65,11 +79,21 @@ void postMessage(const std::string &url, const std::string &content)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void endPost()
+void workerLoop()
 {
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    --g_pendingPosts;
-    g_pendingDone.notify_all();
+    for (;;) {
+        PendingPost post;
+        {
+            std::unique_lock<std::mutex> lock(g_pendingMutex);
+            g_workAvailable.wait(lock, [] { return !g_queue.empty(); });
+            post = std::move(g_queue.front());
+            g_queue.pop_front();
+        }
+        postMessage(post.url, post.content);
+        std::lock_guard<std::mutex> lock(g_pendingMutex);
+        --g_pendingPosts;
+        g_pendingDone.notify_all();
+    }
 }
 
 } // namespace
@@ -84,19 +108,23 @@ void DiscordWebhookSender::SendChatMessage(const std::string &playerName, const 
     if (m_webhookUrl.empty())
         return;
     const std::string content = "**" + playerName + ":** " + message;
-    {
-        std::lock_guard<std::mutex> lock(g_pendingMutex);
-        ++g_pendingPosts;
+    std::lock_guard<std::mutex> lock(g_pendingMutex);
+    if (g_queue.size() >= MaxQueuedPosts) {
+        internal_log_err("Discord webhook: too many lines waiting; this chat line is dropped.\n");
+        return;
     }
-    try {
-        std::thread([url = m_webhookUrl, content] {
-            postMessage(url, content);
-            endPost();
-        }).detach();
-    } catch (const std::system_error &) {
-        endPost();
-        internal_log_err("Discord webhook failed: no thread could be started; the chat line is dropped.\n");
+    if (!g_workerRunning) {
+        try {
+            std::thread(workerLoop).detach();
+            g_workerRunning = true;
+        } catch (const std::system_error &) {
+            internal_log_err("Discord webhook failed: no thread could be started; the chat line is dropped.\n");
+            return;
+        }
     }
+    g_queue.push_back(PendingPost{m_webhookUrl, content});
+    ++g_pendingPosts;
+    g_workAvailable.notify_one();
 }
 
 bool DiscordWebhookSender::WaitForPendingPosts(std::chrono::milliseconds timeout)

@@ -3,8 +3,9 @@
 #include <chrono>
 #include <string>
 
-// Mirrors lobby chat lines into a chat service's incoming webhook. Each line is posted on a
-// detached thread of its own, so the caller never waits for the web service. The webhook
+// Mirrors lobby chat lines into a chat service's incoming webhook. The lines are posted in
+// order by one worker thread of the process from a bounded queue (a line that finds it full
+// is dropped with a log line), so the caller never waits for the web service. The webhook
 // address carries the service's secret token and therefore never reaches a log line.
 class DiscordWebhookSender
 {

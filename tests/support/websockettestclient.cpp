@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
@@ -89,9 +90,12 @@ public:
 
     ~ClientImpl() override
     {
-        websocketpp::lib::error_code ec;
-        m_connection->close(websocketpp::close::status::going_away, "", ec);
-        m_client.stop();
+        // The connection belongs to the client's I/O thread: it is closed there, not here.
+        boost::asio::post(m_client.get_io_service(), [this] {
+            websocketpp::lib::error_code ec;
+            m_connection->close(websocketpp::close::status::going_away, "", ec);
+            m_client.stop();
+        });
         m_thread.join();
     }
 

@@ -173,6 +173,10 @@ void ServerLobbyThread::CloseConnectionAfterSend(SessionPtr session)
     } else {
         m_sender->SetCloseAfterSend(session);
     }
+    std::shared_ptr<TcpSocket> socket = session->GetAsioSocket();
+    std::shared_ptr<SslStream> stream = session->GetSslStream();
+    if (!(socket && socket->is_open()) && !(stream && stream->lowest_layer().is_open()))
+        return; // nothing left to close (a websocket closes through its own handshake)
     auto timer = std::make_shared<boost::asio::steady_timer>(*m_ioContext);
     timer->expires_after(std::chrono::seconds(CloseLingerSec));
     timer->async_wait([session, timer](const boost::system::error_code &) { session->CloseSocketHandle(); });

@@ -4,6 +4,7 @@
 #include <future>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 
 #include "net/server/serverlobbythread.h"
@@ -24,6 +25,10 @@ LobbyTestServer::LobbyTestServer(const Options &options)
         std::filesystem::copy_file(TestCa::Instance().serverKeyFile, folder / "server.key");
     }
     m_avatars = std::make_unique<AvatarManager>(false, std::string(), std::string(), std::string());
+    const std::filesystem::path avatarHome = std::filesystem::path(m_home.base()) / "avatars";
+    std::filesystem::create_directories(avatarHome / "data" / "gfx" / "avatars");
+    std::filesystem::create_directories(avatarHome / "cache");
+    m_avatars->Init((avatarHome / "data").string() + "/", (avatarHome / "cache").string() + "/");
     m_manager = ServerManagerFactory::CreateServerManager(*m_config, m_gui, options.mode, *m_avatars);
     int transports = ServerManager::TransportTcp | (options.webSocket ? ServerManager::TransportWebSocket : 0);
     m_manager->Init(0, 0, false, options.tls, options.webSocketTls, transports, options.logDir,
@@ -47,6 +52,17 @@ void LobbyTestServer::RunOnLobby(const std::function<void()> &function)
         done->set_value();
     });
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+void LobbyTestServer::WakeTimers()
+{
+    RunOnLobby([this] {
+        // A timer of another clock, due now, makes the reactor recompute its wake-up over
+        // every timer queue, those on the moved clock included.
+        auto kick = std::make_shared<boost::asio::steady_timer>(Lobby().GetIOService());
+        kick->expires_at(std::chrono::steady_clock::now());
+        kick->async_wait([kick](const boost::system::error_code &) {});
+    });
 }
 
 LobbyTestClient::LobbyTestClient(unsigned short port, bool tls) : m_peer(port, tls) {}

@@ -44,6 +44,8 @@ public:
     ConfigFile &Config() { return *m_config; }
     // Runs the function on the lobby thread and waits for it (bounded).
     void RunOnLobby(const std::function<void()> &function);
+    // After a test clock moved: makes the lobby's I/O context look at its timers again.
+    void WakeTimers();
 
 private:
     TempConfigHome m_home;

@@ -42,7 +42,11 @@ std::vector<std::shared_ptr<NetPacket>> DrainUntilStateError(LobbyTestClient &cl
     std::vector<std::shared_ptr<NetPacket>> before;
     for (;;) {
         std::shared_ptr<NetPacket> packet = client.Receive();
-        if (!packet || packet->GetEnvelope()->has_errormessage())
+        if (!packet) {
+            ADD_FAILURE() << "the session ended without its state error";
+            return before;
+        }
+        if (packet->GetEnvelope()->has_errormessage())
             return before;
         before.push_back(packet);
     }
@@ -101,7 +105,7 @@ TEST(ServerLobbyDispatch, GarbageClosesOnlyItsOwnSession)
     // still answers.
     good.Send(*EmptyPacket(TavolexMessage::Type_ResetTimeoutMessage));
     auto leave = EmptyPacket(TavolexMessage::Type_LeaveGameRequestMessage);
-    leave->GetEnvelope()->mutable_leavegamerequestmessage();
+    leave->GetEnvelope()->mutable_leavegamerequestmessage()->set_gameid(7);
     good.Send(*leave);
     std::vector<std::shared_ptr<NetPacket>> received = DrainUntilStateError(good);
     for (const auto &packet : received)
@@ -189,7 +193,11 @@ class ServerLobbyTimers : public ::testing::Test
 {
 protected:
     // Moves the clock and lets the lobby's loop see it.
-    void Advance(int64_t seconds) { m_clock.advanceSeconds(seconds); }
+    void Advance(LobbyTestServer &server, int64_t seconds)
+    {
+        m_clock.advanceSeconds(seconds);
+        server.WakeTimers();
+    }
 
     ManualClock m_clock;
     ScopedMonotonicClock m_installed{m_clock};
@@ -200,7 +208,7 @@ TEST_F(ServerLobbyTimers, SilentConnectionEndsAfterTheInitTimeout)
     LobbyTestServer server;
     LobbyTestClient client(server.Port());
     ASSERT_TRUE(client.ReceiveType(TavolexMessage::Type_AnnounceMessage));
-    Advance(61);
+    Advance(server, 61);
     EXPECT_TRUE(client.WaitForClose());
 }
 
@@ -211,23 +219,26 @@ TEST_F(ServerLobbyTimers, IdleLobbyPlayerIsWarnedThenDroppedWhileActivityRestart
     ASSERT_NE(active.LoginGuest("Alice"), 0u);
     LobbyTestClient idle(server.Port());
     const unsigned idleId = idle.LoginGuest("Bob");
-    Advance(1000);
+    Advance(server, 1000);
     active.Send(*EmptyPacket(TavolexMessage::Type_ResetTimeoutMessage));
-    std::vector<unsigned> seen = PlayerListIds(active, 2); // syncs: the reset has been read by now
-    ASSERT_EQ(seen.size(), 2u);
+    // The answer to a later request on the same connection shows that the reset was read.
+    auto info = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    info->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(idleId);
+    active.Send(*info);
+    ASSERT_TRUE(active.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage));
 
-    Advance(141);
+    Advance(server, 141);
     std::shared_ptr<NetPacket> warning = idle.ReceiveType(TavolexMessage::Type_TimeoutWarningMessage);
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->GetEnvelope()->timeoutwarningmessage().remainingseconds(), 60u);
     EXPECT_EQ(warning->GetEnvelope()->timeoutwarningmessage().timeoutreason(), TimeoutWarningMessage::timeoutNoDataReceived);
-    Advance(60);
+    Advance(server, 60);
     EXPECT_EQ(ErrorOf(idle.ReceiveType(TavolexMessage::Type_ErrorMessage)), ErrorMessage::sessionTimeout);
     EXPECT_TRUE(idle.WaitForClose());
 
     // The active player hears of Bob's departure before his own warning, which comes 1140 s
     // after his reset.
-    Advance(940);
+    Advance(server, 940);
     bool sawLeft = false;
     for (;;) {
         std::shared_ptr<NetPacket> packet = active.Receive();
@@ -250,7 +261,7 @@ TEST_F(ServerLobbyTimers, StatisticsAreBroadcastAndSaved)
     LobbyTestServer server(options);
     LobbyTestClient client(server.Port());
     ASSERT_NE(client.LoginGuest("Alice"), 0u);
-    Advance(46);
+    Advance(server, 46);
     std::shared_ptr<NetPacket> stats = client.ReceiveType(TavolexMessage::Type_StatisticsMessage);
     ASSERT_TRUE(stats);
     ASSERT_EQ(stats->GetEnvelope()->statisticsmessage().statisticsdata_size(), 1);

@@ -1,0 +1,108 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "lobbytestserver.h"
+
+namespace {
+
+std::string Md5(const std::string &bytes)
+{
+    unsigned char digest[16];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<char *>(digest), 16);
+}
+
+std::string PngBytes(char fill)
+{
+    return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, fill);
+}
+
+std::shared_ptr<NetPacket> Header(unsigned requestId, unsigned size)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_AvatarHeaderMessage);
+    AvatarHeaderMessage *header = packet->GetEnvelope()->mutable_avatarheadermessage();
+    header->set_requestid(requestId);
+    header->set_avatartype(netAvatarImagePng);
+    header->set_avatarsize(size);
+    return packet;
+}
+
+// Logs in with an avatar the server does not have, answers its request with the given bytes,
+// and returns the server's last answer (InitAckMessage or ErrorMessage).
+std::shared_ptr<NetPacket> LoginUploading(LobbyTestClient &client, const std::string &name, const std::string &announcedMd5,
+                                          const std::string &bytes, unsigned headerSize)
+{
+    InitMessage init = GuestInit(name);
+    init.set_avatarhash(announcedMd5);
+    EXPECT_TRUE(client.ReceiveType(TavolexMessage::Type_AnnounceMessage));
+    client.Send(*MakePacket(init));
+    std::shared_ptr<NetPacket> request = client.Receive();
+    if (!request || !request->GetEnvelope()->has_avatarrequestmessage())
+        return request;
+    const unsigned requestId = request->GetEnvelope()->avatarrequestmessage().requestid();
+    EXPECT_EQ(request->GetEnvelope()->avatarrequestmessage().avatarhash(), announcedMd5);
+    client.Send(*Header(requestId, headerSize));
+    auto data = EmptyPacket(TavolexMessage::Type_AvatarDataMessage);
+    data->GetEnvelope()->mutable_avatardatamessage()->set_requestid(requestId);
+    data->GetEnvelope()->mutable_avatardatamessage()->set_avatarblock(bytes);
+    client.Send(*data);
+    auto end = EmptyPacket(TavolexMessage::Type_AvatarEndMessage);
+    end->GetEnvelope()->mutable_avatarendmessage()->set_requestid(requestId);
+    client.Send(*end);
+    for (;;) {
+        std::shared_ptr<NetPacket> packet = client.Receive();
+        if (!packet || packet->GetEnvelope()->has_initackmessage() || packet->GetEnvelope()->has_errormessage())
+            return packet;
+    }
+}
+
+bool HasAvatar(LobbyTestClient &client, unsigned playerId)
+{
+    auto info = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    info->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(playerId);
+    client.Send(*info);
+    std::shared_ptr<NetPacket> reply = client.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage);
+    EXPECT_TRUE(reply && reply->GetEnvelope()->playerinforeplymessage().has_playerinfodata());
+    return reply && reply->GetEnvelope()->playerinforeplymessage().playerinfodata().has_avatardata();
+}
+
+TEST(ServerAvatar, UploadIsKeptOnlyWhenItsBytesMatchTheAnnouncedMd5)
+{
+    LobbyTestServer server;
+    const std::string good = PngBytes('a');
+    LobbyTestClient honest(server.Port());
+    std::shared_ptr<NetPacket> ack = LoginUploading(honest, "Honest", Md5(good), good, good.size());
+    ASSERT_TRUE(ack && ack->GetEnvelope()->has_initackmessage());
+    EXPECT_TRUE(HasAvatar(honest, ack->GetEnvelope()->initackmessage().yourplayerid()));
+
+    const std::string other = PngBytes('b');
+    LobbyTestClient forger(server.Port());
+    ack = LoginUploading(forger, "Forger", Md5(PngBytes('c')), other, other.size());
+    ASSERT_TRUE(ack && ack->GetEnvelope()->has_initackmessage());
+    EXPECT_FALSE(HasAvatar(forger, ack->GetEnvelope()->initackmessage().yourplayerid()));
+
+    LobbyTestClient shortOne(server.Port());
+    std::shared_ptr<NetPacket> refused = LoginUploading(shortOne, "Short", Md5(PngBytes('d')), PngBytes('d'), 49);
+    ASSERT_TRUE(refused && refused->GetEnvelope()->has_errormessage()); // fewer bytes than announced: 128
+}
+
+TEST(ServerAvatar, AvatarMessagesBeforeTheServerAsksChangeNothing)
+{
+    LobbyTestServer server;
+    LobbyTestClient client(server.Port());
+    ASSERT_TRUE(client.ReceiveType(TavolexMessage::Type_AnnounceMessage));
+    auto unknown = EmptyPacket(TavolexMessage::Type_UnknownAvatarMessage);
+    unknown->GetEnvelope()->mutable_unknownavatarmessage()->set_requestid(1);
+    client.Send(*unknown);
+    client.Send(*Header(1, 40));
+    client.Send(*MakePacket(GuestInit("Alice")));
+    std::shared_ptr<NetPacket> first = client.Receive();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->GetEnvelope()->has_initackmessage());
+}
+
+} // namespace
