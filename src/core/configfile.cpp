@@ -1,4 +1,5 @@
 #include "core/configfile.h"
+#include "core/atomicfile.h"
 
 #include "core/loghelper.h"
 #include "core/qttoolsinterface.h"
@@ -637,51 +638,16 @@ void ConfigFile::writeBuffer() const
     writeConfigDocument(serialise(doc));
 }
 
-// Written to a private temporary file beside config.xml and renamed over it, so that a
-// crash or a full disk never leaves a truncated file; passwords live in it, so only its
-// owner may read it.
+// Replaced atomically, so that a crash or a full disk never leaves a truncated file;
+// passwords live in it, so only its owner may read it.
 void ConfigFile::writeConfigDocument(const QString &text) const
 {
     const QByteArray bytes = text.toUtf8();
-    std::string tmpl = configFileName + ".XXXXXX";
-    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
-    tmpName.push_back('\0');
-
-    auto fail = [this](int err) {
+    const int err = writeFileAtomically(configFileName, std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                        S_IRUSR | S_IWUSR);
+    if (err != 0)
         internal_log_err("Could not open config file for writing: '" + configFileName + "' (" +
                          std::strerror(err) + ")\n");
-    };
-
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) {
-        fail(errno);
-        return;
-    }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const char *data = bytes.constData();
-    size_t left = static_cast<size_t>(bytes.size());
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && std::rename(tmpName.data(), configFileName.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmpName.data());
-        fail(err);
-    }
 }
 
 ConfigState ConfigFile::getConfigState() const

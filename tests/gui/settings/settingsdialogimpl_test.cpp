@@ -282,15 +282,15 @@ TEST_F(SettingsDialogTest, AvatarChoiceTakesOnlyAValidChoice)
     EXPECT_EQ(dialog().avatarLink(4), before);
 
     // OK without a selection warns and keeps the chooser open; then a built-in avatar is taken.
-    answerBoxes([this] { ui().pushButton_Opponent4Avatar->click(); }, false, [this](QWidget *w) {
+    answerBoxes([this] { ui().pushButton_Opponent4Avatar->click(); }, false, [this](QWidget *) {
         Ui::selectAvatarDialog &chooser = avatars->form();
-        if (chooser.listWidget_defaultAvatars->selectedItems().isEmpty() && boxes.empty()) {
+        if (chooser.listWidget->selectedItems().isEmpty() && boxes.empty()) {
             // Later, so that the answerer is free for the warning that follows.
             QTimer::singleShot(0, chooser.buttonBox, [&chooser] { chooser.buttonBox->button(QDialogButtonBox::Ok)->click(); });
             return;
         }
-        chooser.listWidget_defaultAvatars->setCurrentRow(0);
-        static_cast<QDialog *>(w)->accept();
+        chooser.listWidget->setCurrentRow(0);
+        chooser.buttonBox->button(QDialogButtonBox::Ok)->click();
     });
     EXPECT_EQ(boxes, (std::vector<QString>{"Avatar File Error|Please select an avatar from the list!"}));
     const QString link = dialog().avatarLink(4);

@@ -3,17 +3,22 @@
 #include "core/configfile.h"
 #include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/dialogs/setupdialogflags.h"
+#include "net/avatarmanager.h"
 #include "ui_selectAvatarDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace {
 
-// Built-in avatars live in two folders of the data folder; the list item keeps the path.
-const char *const AvatarFolders[] = {"gfx/avatars/default/people/", "gfx/avatars/default/misc/"};
-constexpr int PathRole = Qt::UserRole;
+const char PeopleFolder[] = "gfx/avatars/default/people/";
+const char MiscFolder[] = "gfx/avatars/default/misc/";
+// The ordered list that the data folder's generator writes beside the pictures: the order
+// of the chooser and of its numbers, the same in every run.
+const char AvatarListFile[] = "gfx/avatars/default/avatarlist.txt";
 
 } // namespace
 
@@ -21,90 +26,167 @@ selectAvatarDialogImpl::selectAvatarDialogImpl(QWidget *parent, ConfigFile *conf
     : QDialog(parent)
     , ui(std::make_unique<Ui::selectAvatarDialog>())
     , myConfig(config)
+    , fileDialog([](QWidget *p, const QString &title, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileName(p, title, folder, filter);
+    })
 {
-    setWindowFlags(setupDialogWindowFlags());
     setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(setupDialogWindowFlags());
     ui->setupUi(this);
     if (myConfig)
-        myAppDataPath = QString::fromUtf8(myConfig->readConfigString("AppDataDir").c_str());
+        myAppDataPath = QString::fromStdString(myConfig->readConfigString("AppDataDir"));
+    ui->pushButton_OpenAvatarFile->setIcon(QIcon(myAppDataPath + QStringLiteral("gfx/gui/misc/fileopen16.png")));
+    ui->listWidget->setViewMode(QListView::IconMode);
+    ui->listWidget->setIconSize(QSize(50, 50));
+    ui->listWidget->setSpacing(20);
+    ui->listWidget->setDragEnabled(false);
+    ui->listWidget->setResizeMode(QListView::Adjust);
 
-    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &selectAvatarDialogImpl::accept);
+    QFile list(myAppDataPath + QLatin1String(AvatarListFile));
+    if (list.open(QIODevice::ReadOnly)) {
+        const QStringList entries = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &entry : entries) {
+            const QString rel = entry.trimmed();
+            if (rel.startsWith(QLatin1String(PeopleFolder)))
+                peopleList << myAppDataPath + rel;
+            else if (rel.startsWith(QLatin1String(MiscFolder)))
+                miscList << myAppDataPath + rel;
+        }
+    }
+
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &selectAvatarDialogImpl::reject);
-    connect(ui->listWidget_defaultAvatars, &QListWidget::itemDoubleClicked, this, &selectAvatarDialogImpl::accept);
-    connect(ui->pushButton_openExternalAvatar, &QPushButton::clicked, this, &selectAvatarDialogImpl::setExternalAvatar);
+    connect(ui->groupBox, &QGroupBox::toggled, ui->listWidget, &QWidget::setEnabled);
+    connect(ui->groupBox, &QGroupBox::toggled, ui->comboBox_avatarViewCategorie, &QWidget::setEnabled);
+    connect(ui->groupBox_2, &QGroupBox::toggled, ui->lineEdit, &QWidget::setEnabled);
+    connect(ui->groupBox_2, &QGroupBox::toggled, ui->pushButton_OpenAvatarFile, &QWidget::setEnabled);
+    connect(ui->groupBox, &QGroupBox::toggled, this, &selectAvatarDialogImpl::toggleGroupBox1);
+    connect(ui->groupBox_2, &QGroupBox::toggled, this, &selectAvatarDialogImpl::toggleGroupBox2);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &selectAvatarDialogImpl::isAccepted);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &selectAvatarDialogImpl::isRejected);
+    connect(ui->pushButton_OpenAvatarFile, &QPushButton::clicked, this, &selectAvatarDialogImpl::setExternalAvatar);
+    connect(ui->listWidget, &QListWidget::doubleClicked, this, &selectAvatarDialogImpl::isAccepted);
+    connect(ui->comboBox_avatarViewCategorie, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &selectAvatarDialogImpl::refreshAvatarView);
+    refreshAvatarView();
 }
 
 selectAvatarDialogImpl::~selectAvatarDialogImpl() = default;
 
 int selectAvatarDialogImpl::exec()
 {
-    ui->lineEdit_externalAvatarPath->clear();
-    refreshAvatarsList();
+    ui->lineEdit->clear();
+    refreshAvatarView();
     return QDialog::exec();
 }
 
-void selectAvatarDialogImpl::refreshAvatarsList()
+void selectAvatarDialogImpl::refreshAvatarView()
 {
-    ui->listWidget_defaultAvatars->clear();
-    for (const char *folder : AvatarFolders) {
-        const QDir dir(myAppDataPath + QLatin1String(folder));
-        for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
-            auto *item = new QListWidgetItem(QIcon(file.filePath()), QString(), ui->listWidget_defaultAvatars);
-            item->setData(PathRole, file.filePath());
-            item->setToolTip(file.fileName());
-        }
+    ui->listWidget->clear();
+    const int category = ui->comboBox_avatarViewCategorie->currentIndex();
+    const QStringList *files = category == 0 ? &peopleList : category == 1 ? &miscList : nullptr;
+    if (!files)
+        return;
+    int number = 0;
+    for (const QString &file : *files) {
+        const QPixmap picture(file);
+        const QIcon icon(picture.isNull() ? QPixmap()
+                                          : picture.scaled(50, 50, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        new MyAvatarListItem(icon, QStringLiteral("No. ") + QString::number(++number), ui->listWidget, file);
     }
+}
+
+void selectAvatarDialogImpl::toggleGroupBox1(bool checked)
+{
+    if (checked)
+        ui->groupBox_2->setChecked(false);
+}
+
+void selectAvatarDialogImpl::toggleGroupBox2(bool checked)
+{
+    if (checked)
+        ui->groupBox->setChecked(false);
 }
 
 void selectAvatarDialogImpl::setExternalAvatar()
 {
-    const QString file = QFileDialog::getOpenFileName(this, tr("Please select your avatar picture"), QDir::homePath(),
-                                                      tr("Images (*.png)"));
-    if (!file.isEmpty())
-        ui->lineEdit_externalAvatarPath->setText(file);
+    if (fileDialogFolder.isEmpty())
+        fileDialogFolder = QDir::homePath();
+    const QString file =
+        fileDialog(this, tr("Select external avatar picture"), fileDialogFolder, tr("Images (*.png *.jpg *.gif)"));
+    if (file.isEmpty())
+        return;
+    ui->lineEdit->setText(file);
+    fileDialogFolder = file;
 }
 
-QString selectAvatarDialogImpl::getAvatarLink() const
+QString selectAvatarDialogImpl::checkExternalFile(const QString &path) const
 {
-    if (ui->radioButton_useDefaultAvatar->isChecked()) {
-        const QList<QListWidgetItem *> selected = ui->listWidget_defaultAvatars->selectedItems();
-        return selected.size() == 1 ? selected.first()->data(PathRole).toString() : QString();
-    }
-    return QFileInfo::exists(ui->lineEdit_externalAvatarPath->text()) ? externalAvatar : QString();
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return tr("The entered avatar picture doesn't exist.\nPlease enter an valid picture!");
+    if (file.size() > MaxAvatarFileSize)
+        return tr("The file size of the chosen picture is too big. (max. 30KB)\nPlease choose a smaller picture!");
+    // The avatar goes to other players, who take it by its type: only a real picture of a
+    // type the avatar store knows is accepted.
+    const AvatarFileType type = AvatarManager::GetAvatarFileType(path.toStdString());
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    const bool formatMatches = (type == AvatarFileTypePng && format == "png") ||
+                               (type == AvatarFileTypeJpg && format == "jpeg") ||
+                               (type == AvatarFileTypeGif && format == "gif");
+    if (!formatMatches || !reader.canRead())
+        return tr("The chosen file is not a PNG, JPEG or GIF picture.\nPlease choose another picture!");
+    return QString();
 }
 
-void selectAvatarDialogImpl::accept()
+void selectAvatarDialogImpl::warn(const QString &text)
+{
+    MyMessageBox::warning(this, tr("Avatar File Error"), text, QMessageBox::Ok);
+}
+
+void selectAvatarDialogImpl::isAccepted()
 {
     settingsCorrect = true;
-    if (ui->radioButton_useDefaultAvatar->isChecked()) {
-        if (ui->listWidget_defaultAvatars->selectedItems().size() != 1) {
-            MyMessageBox::warning(this, tr("Avatar File Error"), tr("Please select an avatar from the list!"),
-                                  QMessageBox::Ok);
+    if (ui->groupBox->isChecked()) {
+        if (ui->listWidget->selectedItems().isEmpty()) {
+            warn(tr("Please select an avatar from the list!"));
             settingsCorrect = false;
         }
-    } else {
-        const QFileInfo file(ui->lineEdit_externalAvatarPath->text());
-        if (ui->lineEdit_externalAvatarPath->text().isEmpty() || !file.exists()) {
-            MyMessageBox::warning(this, tr("Avatar File Error"),
-                                  tr("The entered avatar picture doesn't exist.\nPlease enter an valid picture!"),
-                                  QMessageBox::Ok);
-            settingsCorrect = false;
-        } else if (file.size() > MaxAvatarFileSize) {
-            MyMessageBox::warning(this, tr("Avatar File Error"),
-                                  tr("The file size of the chosen picture is too big. (max. 30KB)\nPlease choose a "
-                                     "smaller picture!"),
-                                  QMessageBox::Ok);
-            settingsCorrect = false;
+    } else if (ui->groupBox_2->isChecked()) {
+        const QString problem = checkExternalFile(ui->lineEdit->text());
+        if (problem.isEmpty()) {
+            externalAvatar = ui->lineEdit->text();
         } else {
-            externalAvatar = ui->lineEdit_externalAvatarPath->text();
+            warn(problem);
+            settingsCorrect = false;
+            externalAvatar.clear();
         }
     }
     if (settingsCorrect)
         QDialog::accept();
 }
 
+void selectAvatarDialogImpl::isRejected()
+{
+    settingsCorrect = false;
+}
+
 void selectAvatarDialogImpl::reject()
 {
     settingsCorrect = false;
     QDialog::reject();
+}
+
+QString selectAvatarDialogImpl::getAvatarLink() const
+{
+    if (ui->groupBox->isChecked()) {
+        const QList<QListWidgetItem *> selected = ui->listWidget->selectedItems();
+        if (selected.size() != 1 || selected.first()->type() != MyAvatarListItem::ItemType)
+            return QString();
+        return static_cast<MyAvatarListItem *>(selected.first())->getMyLink();
+    }
+    if (ui->groupBox_2->isChecked() && QFileInfo::exists(ui->lineEdit->text()))
+        return externalAvatar;
+    return QString();
 }
