@@ -19,10 +19,32 @@ template <typename... Args> void FakeGuiInterface::record(const char *name, cons
     out << name << '(';
     appendArgs(out, args...);
     out << ')';
-    calls.push_back(out.str());
+    {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        calls.push_back(out.str());
+    }
+    callsChanged.notify_all();
 }
 
 int FakeGuiInterface::count(const std::string &prefix) const
+{
+    std::lock_guard<std::mutex> lock(callsMutex);
+    return countLocked(prefix);
+}
+
+std::vector<std::string> FakeGuiInterface::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(callsMutex);
+    return calls;
+}
+
+bool FakeGuiInterface::waitForCount(const std::string &prefix, int n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(callsMutex);
+    return callsChanged.wait_for(lock, timeout, [&] { return countLocked(prefix) >= n; });
+}
+
+int FakeGuiInterface::countLocked(const std::string &prefix) const
 {
     int n = 0;
     for (const std::string &call : calls)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <string>
 #include <vector>
 
@@ -15,7 +19,16 @@ public:
 
     // Number of recorded calls whose text starts with the given prefix ("dealBeRoCards(").
     int count(const std::string &prefix) const;
-    void clear() { calls.clear(); }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        calls.clear();
+    }
+    // For callers on other threads (a network client): a copy taken under the lock, and a
+    // bounded wait until at least n calls start with the prefix.
+    std::vector<std::string> snapshot() const;
+    bool waitForCount(const std::string &prefix, int n,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
 
     void SignalNetClientConnect(int actionID) override;
     void SignalNetClientGameInfo(int actionID) override;
@@ -135,5 +148,9 @@ protected:
     template <typename... Args> void record(const char *name, const Args &...args) const;
 
 private:
+    int countLocked(const std::string &prefix) const;
+
     std::shared_ptr<Session> session;
+    mutable std::mutex callsMutex;
+    mutable std::condition_variable callsChanged;
 };

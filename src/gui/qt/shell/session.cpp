@@ -10,6 +10,8 @@
 #include "engine/local_engine/localenginefactory.h"
 #include "engine/log.h"
 #include "engine/playerdata.h"
+#include "gui/qt/shell/networkclient.h"
+#include "net/client/clientthread.h"
 #include "net/avatarmanager.h"
 
 Session::Session(GuiInterface *g, ConfigFile *c, Log *l)
@@ -92,29 +94,76 @@ void Session::reportNetworkUnavailable(const char *what) const
     qWarning() << "Session:" << what << "is not available in this build";
 }
 
+std::shared_ptr<ClientThread> Session::newClientThread(int type)
+{
+    if (client || !gui)
+        return nullptr;
+    if (!avatarManager) {
+        // The avatar store comes from init; without it no client can run.
+        reportNetworkUnavailable("the network client without an avatar store");
+        gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
+        return nullptr;
+    }
+    gameType = type;
+    return std::make_shared<ClientThread>(*gui, *avatarManager, log);
+}
+
+void Session::holdClient(std::shared_ptr<ClientThread> thread)
+{
+    thread->Run();
+    client = std::make_shared<NetworkClient>(thread);
+}
+
+bool Session::autoLeave() const
+{
+    return config->readConfigInt("NetAutoLeaveGameAfterFinish") == 1;
+}
+
 void Session::startInternetClient()
 {
-    if (client || !gui)
+    std::shared_ptr<ClientThread> thread = newClientThread(GAME_TYPE_INTERNET);
+    if (!thread)
         return;
-    // No network client exists yet: report the failure instead of pretending to connect.
-    reportNetworkUnavailable("the internet client");
-    gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
+    thread->SetClientType(1);
+    thread->Init(config->readConfigString("InternetServerAddress"), config->readConfigString("InternetServerListAddress"),
+                 config->readConfigString("ServerPassword"), config->readConfigInt("InternetServerConfigMode") == 0,
+                 static_cast<unsigned>(config->readConfigInt("InternetServerPort")),
+                 config->readConfigInt("InternetServerUseIpv6") == 1,
+                 config->readConfigInt("InternetServerUseSctp") == 1,
+                 config->readConfigInt("InternetServerUseTls") == 1,
+                 config->readConfigInt("UseAvatarServer") ? config->readConfigString("AvatarServerAddress")
+                                                          : std::string(),
+                 config->readConfigString("MyName"), config->readConfigString("MyAvatar"),
+                 qtTools->stringFromUtf8(config->readConfigString("CacheDir")));
+    holdClient(thread);
 }
 
-void Session::startNetworkClient(const std::string &, unsigned, bool, bool)
+void Session::startNetworkClient(const std::string &address, unsigned port, bool ipv6, bool sctp)
 {
-    if (client || !gui)
+    std::shared_ptr<ClientThread> thread = newClientThread(GAME_TYPE_NETWORK);
+    if (!thread)
         return;
-    reportNetworkUnavailable("the network client");
-    gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
+    thread->Init(address, "", config->readConfigString("ServerPassword"), false, port, ipv6, sctp, false, "",
+                 config->readConfigString("MyName"), config->readConfigString("MyAvatar"),
+                 qtTools->stringFromUtf8(config->readConfigString("CacheDir")));
+    holdClient(thread);
+    thread->SendJoinFirstGame("", autoLeave());
 }
 
-void Session::startNetworkClientForLocalServer(const GameData &)
+void Session::startNetworkClientForLocalServer(const GameData &gameData)
 {
-    if (client || !gui)
+    std::shared_ptr<ClientThread> thread = newClientThread(GAME_TYPE_NETWORK);
+    if (!thread)
         return;
-    reportNetworkUnavailable("the network client");
-    gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
+    const bool ipv6 = config->readConfigInt("ServerUseIpv6") == 1;
+    // The host's own client talks to its own server over loopback.
+    thread->SetVerifyServerCertificate(false);
+    thread->Init(ipv6 ? "::1" : "127.0.0.1", "", config->readConfigString("ServerPassword"), false,
+                 static_cast<unsigned>(config->readConfigInt("ServerPort")), ipv6,
+                 config->readConfigInt("ServerUseSctp") == 1, false, "", config->readConfigString("MyName"),
+                 config->readConfigString("MyAvatar"), qtTools->stringFromUtf8(config->readConfigString("CacheDir")));
+    holdClient(thread);
+    thread->SendCreateGame(gameData, "default", "", autoLeave());
 }
 
 void Session::startNetworkServer(bool)
@@ -150,6 +199,9 @@ void Session::terminateNetworkClient()
     std::shared_ptr<SessionClient> ending = std::move(client);
     client.reset();
     ending->stop();
+    // A client whose thread has not ended stays held, so that the next stop waits again.
+    if (!ending->isStopped())
+        client = ending;
     gameType = GAME_TYPE_NONE;
     currentGame.reset();
 }
@@ -168,23 +220,98 @@ bool Session::pollNetworkServerTerminated()
     return !server;
 }
 
-// Without a network client the requests that go to a server are dropped silently, as they
-// are after the client has been stopped.
-void Session::clientCreateGame(const GameData &, const std::string &, const std::string &) {}
-void Session::clientJoinGame(unsigned, const std::string &, bool) {}
-void Session::clientRejoinGame(unsigned) {}
-void Session::acceptGameInvitation(unsigned) {}
-void Session::rejectGameInvitation(unsigned, int) {}
-void Session::invitePlayerToCurrentGame(unsigned) {}
-void Session::sendStartEvent(bool) {}
-void Session::sendClientPlayerAction() {}
-void Session::kickPlayer(unsigned) {}
-void Session::kickPlayer(const std::string &) {}
-void Session::adminActionCloseGame(unsigned) {}
-void Session::adminActionBanPlayer(unsigned) {}
-void Session::reportBadGameName(unsigned) {}
-void Session::selectServer(unsigned) {}
-void Session::setLogin(const std::string &, const std::string &, bool) {}
+// Without a network client the requests that go to a server are dropped, as they are after
+// the client has been stopped.
+void Session::clientCreateGame(const GameData &gameData, const std::string &name, const std::string &password)
+{
+    if (client)
+        client->createGame(gameData, name, password, autoLeave());
+}
+
+void Session::clientJoinGame(unsigned gameId, const std::string &password, bool spectate)
+{
+    if (client)
+        client->joinGame(gameId, password, autoLeave(), spectate);
+}
+
+void Session::clientRejoinGame(unsigned gameId)
+{
+    if (client)
+        client->rejoinGame(gameId, autoLeave());
+}
+
+void Session::acceptGameInvitation(unsigned gameId)
+{
+    if (client)
+        client->joinGame(gameId, "", autoLeave(), false);
+}
+
+void Session::rejectGameInvitation(unsigned gameId, int reason)
+{
+    if (client)
+        client->rejectGameInvitation(gameId, static_cast<DenyGameInvitationReason>(reason));
+}
+
+void Session::invitePlayerToCurrentGame(unsigned playerId)
+{
+    if (client)
+        client->invitePlayerToCurrentGame(playerId);
+}
+
+void Session::sendStartEvent(bool fillWithComputerPlayers)
+{
+    if (client)
+        client->sendStartEvent(fillWithComputerPlayers);
+}
+
+void Session::sendClientPlayerAction()
+{
+    if (client)
+        client->sendPlayerAction();
+}
+
+void Session::kickPlayer(unsigned playerId)
+{
+    if (client)
+        client->kickPlayer(playerId);
+}
+
+void Session::kickPlayer(const std::string &playerName)
+{
+    unsigned playerId = 0;
+    if (client && client->getPlayerIdFromName(playerName, playerId))
+        client->kickPlayer(playerId);
+}
+
+void Session::adminActionCloseGame(unsigned gameId)
+{
+    if (client)
+        client->adminRemoveGame(gameId);
+}
+
+void Session::adminActionBanPlayer(unsigned playerId)
+{
+    if (client)
+        client->adminBanPlayer(playerId);
+}
+
+void Session::reportBadGameName(unsigned gameId)
+{
+    if (client)
+        client->reportBadGameName(gameId);
+}
+
+void Session::selectServer(unsigned serverId)
+{
+    if (client)
+        client->selectServer(serverId);
+}
+
+void Session::setLogin(const std::string &name, const std::string &password, bool guest)
+{
+    if (client)
+        client->setLogin(name, password, guest);
+}
 
 void Session::sendLeaveCurrentGame()
 {
@@ -242,7 +369,7 @@ void Session::reportBadAvatar(unsigned playerId, const std::string &avatarHash)
 
 bool Session::isClientSpectating() const
 {
-    return false;
+    return client && client->isSpectating();
 }
 
 unsigned Session::getClientCurrentGameId() const
@@ -255,14 +382,19 @@ unsigned Session::getClientUniquePlayerId() const
     return client ? client->getUniquePlayerId() : 0;
 }
 
-unsigned Session::getGameIdOfPlayer(unsigned) const
+unsigned Session::getGameIdOfPlayer(unsigned playerId) const
 {
-    return 0;
+    return client ? client->getGameIdOfPlayer(playerId) : 0;
 }
 
-ServerInfo Session::getClientServerInfo(unsigned) const
+ServerInfo Session::getClientServerInfo(unsigned serverId) const
 {
-    return ServerInfo();
+    return client ? client->getServerInfo(serverId) : ServerInfo();
+}
+
+ServerStats Session::getClientStats() const
+{
+    return client ? client->getStatData() : ServerStats();
 }
 
 GameInfo Session::getClientGameInfo(unsigned gameId) const

@@ -12,6 +12,7 @@
 #include "net/serverinfo.h"
 
 class AvatarManager;
+class ClientThread;
 class QtToolsInterface;
 class ConfigFile;
 class Game;
@@ -103,10 +104,15 @@ public:
     ServerInfo getClientServerInfo(unsigned serverId) const;
     GameInfo getClientGameInfo(unsigned gameId) const;
     PlayerInfo getClientPlayerInfo(unsigned playerId) const;
+    ServerStats getClientStats() const;
     bool getAvatarFile(const MD5Buf &avatar, std::string &fileName);
 
 private:
     void reportNetworkUnavailable(const char *what) const;
+    // A new client thread for a game of the given type, or null when none may start now.
+    std::shared_ptr<ClientThread> newClientThread(int type);
+    void holdClient(std::shared_ptr<ClientThread> thread);
+    bool autoLeave() const;
 
     int gameCounter = 0;
     std::shared_ptr<SessionClient> client;

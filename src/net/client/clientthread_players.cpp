@@ -1,0 +1,160 @@
+// The players of the joined game, the own id and seat, and the session file for rejoining.
+#include "net/client/clientthread.h"
+
+#include <fstream>
+
+#include "core/qttoolsinterface.h"
+#include "engine/clientcallback.h"
+#include "engine/game.h"
+#include "engine/log.h"
+#include "engine/playerdata.h"
+#include "engine/playerinterface.h"
+#include "net/avatarmanager.h"
+
+void ClientThread::SetGameId(unsigned gameId)
+{
+    std::lock_guard<std::mutex> lock(m_curGameIdMutex);
+    m_curGameId = gameId;
+}
+
+unsigned ClientThread::GetGameId() const
+{
+    std::lock_guard<std::mutex> lock(m_curGameIdMutex);
+    return m_curGameId;
+}
+
+void ClientThread::SetGuiPlayerId(unsigned playerId)
+{
+    std::lock_guard<std::mutex> lock(m_guiPlayerIdMutex);
+    m_guiPlayerId = playerId;
+}
+
+unsigned ClientThread::GetGuiPlayerId() const
+{
+    std::lock_guard<std::mutex> lock(m_guiPlayerIdMutex);
+    return m_guiPlayerId;
+}
+
+std::shared_ptr<PlayerData> ClientThread::CreatePlayerData(unsigned playerId, bool isGameAdmin)
+{
+    PlayerInfo info;
+    if (GetCachedPlayerInfo(playerId, info)) {
+        auto playerData = std::make_shared<PlayerData>(playerId, 0, static_cast<PlayerType>(info.ptype),
+                                                       info.isGuest ? playerRightsGuest : playerRightsNormal,
+                                                       isGameAdmin);
+        playerData->SetName(info.playerName);
+        if (info.hasAvatar) {
+            std::string avatarFile;
+            if (m_avatarManager.GetAvatarFileName(info.avatar, avatarFile))
+                playerData->SetAvatarFile(m_qtToolsInterface->stringToUtf8(avatarFile));
+            else
+                RetrieveAvatarIfNeeded(playerId, info);
+        }
+        return playerData;
+    }
+    RequestPlayerInfo(playerId, true);
+    auto playerData =
+        std::make_shared<PlayerData>(playerId, 0, playerTypeHuman, playerRightsNormal, isGameAdmin);
+    playerData->SetName("#" + std::to_string(playerId));
+    return playerData;
+}
+
+void ClientThread::AddPlayerData(std::shared_ptr<PlayerData> playerData)
+{
+    if (!playerData || playerData->GetName().empty())
+        return;
+    m_playerDataList.push_back(playerData);
+    if (playerData->GetUniqueId() == GetGuiPlayerId())
+        GetCallback().SignalNetClientSelfJoined(playerData->GetUniqueId(), playerData->GetName(),
+                                                playerData->IsGameAdmin());
+    else
+        GetCallback().SignalNetClientPlayerJoined(playerData->GetUniqueId(), playerData->GetName(),
+                                                  playerData->IsGameAdmin());
+}
+
+void ClientThread::RemovePlayerData(unsigned playerId, int removeReason)
+{
+    std::shared_ptr<PlayerData> removed;
+    for (auto it = m_playerDataList.begin(); it != m_playerDataList.end(); ++it) {
+        if ((*it)->GetUniqueId() == playerId) {
+            removed = *it;
+            m_playerDataList.erase(it);
+            break;
+        }
+    }
+    if (!removed)
+        return;
+    if (m_game) {
+        std::shared_ptr<PlayerInterface> player = m_game->getPlayerByUniqueId(playerId);
+        if (player)
+            player->setMyStayOnTableStatus(false);
+    }
+    GetCallback().SignalNetClientPlayerLeft(playerId, removed->GetName(), removeReason);
+    if (m_game && m_clientLog)
+        m_clientLog->logPlayerAction(removed->GetName(), removeReason == 205 ? logActionKicked : logActionLeft);
+}
+
+std::shared_ptr<PlayerData> ClientThread::GetPlayerDataByUniqueId(unsigned playerId) const
+{
+    for (const auto &playerData : m_playerDataList)
+        if (playerData->GetUniqueId() == playerId)
+            return playerData;
+    return nullptr;
+}
+
+void ClientThread::SetNewGameAdmin(unsigned playerId)
+{
+    std::shared_ptr<PlayerData> playerData = GetPlayerDataByUniqueId(playerId);
+    if (!playerData)
+        return;
+    playerData->SetGameAdmin(true);
+    GetCallback().SignalNetClientNewGameAdmin(playerId, playerData->GetName());
+    if (m_game && m_clientLog)
+        m_clientLog->logPlayerAction(playerData->GetName(), logActionAdmin);
+}
+
+void ClientThread::MapPlayerDataList()
+{
+    if (IsSpectating()) {
+        m_origGuiPlayerNum = 0;
+        m_playerDataList.sort([](const std::shared_ptr<PlayerData> &a, const std::shared_ptr<PlayerData> &b) {
+            return *a < *b;
+        });
+        return;
+    }
+    std::shared_ptr<PlayerData> me = GetPlayerDataByUniqueId(GetGuiPlayerId());
+    const int ownSeat = me ? me->GetNumber() : 0;
+    m_origGuiPlayerNum = ownSeat;
+    const int n = m_startData.numberOfPlayers;
+    PlayerDataList mapped;
+    for (const auto &playerData : m_playerDataList) {
+        auto copy = std::make_shared<PlayerData>(*playerData);
+        if (n > 0)
+            copy->SetNumber(((n + playerData->GetNumber() - ownSeat) % n + n) % n);
+        mapped.push_back(copy);
+    }
+    mapped.sort([](const std::shared_ptr<PlayerData> &a, const std::shared_ptr<PlayerData> &b) { return *a < *b; });
+    m_playerDataList.swap(mapped);
+}
+
+// Without a cache folder there is no session file (never one in the working folder).
+void ClientThread::WriteSessionGuidToFile() const
+{
+    if (GetContext().cacheDir.empty())
+        return;
+    std::ofstream out(GetContext().cacheDir + "guid.tmp", std::ios::binary | std::ios::trunc);
+    if (out)
+        out.write(GetContext().sessionGuid.data(), static_cast<std::streamsize>(GetContext().sessionGuid.size()));
+}
+
+void ClientThread::ReadSessionGuidFromFile()
+{
+    if (GetContext().cacheDir.empty())
+        return;
+    std::ifstream in(GetContext().cacheDir + "guid.tmp", std::ios::binary);
+    if (!in)
+        return;
+    std::string guid(16, '\0');
+    in.read(&guid[0], 16);
+    GetContext().sessionGuid = guid;
+}
