@@ -77,11 +77,12 @@ protected:
         addPlayer(1, "Me", "de");
         session = window->getSession();
         session->attachNetworkClient(client, Session::GAME_TYPE_INTERNET);
-        lobby = new gameLobbyDialogImpl(window.get(), config.get());
+        // The start window's own lobby, already wired to its reports: a second one would
+        // answer every report twice.
+        lobby = window->getLobbyDialog();
         lobby->setMyW(table);
         lobby->setSession(session);
         lobby->setRequests(std::make_unique<RecordingLobbyRequests>(requests));
-        connectLobbyToStartWindow(window.get(), lobby);
         lobby->clearDialog();
     }
 

@@ -55,7 +55,7 @@ TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)
     EXPECT_TRUE(ui.actionQuit->isEnabled());
     EXPECT_TRUE(ui.pushButton_Logs->isEnabled());
     EXPECT_TRUE(ui.actionConfigure_Tavolex->isEnabled());
-    // Network games and the lobby need windows that do not exist yet.
+    // Network games and the lobby wait for the game server.
     for (QPushButton *b : {ui.pushButtonInternet_Game, ui.pushButton_Create_Network_Game,
                            ui.pushButton_Join_Network_Game})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();

@@ -17,6 +17,14 @@
 #include "engine/log.h"
 #include "engine/playerinterface.h"
 #include "gui/qt/dialogs/abouttavoleximpl.h"
+#include "gui/qt/dialogs/connecttoserverdialogimpl.h"
+#include "gui/qt/dialogs/createnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/internetgamelogindialogimpl.h"
+#include "gui/qt/dialogs/joinnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/serverlistdialogimpl.h"
+#include "gui/qt/dialogs/startnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/timeoutmsgboximpl.h"
+#include "gui/qt/lobby/gamelobbydialogimpl.h"
 #include "gui/qt/gamelog/logfiledialog.h"
 #include "gui/qt/dialogs/mymessagebox.h"
 #include "gui/qt/dialogs/newgamedialogimpl.h"
@@ -67,10 +75,20 @@ startWindowImpl::startWindowImpl(ConfigFile *config, Log *log)
     setStatusBar(nullptr);
     applyStyleSheets(dataDir);
 
+    connect(ui->actionAbout_Tavolex, &QAction::triggered, this, &startWindowImpl::callAboutTavolexDialog);
+    connect(ui->actionConfigure_Tavolex, &QAction::triggered, this, [this] { callSettingsDialog(false); });
+    createDialogs();
+    wireUserCommands();
+    wireNetworkReports();
+    disableNetworkCommands();
+
+    show();
+    checkForFirstStartAfterUpdated();
+}
+
+void startWindowImpl::createDialogs()
+{
     myNewGameDialog = new newGameDialogImpl(this, myConfig);
-    myAboutDialog = new aboutTavolexImpl(this, myConfig);
-    myLogFileDialog = new LogFileDialog(this, myConfig);
-    myLogFileDialog->setGuiLog(myGuiInterface->getGuiLog());
     mySelectAvatarDialog = new selectAvatarDialogImpl(this, myConfig);
     mySettingsDialog = new settingsDialogImpl(this, myConfig, mySelectAvatarDialog);
     // The factory reset ends the program at once: the network threads stop and the game
@@ -81,24 +99,50 @@ startWindowImpl::startWindowImpl(ConfigFile *config, Log *log)
         if (myLog)
             myLog->flushLog();
     });
+    myJoinNetworkGameDialog = new joinNetworkGameDialogImpl(this, myConfig);
+    myConnectToServerDialog = new connectToServerDialogImpl(this);
+    myStartNetworkGameDialog = new startNetworkGameDialogImpl(this, myConfig);
+    myCreateNetworkGameDialog = new createNetworkGameDialogImpl(this, myConfig);
+    myAboutDialog = new aboutTavolexImpl(this, myConfig);
+    myGameLobbyDialog = new gameLobbyDialogImpl(this, myConfig);
+    myLogFileDialog = new LogFileDialog(this, myConfig);
 
-    wireNetworkReports();
-    connect(ui->actionAbout_Tavolex, &QAction::triggered, this, &startWindowImpl::callAboutTavolexDialog);
+    myStartNetworkGameDialog->setMyW(table());
+    myGameLobbyDialog->setMyW(table());
+    myLogFileDialog->setGuiLog(myGuiInterface->getGuiLog());
+    installCreateGamePrompt();
+
+    myTimeoutMsgBox = new timeoutMsgBoxImpl(this);
+    myServerListDialog = new serverListDialogImpl(this, this, myConfig);
+    myServerListDialog->setConnectToServerDialog(myConnectToServerDialog);
+    myInternetGameLoginDialog = new internetGameLoginDialogImpl(this, myConfig);
+}
+
+void startWindowImpl::wireUserCommands()
+{
     connect(ui->actionStart_Local_Game, &QAction::triggered, this, &startWindowImpl::callNewGameDialog);
     connect(ui->pushButtonStart_Local_Game, &QPushButton::clicked, this, &startWindowImpl::callNewGameDialog);
+    connect(ui->actionInternet_Game, &QAction::triggered, this, &startWindowImpl::joinGameLobby);
+    connect(ui->pushButtonInternet_Game, &QPushButton::clicked, this, &startWindowImpl::joinGameLobby);
+    connect(ui->actionCreate_Network_Game, &QAction::triggered, this, &startWindowImpl::callCreateNetworkGameDialog);
+    connect(ui->pushButton_Create_Network_Game, &QPushButton::clicked, this,
+            &startWindowImpl::callCreateNetworkGameDialog);
+    connect(ui->actionJoin_Network_Game, &QAction::triggered, this, &startWindowImpl::callJoinNetworkGameDialog);
+    connect(ui->pushButton_Join_Network_Game, &QPushButton::clicked, this, &startWindowImpl::callJoinNetworkGameDialog);
     connect(ui->pushButton_Logs, &QPushButton::clicked, this, &startWindowImpl::callLogFileDialog);
-    connect(ui->actionConfigure_Tavolex, &QAction::triggered, this, [this] { callSettingsDialog(false); });
-    disableNetworkCommands();
+}
 
-    show();
-    checkForFirstStartAfterUpdated();
+gameTableImpl *startWindowImpl::table() const
+{
+    return myGuiInterface->getGameTable();
 }
 
 startWindowImpl::~startWindowImpl()
 {
-    // The session's game reports to the wrapper, so the session goes first.
-    mySession.reset();
+    // The internal server reports to the front end's wrapper, and the front end's game to
+    // that wrapper too: both go before the wrapper.
     myServerGuiInterface.reset();
+    mySession.reset();
     myGuiInterface.reset();
 }
 
@@ -129,8 +173,8 @@ void startWindowImpl::applyStyleSheets(const QString &dataDir)
     }
 }
 
-// The internet lobby and network games come with the network client, the game
-// server and their windows; until then their commands are shown but cannot be chosen. The
+// The internet lobby and network games need the game server as well as the client and the
+// windows, which are wired; until it runs, their commands are shown but cannot be chosen. The
 // Logs action is in no menu and is never connected: the log files open from their button.
 void startWindowImpl::disableNetworkCommands()
 {
@@ -234,6 +278,9 @@ void startWindowImpl::callSettingsDialog(bool gameIsRunning)
 void startWindowImpl::stopNetwork()
 {
     mySession->terminateNetworkClient();
+    if (myServerGuiInterface)
+        if (std::shared_ptr<Session> server = myServerGuiInterface->getSession())
+            server->terminateNetworkServer();
 }
 
 void startWindowImpl::startNewLocalGame(newGameDialogImpl *dialog)
@@ -241,6 +288,7 @@ void startWindowImpl::startNewLocalGame(newGameDialogImpl *dialog)
     gameTableImpl *table = myGuiInterface->getGameTable();
     hide();
     table->show();
+    stopConnectionMonitoring();
     stopNetwork();
 
     const GameData gameData = dialog ? LocalGameSetup::fromDialog(*dialog) : LocalGameSetup::fromConfig(myConfig);

@@ -20,8 +20,18 @@ class QRect;
 class QScreen;
 class Session;
 class aboutTavolexImpl;
+class changeContentDialogImpl;
+class connectToServerDialogImpl;
+class createNetworkGameDialogImpl;
+class gameLobbyDialogImpl;
+class gameTableImpl;
 class guiLog;
+class internetGameLoginDialogImpl;
+class joinNetworkGameDialogImpl;
 class newGameDialogImpl;
+class serverListDialogImpl;
+class startNetworkGameDialogImpl;
+class timeoutMsgBoxImpl;
 namespace Ui {
 class startWindow;
 }
@@ -51,6 +61,14 @@ public:
     aboutTavolexImpl *getAboutDialog() const { return myAboutDialog; }
     LogFileDialog *getLogFileDialog() const { return myLogFileDialog; }
     settingsDialogImpl *getSettingsDialog() const { return mySettingsDialog; }
+    joinNetworkGameDialogImpl *getJoinNetworkGameDialog() const { return myJoinNetworkGameDialog; }
+    connectToServerDialogImpl *getConnectToServerDialog() const { return myConnectToServerDialog; }
+    startNetworkGameDialogImpl *getStartNetworkGameDialog() const { return myStartNetworkGameDialog; }
+    createNetworkGameDialogImpl *getCreateNetworkGameDialog() const { return myCreateNetworkGameDialog; }
+    gameLobbyDialogImpl *getLobbyDialog() const { return myGameLobbyDialog; }
+    timeoutMsgBoxImpl *getTimeoutMsgBox() const { return myTimeoutMsgBox; }
+    serverListDialogImpl *getServerListDialog() const { return myServerListDialog; }
+    internetGameLoginDialogImpl *getInternetGameLoginDialog() const { return myInternetGameLoginDialog; }
 
 signals:
     void signalShowClientDialog();
@@ -104,7 +122,19 @@ public slots:
     void callLogFileDialog();
     // gameIsRunning: opened from the table during a game.
     void callSettingsDialog(bool gameIsRunning);
+    void callGameLobbyDialog();
+    void callCreateNetworkGameDialog();
+    void callJoinNetworkGameDialog();
+    void showLobbyDialog();
+    void callInternetGameLoginDialog();
+    void callRejoinPossibleDialog(unsigned gameId);
+    void joinGameLobby();
+    void showClientDialog();
+    void showNetworkStartDialog();
     void startNewLocalGame(newGameDialogImpl *dialog);
+    void showTimeoutDialog(int reason, unsigned remainingSec);
+    void hideTimeoutDialog();
+    void networkStart(std::shared_ptr<Game> game);
     QStringList getPlayerNicksList();
     QString checkForFirstStartAfterUpdated();
 
@@ -127,9 +157,21 @@ protected:
 private:
     void relayout();
     void applyStyleSheets(const QString &dataDir);
+    void createDialogs();
+    void wireUserCommands();
     void disableNetworkCommands();
     void stopNetwork();
     void wireNetworkReports();
+    // Gives the lobby and the waiting room the front end's Session.
+    void handSessionToNetworkWindows();
+    void lobbyFinished(int result);
+    // Asks for another nick or game name after the server refused one; true when stored.
+    bool askForOtherContent(int dialogType);
+    gameTableImpl *table() const;
+    // The lobby's Create Game question: the create-internet-game dialog, read when accepted.
+    void installCreateGamePrompt();
+    // Makes the internal server's front end and Session on the first hosting.
+    std::shared_ptr<Session> serverSession();
     // Ends the network client and closes what shows its game after an error.
     void closeNetworkWindows();
 
@@ -147,6 +189,14 @@ private:
     LogFileDialog *myLogFileDialog = nullptr;
     selectAvatarDialogImpl *mySelectAvatarDialog = nullptr;
     settingsDialogImpl *mySettingsDialog = nullptr;
+    joinNetworkGameDialogImpl *myJoinNetworkGameDialog = nullptr;
+    connectToServerDialogImpl *myConnectToServerDialog = nullptr;
+    startNetworkGameDialogImpl *myStartNetworkGameDialog = nullptr;
+    createNetworkGameDialogImpl *myCreateNetworkGameDialog = nullptr;
+    gameLobbyDialogImpl *myGameLobbyDialog = nullptr;
+    timeoutMsgBoxImpl *myTimeoutMsgBox = nullptr;
+    serverListDialogImpl *myServerListDialog = nullptr;
+    internetGameLoginDialogImpl *myInternetGameLoginDialog = nullptr;
 
     // A release notice kept for the next internet login.
     MyMessageBox *myPendingNoticeBox = nullptr;

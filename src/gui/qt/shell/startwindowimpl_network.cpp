@@ -3,49 +3,98 @@
 #include <QAbstractButton>
 
 #include "engine/guiinterface.h"
+#include "gui/qt/chat/chattools.h"
+#include "gui/qt/dialogs/changecontentdialogimpl.h"
+#include "gui/qt/dialogs/connecttoserverdialogimpl.h"
+#include "gui/qt/dialogs/internetgamelogindialogimpl.h"
 #include "gui/qt/dialogs/mymessagebox.h"
+#include "gui/qt/dialogs/serverlistdialogimpl.h"
+#include "gui/qt/dialogs/startnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/timeoutmsgboximpl.h"
+#include "gui/qt/lobby/gamelobbydialogimpl.h"
+#include "gui/qt/lobby/lobbywiring.h"
 #include "gui/qt/gametable/gametableimpl.h"
 #include "gui/qt/shell/connectionwatch.h"
 #include "gui/qt/shell/networkreporttexts.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
 
+// Where one report has several receivers they run in the order of these connections: the
+// waiting room before the lobby, the lobby before the connection watch, except for lobby
+// players joining and leaving, which the watch hears first.
 void startWindowImpl::wireNetworkReports()
 {
-    myConnectionWatch = new ConnectionWatch(this);
-    connect(myConnectionWatch, &ConnectionWatch::connectionLost, this, &startWindowImpl::showConnectionLostDialog);
+    using S = startWindowImpl;
+    startNetworkGameDialogImpl *room = myStartNetworkGameDialog;
+    connect(this, &S::signalShowClientDialog, this, &S::showClientDialog);
+    connect(this, &S::signalNetClientConnect, myConnectToServerDialog, &connectToServerDialogImpl::refresh);
+    connect(this, &S::signalNetClientGameInfo, room, &startNetworkGameDialogImpl::refresh);
+    connect(this, &S::signalNetClientGameInfo, myGameLobbyDialog, &gameLobbyDialogImpl::refresh);
+    connect(this, &S::signalNetClientServerListShow, myServerListDialog, &serverListDialogImpl::exec);
+    connect(this, &S::signalNetClientServerListClear, myServerListDialog, &serverListDialogImpl::clearList);
+    connect(this, &S::signalNetClientServerListAdd, myServerListDialog, &serverListDialogImpl::addServerItem);
+    connect(this, &S::signalNetClientLoginShow, this, &S::callInternetGameLoginDialog);
+    connect(this, &S::signalNetClientRejoinPossible, this, &S::callRejoinPossibleDialog);
+    connect(this, &S::signalNetClientSelfJoined, room, &startNetworkGameDialogImpl::joinedNetworkGame);
+    connect(this, &S::signalNetClientPlayerJoined, room, &startNetworkGameDialogImpl::addConnectedPlayer);
+    connect(this, &S::signalNetClientPlayerChanged, room, &startNetworkGameDialogImpl::updatePlayer);
+    connect(this, &S::signalNetClientPlayerLeft, room, &startNetworkGameDialogImpl::removePlayer);
+    connect(this, &S::signalNetClientNewGameAdmin, room, &startNetworkGameDialogImpl::newGameAdmin);
+    connect(this, &S::signalNetClientGameListNew, room, &startNetworkGameDialogImpl::gameCreated);
+    ChatTools *roomChat = room->getMyChat();
+    connect(this, &S::signalNetClientLobbyChatMsg, roomChat,
+            [roomChat](const QString &nick, const QString &msg) { roomChat->receiveMessage(nick, msg); });
+    connect(this, &S::signalNetClientPrivateChatMsg, roomChat, &ChatTools::privateMessage);
+    connect(this, &S::signalLobbyPlayerJoined, this, &S::updateServerActivity);
+    connect(this, &S::signalLobbyPlayerLeft, this, &S::updateServerActivity);
 
-    connect(this, &startWindowImpl::signalNetClientError, this, &startWindowImpl::networkError);
-    connect(this, &startWindowImpl::signalNetServerError, this, &startWindowImpl::networkError);
-    connect(this, &startWindowImpl::signalNetClientNotification, this, &startWindowImpl::networkNotification);
-    connect(this, &startWindowImpl::signalNetClientRemovedFromGame, this, &startWindowImpl::networkNotification);
-    connect(this, qOverload<QString>(&startWindowImpl::signalNetClientMsgBox), this,
-            qOverload<QString>(&startWindowImpl::networkMessage));
-    connect(this, qOverload<unsigned>(&startWindowImpl::signalNetClientMsgBox), this,
-            qOverload<unsigned>(&startWindowImpl::networkMessage));
-    connect(this, &startWindowImpl::signalNetClientStatsUpdate, this, &startWindowImpl::handleStatsUpdate);
+    // The lobby's own share: the game list, its game, the lobby players, invitations, chat.
+    connectLobbyToStartWindow(this, myGameLobbyDialog);
 
+    connect(this, &S::signalNetClientStatsUpdate, this, &S::handleStatsUpdate);
     // Reports that prove the server is still there. Chat in the lobby or in private, the
     // server list, login and errors do not.
-    connect(this, &startWindowImpl::signalNetClientGameListNew, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientGameListRemove, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalLobbyPlayerJoined, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalLobbyPlayerLeft, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientGameInfo, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientGameChatMsg, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientGameStart, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientPlayerJoined, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientPlayerLeft, this, &startWindowImpl::updateServerActivity);
-    connect(this, &startWindowImpl::signalNetClientShowTimeoutDialog, this, &startWindowImpl::updateServerActivity);
+    connect(this, &S::signalNetClientGameListNew, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientGameListRemove, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientGameInfo, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientGameChatMsg, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientGameStart, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientPlayerJoined, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientPlayerLeft, this, &S::updateServerActivity);
+    connect(this, &S::signalNetClientShowTimeoutDialog, this, &S::updateServerActivity);
+    if (ChatTools *tableChat = table()->getChat())
+        connect(this, &S::signalNetClientGameChatMsg, tableChat,
+                [tableChat](const QString &nick, const QString &msg) { tableChat->receiveMessage(nick, msg); });
+    connect(this, qOverload<QString>(&S::signalNetClientMsgBox), this, qOverload<QString>(&S::networkMessage));
+    connect(this, qOverload<unsigned>(&S::signalNetClientMsgBox), this, qOverload<unsigned>(&S::networkMessage));
+    connect(this, &S::signalNetClientShowTimeoutDialog, this, &S::showTimeoutDialog);
+    connect(this, &S::signalNetClientError, this, &S::networkError);
+    connect(this, &S::signalNetClientNotification, this, &S::networkNotification);
+    connect(this, &S::signalNetServerError, this, &S::networkError);
+    connect(this, &S::signalNetClientRemovedFromGame, this, &S::networkNotification);
+    connect(this, &S::signalNetClientGameStart, this, &S::networkStart);
+
+    myConnectionWatch = new ConnectionWatch(this);
+    connect(myConnectionWatch, &ConnectionWatch::connectionLost, this, &S::showConnectionLostDialog);
 }
 
+// After an error nothing of the network game stays open: a flow waiting in one of these
+// dialogs goes on with its not-accepted branch.
 void startWindowImpl::closeNetworkWindows()
 {
     mySession->terminateNetworkClient();
-    if (gameTableImpl *table = myGuiInterface->getGameTable()) {
-        table->stopTimer();
-        table->close();
-    }
+    table()->stopTimer();
+    myGameLobbyDialog->reject();
+    myConnectToServerDialog->reject();
+    myStartNetworkGameDialog->reject();
+    table()->close();
+    myInternetGameLoginDialog->reject();
+}
+
+bool startWindowImpl::askForOtherContent(int dialogType)
+{
+    changeContentDialogImpl dialog(this, myConfig, static_cast<changeContentDialogImpl::DialogType>(dialogType));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
@@ -53,6 +102,7 @@ void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
     if (myConnectionLostDialogOpen)
         return;
     stopConnectionMonitoring();
+    myTimeoutMsgBox->hide();
 
     // Removed from the server: the client goes before the user reads why.
     if (errorID >= 118 && errorID <= 121)
@@ -63,9 +113,11 @@ void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
         MyMessageBox box(QMessageBox::Warning, tr("Network Error"), text, QMessageBox::Close, this);
         box.setTextFormat(Qt::RichText);
         box.exec();
-    } else if (errorID != 106 && errorID != 107) {
-        // 106 and 107 (nick in use or not valid) ask for another nick in the change-content
-        // dialog, which the network dialogs provide; until then nothing is shown for them.
+    } else if (errorID == 106 || errorID == 107) {
+        // The nick was refused: another one is stored for the next attempt.
+        askForOtherContent(errorID == 106 ? changeContentDialogImpl::NET_NICK_IN_USE
+                                          : changeContentDialogImpl::NET_NICK_INVALID);
+    } else {
         MyMessageBox::warning(this, tr("Network Error"), text, QMessageBox::Close, QMessageBox::NoButton);
     }
     closeNetworkWindows();
@@ -75,6 +127,7 @@ void startWindowImpl::networkNotification(int notificationId)
 {
     if (myConnectionLostDialogOpen)
         return;
+    myTimeoutMsgBox->hide();
     const QString text = NetworkReportTexts::notificationText(notificationId);
     if (notificationId == 231 || notificationId == 232) {
         // Shown once, before the next internet login question; a newer notice replaces it.
@@ -89,8 +142,23 @@ void startWindowImpl::networkNotification(int notificationId)
         myPendingNoticeFlag = true;
         return;
     }
-    if (!text.isEmpty())
+    if (notificationId == 216 || notificationId == 217) {
+        // The game name was refused: with a new one stored the lobby creates the game again.
+        if (askForOtherContent(notificationId == 216 ? changeContentDialogImpl::NET_GAME_NAME_IN_USE
+                                                     : changeContentDialogImpl::NET_GAME_NAME_FORBIDDEN))
+            if (auto *create = myGameLobbyDialog->findChild<QAbstractButton *>(QStringLiteral("pushButton_CreateGame")))
+                create->click();
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    // The game started without this slow player: the lobby stops waiting for it.
+    if (notificationId == 207)
+        myGameLobbyDialog->stopWaitStartGameMsgBoxTimer();
+    const int answer =
         MyMessageBox::warning(this, tr("Network Notification"), text, QMessageBox::Close, QMessageBox::NoButton);
+    if (notificationId == 207 && answer == QMessageBox::Close)
+        myGameLobbyDialog->hideWaitStartGameMsgBox();
 }
 
 void startWindowImpl::networkMessage(QString msg)
@@ -115,8 +183,9 @@ void startWindowImpl::updateServerActivity()
     myConnectionWatch->serverActivity();
 }
 
-void startWindowImpl::handleStatsUpdate(ServerStats /*stats*/)
+void startWindowImpl::handleStatsUpdate(ServerStats stats)
 {
+    myGameLobbyDialog->updateStats(stats);
     updateServerActivity();
 }
 
@@ -131,8 +200,7 @@ void startWindowImpl::showConnectionLostDialog()
         return;
     myConnectionLostDialogOpen = true;
     stopConnectionMonitoring();
-    if (gameTableImpl *table = myGuiInterface->getGameTable())
-        table->stopTimer();
+    table()->stopTimer();
     mySession->terminateNetworkClient();
     MyMessageBox::warning(this, tr("Connection Lost"),
                           tr("The connection to the server was lost.\nPlease reconnect to continue."),

@@ -1,0 +1,454 @@
+#include "core/configfile.h"
+#include "engine/guiinterface.h"
+#include "gui/qt/dialogs/changecontentdialogimpl.h"
+#include "gui/qt/dialogs/connecttoserverdialogimpl.h"
+#include "gui/qt/dialogs/createinternetgamedialogimpl.h"
+#include "gui/qt/dialogs/createnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/internetgamelogindialogimpl.h"
+#include "gui/qt/dialogs/joinnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/mymessagebox.h"
+#include "gui/qt/dialogs/serverlistdialogimpl.h"
+#include "gui/qt/dialogs/startnetworkgamedialogimpl.h"
+#include "gui/qt/dialogs/timeoutmsgboximpl.h"
+#include "gui/qt/gametable/gametableimpl.h"
+#include "gui/qt/lobby/gamelobbydialogimpl.h"
+#include "gui/qt/shell/connectionwatch.h"
+#include "gui/qt/shell/session.h"
+#include "gui/qt/shell/startwindowimpl.h"
+#include "fakesessionclient.h"
+#include "startwindowfixture.h"
+#include "ui_startWindow.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTcpServer>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A client that also writes down the lobby requests of the flows.
+class RecordingClient : public FakeSessionClient
+{
+public:
+    void rejoinGame(unsigned gameId, bool) override { calls.push_back("rejoin(" + std::to_string(gameId) + ")"); }
+    void setLogin(const std::string &name, const std::string &password, bool guest) override
+    {
+        calls.push_back("login(" + name + "," + password + "," + (guest ? "guest" : "user") + ")");
+    }
+};
+
+bool showsText(QWidget *window, const QString &text)
+{
+    for (const QTextBrowser *browser : window->findChildren<QTextBrowser *>())
+        if (browser->toPlainText().contains(text))
+            return true;
+    return false;
+}
+
+// A loopback port on which nobody listens: connecting to it fails at once.
+unsigned closedLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const unsigned port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+class StartWindowFlowTest : public StartWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        StartWindowFixture::SetUp();
+        makeWindow();
+        client = std::make_shared<RecordingClient>();
+    }
+
+    void attachClient(int type = Session::GAME_TYPE_INTERNET)
+    {
+        window->getSession()->attachNetworkClient(client, type);
+    }
+
+    // Runs `step`; every modal window that comes up is written down by class (message boxes
+    // as "box:<text>") and handed to `answer`, which must close it. A window still up after
+    // ten seconds is rejected, so that no test can hang.
+    std::vector<QString> modalsOf(const std::function<void()> &step, const std::function<void(QWidget *)> &answer)
+    {
+        std::vector<QString> seen;
+        QWidget *last = nullptr;
+        QObject scope;
+        QDeadlineTimer deadline(10000);
+        ModalAnswerer answerer([&](QWidget *modal) {
+            if (modal == last) {
+                if (deadline.hasExpired())
+                    if (auto *dialog = qobject_cast<QDialog *>(modal))
+                        dialog->reject();
+                return;
+            }
+            last = modal;
+            // A dialog made anew may come up at the address of the one before.
+            QObject::connect(modal, &QObject::destroyed, &scope, [&] { last = nullptr; });
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                seen.push_back("box:" + box->text());
+            else
+                seen.push_back(modal->metaObject()->className());
+            answer(modal);
+        });
+        step();
+        return seen;
+    }
+
+    static void closeBoxes(QWidget *modal)
+    {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    }
+
+    // The connection progress is left to the client's reports.
+    static void closeAllButProgress(QWidget *modal)
+    {
+        if (!qobject_cast<connectToServerDialogImpl *>(modal))
+            closeBoxes(modal);
+    }
+
+    gameTableImpl *table() const { return window->getGuiInterface()->getGameTable(); }
+
+    std::shared_ptr<RecordingClient> client;
+};
+
+TEST_F(StartWindowFlowTest, GameInfoReachesWaitingRoomThenLobbyThenTheWatch)
+{
+    window->showLobbyDialog();
+    gameLobbyDialogImpl *lobby = window->getLobbyDialog();
+    ASSERT_TRUE(lobby->isVisible());
+    bool roomFirst = false;
+    bool watchLater = false;
+    QObject::connect(lobby, &QDialog::finished, [&] {
+        roomFirst = window->getStartNetworkGameDialog()->isStartPending();
+        watchLater = !window->connectionWatch()->isActive();
+    });
+
+    emit window->signalNetClientGameInfo(9);
+
+    EXPECT_TRUE(roomFirst);
+    EXPECT_TRUE(watchLater);
+    EXPECT_TRUE(window->connectionWatch()->isActive());
+    // The lobby finished with a started game: the table takes over from the start window.
+    EXPECT_FALSE(lobby->isVisible());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(StartWindowFlowTest, ReportsReachTheirWindows)
+{
+    attachClient();
+    gameLobbyDialogImpl *lobby = window->getLobbyDialog();
+    startNetworkGameDialogImpl *room = window->getStartNetworkGameDialog();
+
+    emit window->signalNetClientSelfJoined(5, "Ann", true);
+    EXPECT_EQ(room->getOwnPlayerId(), 5u);
+    EXPECT_TRUE(room->isAdmin());
+    EXPECT_TRUE(lobby->isInGame());
+
+    emit window->signalNetClientLobbyChatMsg("Bob", "hello lobby");
+    EXPECT_TRUE(showsText(room, "hello lobby"));
+    EXPECT_TRUE(showsText(lobby, "hello lobby"));
+    EXPECT_FALSE(window->connectionWatch()->isActive());
+
+    emit window->signalNetClientGameChatMsg("Bob", "hello table");
+    EXPECT_TRUE(showsText(table(), "hello table"));
+    EXPECT_TRUE(window->connectionWatch()->isActive());
+
+    const int games = lobby->getGameListModel()->rowCount();
+    emit window->signalNetClientGameListNew(7);
+    EXPECT_EQ(lobby->getGameListModel()->rowCount(), games + 1);
+    emit window->signalNetClientGameListRemove(7);
+    EXPECT_EQ(lobby->getGameListModel()->rowCount(), games);
+
+    const int nicks = lobby->getNickListModel()->rowCount();
+    emit window->signalLobbyPlayerJoined(9, "Cid");
+    EXPECT_EQ(lobby->getNickListModel()->rowCount(), nicks + 1);
+
+    auto *servers = window->getServerListDialog()->findChild<QTreeWidget *>();
+    ASSERT_NE(servers, nullptr);
+    emit window->signalNetClientServerListAdd(1);
+    emit window->signalNetClientServerListAdd(2);
+    EXPECT_EQ(servers->topLevelItemCount(), 2);
+    emit window->signalNetClientServerListClear();
+    EXPECT_EQ(servers->topLevelItemCount(), 0);
+}
+
+TEST_F(StartWindowFlowTest, AnErrorClosesEveryNetworkWindow)
+{
+    attachClient();
+    window->showLobbyDialog();
+    table()->show();
+    emit window->signalNetClientShowTimeoutDialog(1, 20);
+    ASSERT_TRUE(window->getTimeoutMsgBox()->isVisible());
+
+    const auto modals = modalsOf([&] { emit window->signalNetClientError(14, 0); }, closeBoxes);
+
+    ASSERT_EQ(modals.size(), 1u);
+    EXPECT_EQ(modals[0], "box:The connection to the server was lost.");
+    EXPECT_FALSE(window->getTimeoutMsgBox()->isVisible());
+    EXPECT_FALSE(window->getLobbyDialog()->isVisible());
+    EXPECT_FALSE(table()->isVisible());
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+    EXPECT_EQ(client->count("stop"), 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(StartWindowFlowTest, RefusedNamesAskForAnotherOne)
+{
+    struct Case
+    {
+        bool notification;
+        int id;
+        changeContentDialogImpl::DialogType type;
+    };
+    const Case cases[] = {
+        {false, 106, changeContentDialogImpl::NET_NICK_IN_USE},
+        {false, 107, changeContentDialogImpl::NET_NICK_INVALID},
+        {true, 216, changeContentDialogImpl::NET_GAME_NAME_IN_USE},
+        {true, 217, changeContentDialogImpl::NET_GAME_NAME_FORBIDDEN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        client = std::make_shared<RecordingClient>();
+        attachClient();
+        std::vector<int> types;
+        const auto modals = modalsOf(
+            [&] {
+                if (c.notification)
+                    emit window->signalNetClientNotification(c.id);
+                else
+                    emit window->signalNetClientError(c.id, 0);
+            },
+            [&](QWidget *modal) {
+                if (auto *change = qobject_cast<changeContentDialogImpl *>(modal)) {
+                    types.push_back(change->dialogType());
+                    change->findChild<QLineEdit *>()->setText("Another Name");
+                    change->accept();
+                } else {
+                    closeBoxes(modal);
+                }
+            });
+        ASSERT_EQ(types.size(), 1u);
+        EXPECT_EQ(types[0], c.type);
+        // No box for these; a refused game name creates the game again in the lobby, a
+        // refused nick ends the connection.
+        ASSERT_FALSE(modals.empty());
+        EXPECT_EQ(modals[0], "changeContentDialogImpl");
+        if (c.notification) {
+            ASSERT_EQ(modals.size(), 2u);
+            EXPECT_EQ(modals[1], "createInternetGameDialogImpl");
+            EXPECT_EQ(client->count("stop"), 0);
+        } else {
+            EXPECT_EQ(modals.size(), 1u);
+            EXPECT_EQ(client->count("stop"), 1);
+        }
+    }
+}
+
+TEST_F(StartWindowFlowTest, SlowConnectionNoticeEndsTheLobbysWait)
+{
+    gameLobbyDialogImpl *lobby = window->getLobbyDialog();
+    emit window->signalNetClientGameInfo(7);
+    ASSERT_TRUE(lobby->getWaitStartGameMsgBoxTimer()->isActive());
+    bool timerStoppedBeforeBox = false;
+    lobby->getWaitStartGameMsgBox()->show();
+    const auto modals = modalsOf([&] { emit window->signalNetClientNotification(207); },
+                                 [&](QWidget *modal) {
+                                     timerStoppedBeforeBox = !lobby->getWaitStartGameMsgBoxTimer()->isActive();
+                                     qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Close)->click();
+                                 });
+    ASSERT_EQ(modals.size(), 1u);
+    EXPECT_EQ(modals[0], "box:Your connection to the server is very slow, the game had to start without you.");
+    EXPECT_TRUE(timerStoppedBeforeBox);
+    EXPECT_FALSE(lobby->getWaitStartGameMsgBox()->isVisible());
+}
+
+TEST_F(StartWindowFlowTest, TimeOutWarningIsShownOnceAndHiddenByANotification)
+{
+    attachClient();
+    emit window->signalNetClientShowTimeoutDialog(1, 30);
+    timeoutMsgBoxImpl *box = window->getTimeoutMsgBox();
+    ASSERT_TRUE(box->isVisible());
+    const QString first = box->text();
+    emit window->signalNetClientShowTimeoutDialog(1, 5);
+    EXPECT_EQ(box->text(), first) << "a second warning does not restart the count-down";
+    EXPECT_TRUE(window->connectionWatch()->isActive());
+
+    modalsOf([&] { emit window->signalNetClientNotification(210); }, closeBoxes);
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST_F(StartWindowFlowTest, LoginShowsAPendingNoticeFirstAndPassesTheAnswerOn)
+{
+    attachClient();
+    config->writeConfigString("MyName", "Ann");
+    modalsOf([&] { emit window->signalNetClientNotification(231); }, closeBoxes);
+
+    const auto modals = modalsOf([&] { emit window->signalNetClientLoginShow(); },
+                                 [&](QWidget *modal) {
+                                     auto *login = qobject_cast<internetGameLoginDialogImpl *>(modal);
+                                     if (!login) {
+                                         closeBoxes(modal);
+                                         return;
+                                     }
+                                     login->findChild<QGroupBox *>("groupBox_reguser")->setChecked(true);
+                                     login->findChild<QLineEdit *>("lineEdit_username")->setText("Bea");
+                                     login->findChild<QLineEdit *>("lineEdit_password")->setText("s\u00e9cret");
+                                     login->accept();
+                                 });
+    ASSERT_EQ(modals.size(), 2u);
+    EXPECT_TRUE(modals[0].startsWith("box:A new release of Tavolex is available."));
+    EXPECT_EQ(modals[1], "internetGameLoginDialogImpl");
+    EXPECT_FALSE(window->hasPendingNotice());
+    EXPECT_EQ(client->count("login(Bea,s\xc3\xa9" "cret,user)"), 1);
+
+    // Declining the login ends the connection and its progress dialog.
+    bool progressRejected = false;
+    QObject::connect(window->getConnectToServerDialog(), &QDialog::rejected, [&] { progressRejected = true; });
+    modalsOf([&] { emit window->signalNetClientLoginShow(); }, closeBoxes);
+    EXPECT_TRUE(progressRejected);
+    EXPECT_EQ(client->count("stop"), 1);
+}
+
+TEST_F(StartWindowFlowTest, RejoinIsAskedAndOnlyYesRejoins)
+{
+    attachClient();
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        const auto modals = modalsOf([&] { emit window->signalNetClientRejoinPossible(12); },
+                                     [&](QWidget *modal) {
+                                         auto *box = qobject_cast<QMessageBox *>(modal);
+                                         ASSERT_NE(box, nullptr);
+                                         EXPECT_EQ(box->windowTitle(), "Rejoin possible!");
+                                         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+                                         box->button(answer)->click();
+                                     });
+        EXPECT_EQ(modals.size(), 1u);
+    }
+    EXPECT_EQ(client->count("rejoin(12)"), 1);
+}
+
+TEST_F(StartWindowFlowTest, LeavingTheLobbyStopsTheClientAndTheWatch)
+{
+    attachClient();
+    window->showLobbyDialog();
+    window->showLobbyDialog();
+    emit window->signalNetClientGameListNew(3);
+    ASSERT_TRUE(window->connectionWatch()->isActive());
+
+    window->getLobbyDialog()->reject();
+
+    EXPECT_EQ(client->count("stop"), 1) << "the handler runs once however often the lobby was shown";
+    EXPECT_FALSE(window->connectionWatch()->isActive());
+    EXPECT_EQ(window->getLobbyDialog()->getGameListModel()->rowCount(), 0);
+}
+
+TEST_F(StartWindowFlowTest, TheDefaultNickMustBeChangedBeforeTheLobby)
+{
+    config->writeConfigString("MyName", "Human Player");
+    const auto modals = modalsOf([&] { window->callGameLobbyDialog(); }, closeBoxes);
+    ASSERT_EQ(modals.size(), 1u);
+    EXPECT_EQ(modals[0], "changeContentDialogImpl");
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+}
+
+TEST_F(StartWindowFlowTest, AnInternetServerThatCannotBeReachedShowsNoLobby)
+{
+    config->writeConfigInt("InternetServerConfigMode", 1);
+    config->writeConfigString("InternetServerAddress", "127.0.0.1");
+    config->writeConfigInt("InternetServerPort", static_cast<int>(closedLoopbackPort()));
+    config->writeConfigInt("InternetServerUseTls", 0);
+
+    const auto modals = modalsOf([&] { window->joinGameLobby(); }, closeAllButProgress);
+
+    // The refusal may come before the progress dialog was seen; its box is what counts.
+    ASSERT_FALSE(modals.empty());
+    EXPECT_TRUE(modals.back().startsWith("box:Could not connect to the server."));
+    EXPECT_FALSE(window->getLobbyDialog()->isVisible());
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+}
+
+TEST_F(StartWindowFlowTest, AFailedJoinOpensTheJoinDialogAgain)
+{
+    const unsigned port = closedLoopbackPort();
+    window->form().actionJoin_Network_Game->setEnabled(true);
+    int joinDialogs = 0;
+    const auto modals = modalsOf(
+        [&] {
+            window->callJoinNetworkGameDialog();
+            QCoreApplication::processEvents();
+        },
+        [&](QWidget *modal) {
+            auto *join = qobject_cast<joinNetworkGameDialogImpl *>(modal);
+            if (!join) {
+                closeAllButProgress(modal);
+                return;
+            }
+            // The first time the user connects, the second time the user gives up.
+            if (++joinDialogs == 1) {
+                join->findChild<QLineEdit *>("lineEdit_ipAddress")->setText("127.0.0.1");
+                join->findChild<QSpinBox *>("spinBox_port")->setValue(static_cast<int>(port));
+                join->accept();
+            } else {
+                join->reject();
+            }
+        });
+    EXPECT_EQ(joinDialogs, 2);
+    ASSERT_GE(modals.size(), 3u);
+    EXPECT_EQ(modals.front(), "joinNetworkGameDialogImpl");
+    EXPECT_TRUE(modals[modals.size() - 2].startsWith("box:Could not connect to the server."));
+    EXPECT_EQ(modals.back(), "joinNetworkGameDialogImpl");
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+}
+
+TEST_F(StartWindowFlowTest, HostingMakesTheServerFrontEndOnce)
+{
+    config->writeConfigInt("ServerPort", static_cast<int>(closedLoopbackPort()));
+    auto host = [&] {
+        return modalsOf([&] { window->callCreateNetworkGameDialog(); },
+                        [&](QWidget *modal) {
+                            if (auto *create = qobject_cast<createNetworkGameDialogImpl *>(modal))
+                                create->accept();
+                            else
+                                closeBoxes(modal);
+                        });
+    };
+    host();
+    const std::shared_ptr<GuiInterface> serverGui = window->getServerGuiInterface();
+    ASSERT_NE(serverGui, nullptr);
+    const std::shared_ptr<Session> serverSession = serverGui->getSession();
+    ASSERT_NE(serverSession, nullptr);
+    EXPECT_EQ(serverSession->getAvatarManager(), window->getSession()->getAvatarManager());
+    EXPECT_EQ(window->getStartNetworkGameDialog()->windowTitle(), "Start Network Game");
+
+    host();
+    EXPECT_EQ(window->getServerGuiInterface(), serverGui);
+    EXPECT_EQ(serverGui->getSession(), serverSession);
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+}
+
+TEST_F(StartWindowFlowTest, AFinishedNetworkGameReturnsToTheLobby)
+{
+    attachClient(Session::GAME_TYPE_INTERNET);
+    table()->show();
+    window->hide();
+    emit window->signalShowClientDialog();
+    EXPECT_FALSE(table()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->getLobbyDialog()->isVisible());
+}
+
+} // namespace
