@@ -31,12 +31,24 @@ struct PendingPost
     std::string content;
 };
 
-std::mutex g_pendingMutex;
-std::condition_variable g_pendingDone;
-std::condition_variable g_workAvailable;
-std::deque<PendingPost> g_queue;
-int g_pendingPosts = 0; // queued or being posted
-bool g_workerRunning = false;
+// Shared with the detached worker, which may still wait on it while the process exits: it is
+// made once and never destroyed, since destroying a condition variable that a thread waits on
+// blocks the exit for ever.
+struct PostQueue
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    std::condition_variable workAvailable;
+    std::deque<PendingPost> queue;
+    int pendingPosts = 0; // queued or being posted
+    bool workerRunning = false;
+};
+
+PostQueue &postQueue()
+{
+    static PostQueue *const shared = new PostQueue;
+    return *shared;
+}
 
 QByteArray webhookBody(const std::string &content)
 {
@@ -81,18 +93,19 @@ void postMessage(const std::string &url, const std::string &content)
 
 void workerLoop()
 {
+    PostQueue &q = postQueue();
     for (;;) {
         PendingPost post;
         {
-            std::unique_lock<std::mutex> lock(g_pendingMutex);
-            g_workAvailable.wait(lock, [] { return !g_queue.empty(); });
-            post = std::move(g_queue.front());
-            g_queue.pop_front();
+            std::unique_lock<std::mutex> lock(q.mutex);
+            q.workAvailable.wait(lock, [&q] { return !q.queue.empty(); });
+            post = std::move(q.queue.front());
+            q.queue.pop_front();
         }
         postMessage(post.url, post.content);
-        std::lock_guard<std::mutex> lock(g_pendingMutex);
-        --g_pendingPosts;
-        g_pendingDone.notify_all();
+        std::lock_guard<std::mutex> lock(q.mutex);
+        --q.pendingPosts;
+        q.done.notify_all();
     }
 }
 
@@ -108,27 +121,29 @@ void DiscordWebhookSender::SendChatMessage(const std::string &playerName, const 
     if (m_webhookUrl.empty())
         return;
     const std::string content = "**" + playerName + ":** " + message;
-    std::lock_guard<std::mutex> lock(g_pendingMutex);
-    if (g_queue.size() >= MaxQueuedPosts) {
+    PostQueue &q = postQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (q.queue.size() >= MaxQueuedPosts) {
         internal_log_err("Discord webhook: too many lines waiting; this chat line is dropped.\n");
         return;
     }
-    if (!g_workerRunning) {
+    if (!q.workerRunning) {
         try {
             std::thread(workerLoop).detach();
-            g_workerRunning = true;
+            q.workerRunning = true;
         } catch (const std::system_error &) {
             internal_log_err("Discord webhook failed: no thread could be started; the chat line is dropped.\n");
             return;
         }
     }
-    g_queue.push_back(PendingPost{m_webhookUrl, content});
-    ++g_pendingPosts;
-    g_workAvailable.notify_one();
+    q.queue.push_back(PendingPost{m_webhookUrl, content});
+    ++q.pendingPosts;
+    q.workAvailable.notify_one();
 }
 
 bool DiscordWebhookSender::WaitForPendingPosts(std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(g_pendingMutex);
-    return g_pendingDone.wait_for(lock, timeout, [] { return g_pendingPosts == 0; });
+    PostQueue &q = postQueue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    return q.done.wait_for(lock, timeout, [&q] { return q.pendingPosts == 0; });
 }
