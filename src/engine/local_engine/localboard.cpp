@@ -8,6 +8,7 @@
 
 #include "core/loghelper.h"
 #include "engine/localexception.h"
+#include "engine/showdownshowers.h"
 #include "engine/sourcelog.h"
 
 LocalBoard::LocalBoard() = default;
@@ -199,71 +200,5 @@ void LocalBoard::distributePot(unsigned dealerPosition)
 
 void LocalBoard::determinePlayerNeedToShowCards()
 {
-    playerNeedToShowCards.clear();
-    auto folded = [](const std::shared_ptr<PlayerInterface> &p) { return p->getMyAction() == playerActionFold; };
-
-    if (allInCondition) {
-        for (const auto &player : *activePlayerList)
-            if (!folded(player))
-                playerNeedToShowCards.push_back(player->getMyUniqueID());
-    } else {
-        auto start = std::find_if(activePlayerList->begin(), activePlayerList->end(),
-                                  [&](const std::shared_ptr<PlayerInterface> &p) {
-                                      return p->getMyUniqueID() == lastActionPlayerID && !folded(p);
-                                  });
-        if (start == activePlayerList->end())
-            start = std::find_if(activePlayerList->begin(), activePlayerList->end(),
-                                 [&](const std::shared_ptr<PlayerInterface> &p) { return !folded(p); });
-        if (start != activePlayerList->end()) {
-            struct Shown
-            {
-                int value;
-                int contribution;
-            };
-            auto contributionOf = [](const PlayerInterface &p) { return p.getMyRoundStartCash() - p.getMyCash(); };
-            std::list<Shown> shown = {{(*start)->getMyCardsValueInt(), contributionOf(**start)}};
-            playerNeedToShowCards.push_back((*start)->getMyUniqueID());
-
-            auto it = start;
-            for (size_t visit = 0; visit < activePlayerList->size(); ++visit) {
-                if (++it == activePlayerList->end())
-                    it = activePlayerList->begin();
-                if (folded(*it))
-                    continue;
-                const int v = (*it)->getMyCardsValueInt();
-                const int c = contributionOf(**it);
-                bool mustShow = false;
-                for (auto hand = shown.begin(); hand != shown.end(); ++hand) {
-                    const auto next = std::next(hand);
-                    if (v > hand->value) {
-                        if (next == shown.end()) {
-                            mustShow = true;
-                            shown.push_back({v, c});
-                            break;
-                        }
-                    } else if (v == hand->value) {
-                        if (next == shown.end() || c > next->contribution) {
-                            mustShow = true;
-                            hand->contribution = std::max(hand->contribution, c);
-                        }
-                        break;
-                    } else {
-                        // This hand beats the player. Either he put in more than it did and
-                        // can win the chips above its share, or it covers him and he wins
-                        // nothing; higher hands need not be asked, and inserting next to one
-                        // of them would break the list's order.
-                        if (c > hand->contribution) {
-                            mustShow = true;
-                            shown.insert(hand, {v, c});
-                        }
-                        break;
-                    }
-                }
-                if (mustShow)
-                    playerNeedToShowCards.push_back((*it)->getMyUniqueID());
-            }
-        }
-    }
-    playerNeedToShowCards.sort();
-    playerNeedToShowCards.unique();
+    playerNeedToShowCards = playersWhoMustShow(activePlayerList, allInCondition, lastActionPlayerID);
 }

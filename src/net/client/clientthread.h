@@ -231,6 +231,9 @@ public:
     std::shared_ptr<PlayerData> GetPlayerDataByUniqueId(unsigned playerId) const;
     void SetNewGameAdmin(unsigned playerId);
     void MapPlayerDataList();
+    // Builds the mirror game from the joined game's players and settings (own seat first)
+    // and hands it to the front end; once per game start or rejoin.
+    void InitGame();
     void WriteSessionGuidToFile() const;
     void ReadSessionGuidFromFile();
     int GetGameCounter() const { return m_gameCounter; }

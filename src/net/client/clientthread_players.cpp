@@ -4,12 +4,15 @@
 #include <fstream>
 
 #include "core/qttoolsinterface.h"
+#include "core/tavolexexception.h"
 #include "engine/clientcallback.h"
 #include "engine/game.h"
 #include "engine/log.h"
 #include "engine/playerdata.h"
 #include "engine/playerinterface.h"
+#include "engine/guiinterface.h"
 #include "net/avatarmanager.h"
+#include "net/client/clientenginefactory.h"
 
 void ClientThread::SetGameId(unsigned gameId)
 {
@@ -135,6 +138,26 @@ void ClientThread::MapPlayerDataList()
     }
     mapped.sort([](const std::shared_ptr<PlayerData> &a, const std::shared_ptr<PlayerData> &b) { return *a < *b; });
     m_playerDataList.swap(mapped);
+}
+
+void ClientThread::InitGame()
+{
+    WriteSessionGuidToFile();
+    auto factory = std::make_shared<ClientEngineFactory>();
+    // A game has at most ten seats; a list that cannot be seated is the server's fault, not a
+    // game with players silently left out.
+    if (m_playerDataList.empty() || m_playerDataList.size() > 10)
+        throw ClientException(__FILE__, __LINE__, ErrInvalidPlayerCount, 0);
+    // A player's own seat is where the table is drawn from; a start without it cannot be shown.
+    if (!IsSpectating() && !GetPlayerDataByUniqueId(GetGuiPlayerId()))
+        throw ClientException(__FILE__, __LINE__, ErrUnknownPlayer, 0);
+    MapPlayerDataList();
+    m_startData.numberOfPlayers = static_cast<int>(m_playerDataList.size());
+    m_game = std::make_shared<Game>(&m_gui, factory, m_playerDataList, m_gameData, m_startData, m_gameCounter,
+                                    m_clientLog.get());
+    ++m_gameCounter;
+    m_gui.initGui(m_gameData.gameSpeed < 11 ? 12 - m_gameData.gameSpeed : 1);
+    GetCallback().SignalNetClientGameStart(m_game);
 }
 
 // Without a cache folder there is no session file (never one in the working folder).

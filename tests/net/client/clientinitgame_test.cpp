@@ -1,0 +1,163 @@
+// Building the mirror game when a network game starts.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/tavolexexception.h"
+#include "engine/game.h"
+#include "engine/handinterface.h"
+#include "engine/localexception.h"
+#include "engine/playerdata.h"
+#include "engine/playerinterface.h"
+#include "net/avatarmanager.h"
+#include "net/client/clientthread.h"
+#include "support/coreapplication.h"
+#include "support/fakeguiinterface.h"
+#include "support/tempfolder.h"
+
+namespace {
+
+// A client that is never started: InitGame runs on the test thread in its place.
+struct StartingClient
+{
+    StartingClient() : avatars(false, "", "", "")
+    {
+        coreApplication();
+        std::filesystem::create_directories(cache.file("avatars"));
+        avatars.Init(cache.path(), cache.file("avatars"));
+        client = std::make_shared<ClientThread>(gui, avatars, nullptr);
+        client->Init("127.0.0.1", "", "", false, 7234, false, false, false, "", "Me", "", cache.path() + "/");
+        client->SetGuiPlayerId(7);
+        client->GetContext().sessionGuid = std::string("0123456789abcdef");
+    }
+
+    // Seats as the server numbered them, each with its own cash.
+    void Seat(unsigned playerId, int serverSeat, int cash = 1000)
+    {
+        auto data = std::make_shared<PlayerData>(playerId, serverSeat, playerTypeHuman, playerRightsNormal, false);
+        data->SetName("P" + std::to_string(playerId));
+        data->SetStartCash(cash);
+        client->AddPlayerData(data);
+    }
+
+    void Start(unsigned dealerId, int gameSpeed = 4)
+    {
+        GameData gameData;
+        gameData.gameSpeed = gameSpeed;
+        client->SetGameData(gameData);
+        StartData startData;
+        startData.startDealerPlayerId = dealerId;
+        startData.numberOfPlayers = static_cast<int>(client->GetPlayerDataList().size());
+        client->SetStartData(startData);
+        client->InitGame();
+    }
+
+    std::vector<unsigned> SeatIds() const
+    {
+        std::vector<unsigned> ids;
+        for (const auto &seat : *client->GetGame()->getSeatsList())
+            if (seat->getMyActiveStatus())
+                ids.push_back(seat->getMyUniqueID());
+        return ids;
+    }
+
+    FakeGuiInterface gui;
+    TempFolder cache;
+    AvatarManager avatars;
+    std::shared_ptr<ClientThread> client;
+};
+
+TEST(ClientInitGame, BuildsTheMirrorWithTheOwnPlayerAtSeatZero)
+{
+    StartingClient c;
+    // Server seats 2, 3, 0, 1; the own player (7) sits at server seat 2.
+    c.Seat(7, 2, 900);
+    c.Seat(8, 3, 800);
+    c.Seat(5, 0, 700);
+    c.Seat(6, 1, 600);
+    c.gui.clear();
+    c.Start(5, 4);
+
+    const std::shared_ptr<Game> game = c.client->GetGame();
+    ASSERT_TRUE(game);
+    EXPECT_EQ((std::vector<unsigned>{7, 8, 5, 6}), c.SeatIds());
+    EXPECT_EQ(900, game->getPlayerByNumber(0)->getMyCash());
+    EXPECT_EQ(600, game->getPlayerByNumber(3)->getMyCash());
+    EXPECT_EQ("P8", game->getPlayerByNumber(1)->getMyName());
+    EXPECT_EQ(2, c.client->GetOrigGuiPlayerNum());
+    EXPECT_EQ(4, c.client->GetStartData().numberOfPlayers);
+    EXPECT_EQ(5u, game->getDealerPosition());
+    EXPECT_EQ(1, game->getMyGameID());
+    EXPECT_EQ((std::vector<std::string>{"initGui(8)", "SignalNetClientGameStart(game)"}), c.gui.snapshot());
+
+    // The session file lets a restarted client rejoin.
+    std::ifstream in(c.cache.file("guid.tmp"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("0123456789abcdef", written);
+
+    // The mirror plays a hand as the client states drive it.
+    game->initHand();
+    const auto hand = game->getCurrentHand();
+    ASSERT_TRUE(hand);
+    EXPECT_EQ(1, hand->getMyID());
+    EXPECT_EQ(buttonDealer, game->getPlayerByUniqueId(5)->getMyButton());
+    EXPECT_EQ(800, game->getPlayerByUniqueId(8)->getMyRoundStartCash());
+
+    // The next game gets the next number.
+    c.Start(7, 11);
+    EXPECT_EQ(2, c.client->GetGame()->getMyGameID());
+    EXPECT_NE(game, c.client->GetGame());
+    EXPECT_EQ(1, c.gui.count("initGui(1)"));
+}
+
+TEST(ClientInitGame, SpectatorKeepsTheServerSeats)
+{
+    StartingClient c;
+    c.client->SetSpectating(true);
+    c.Seat(8, 1);
+    c.Seat(5, 2);
+    c.Seat(6, 0);
+    c.Start(6);
+    EXPECT_EQ((std::vector<unsigned>{6, 8, 5}), c.SeatIds());
+    EXPECT_EQ(0, c.client->GetOrigGuiPlayerNum());
+}
+
+TEST(ClientInitGame, StartsThatCannotBeSeatedAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        int players;
+        bool includeOwn;
+        unsigned dealer;
+        int errorId;
+    };
+    const std::vector<Case> cases = {
+        {"no players", 0, false, 0, ClientThread::ErrInvalidPlayerCount},
+        {"more players than seats", 11, true, 7, ClientThread::ErrInvalidPlayerCount},
+        {"own player missing", 3, false, 20, ClientThread::ErrUnknownPlayer},
+        {"dealer not at the table", 3, true, 99, ERR_DEALER_NOT_FOUND},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartingClient s;
+        if (c.players > 0 && c.includeOwn)
+            s.Seat(7, 0);
+        for (int i = c.includeOwn ? 1 : 0; i < c.players; ++i)
+            s.Seat(20 + i, i);
+        try {
+            s.Start(c.dealer);
+            ADD_FAILURE() << "no error";
+        } catch (const TavolexException &e) {
+            EXPECT_EQ(c.errorId, e.GetErrorId());
+        }
+        EXPECT_EQ(0, s.gui.count("SignalNetClientGameStart("));
+    }
+}
+
+} // namespace
