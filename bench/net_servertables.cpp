@@ -3,7 +3,6 @@
 // in a 50 ms step of the table clock), with the chips of every table checked after the run.
 // The argument is the number of hands to play in total; the full soak is 100000.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "engine/boardinterface.h"
 #include "engine/game.h"
 #include "engine/handinterface.h"
+#include "latencysamples.h"
 #include "net/netpacket.h"
 #include "net/servergame/servergame.h"
 #include "net/servergame/servergamestate.h"
@@ -91,7 +91,7 @@ void BM_ServerTablesSoak(benchmark::State &state)
         for (unsigned id = 1; id <= TableCount; ++id)
             tables.push_back(startTable(id));
 
-        std::vector<double> passes;
+        LatencySamples passes;
         long long hands = 0;
         std::vector<int> lastHand(tables.size(), 0);
         const auto begin = std::chrono::steady_clock::now();
@@ -118,7 +118,7 @@ void BM_ServerTablesSoak(benchmark::State &state)
                     table.HandlePacket(session, CallPacket(engine->getCurrentHandID(),
                                                            engine->getCurrentHand()->getCurrentRound()));
             }
-            passes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count());
+            passes.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - passStart).count());
             for (size_t t = 0; t < tables.size(); ++t) {
                 std::shared_ptr<Game> engine = tables[t]->GetGame();
                 if (!engine)
@@ -146,10 +146,9 @@ void BM_ServerTablesSoak(benchmark::State &state)
             }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        std::sort(passes.begin(), passes.end());
         state.counters["hands"] = static_cast<double>(hands);
         state.counters["hands_per_s"] = static_cast<double>(hands) / seconds;
-        state.counters["loop_p99_ms"] = passes[passes.size() * 99 / 100];
+        passes.Report(state, "loop_");
         for (auto &table : tables)
             table->Exit();
         io->restart();

@@ -15,6 +15,7 @@
 #include "net/sessionmanager.h"
 
 class ConfigFile;
+class EngineFactory;
 class Game;
 class GuiInterface;
 class NetPacket;
@@ -140,6 +141,9 @@ public:
     static bool CheckSettings(const GameData &data, const std::string &password, ServerMode serverMode);
 
     // Game start, ranking and the end of a game.
+    // The engine the next started game is built with; the local engine unless one is set here
+    // (tests put an engine in its place that fails on cue).
+    void SetEngineFactory(std::shared_ptr<EngineFactory> factory) { m_engineFactory = std::move(factory); }
     PlayerDataList InternalStartGame();
     static void AssignPlayerNumbers(PlayerDataList &players);
     unsigned GetNextGameNum() { return m_nextGameNum++; }
@@ -226,6 +230,7 @@ private:
     const GameData m_gameData;
     StartData m_startData;
     std::shared_ptr<Game> m_game;
+    std::shared_ptr<EngineFactory> m_engineFactory;
     ServerGameState *m_curState = nullptr;
     const unsigned m_id;
     const std::string m_name;

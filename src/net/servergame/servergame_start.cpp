@@ -41,7 +41,9 @@ PlayerDataList ServerGame::InternalStartGame()
     players.assign(seats.begin(), seats.end());
     AssignPlayerNumbers(players);
 
-    auto factory = std::make_shared<LocalEngineFactory>(&m_config);
+    std::shared_ptr<EngineFactory> factory = m_engineFactory;
+    if (!factory)
+        factory = std::make_shared<LocalEngineFactory>(&m_config);
 
     int dealerIndex = 0;
     Tools::GetRand(0, static_cast<int>(n) - 1, 1, &dealerIndex);

@@ -1,8 +1,10 @@
+#include <iostream>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "engine/game.h"
+#include "handchecker.h"
 #include "net/servergame/servergamestate.h"
 #include "scriptedplayers.h"
 #include "support/testrandomsource.h"
@@ -45,7 +47,9 @@ class ServerTableStress : public ::testing::TestWithParam<Mix>
 {
 };
 
-TEST_P(ServerTableStress, HundredsOfHandsKeepEveryChip)
+// Every hand's result, as sent and as kept in the stacks, is checked against the reference
+// payout of the same cards and contributions.
+TEST_P(ServerTableStress, HundredsOfHandsKeepEveryChipAndPayAsTheReference)
 {
     const Mix mix = GetParam();
     SeededRandomSource source(1000 + unsigned(mix.seats));
@@ -55,9 +59,11 @@ TEST_P(ServerTableStress, HundredsOfHandsKeepEveryChip)
     data.raiseSmallBlindEveryHands = 1000; // long games: the blinds stay low
     int handsPlayed = 0;
     int games = 0;
+    int showdowns = 0, sidePots = 0, splitPots = 0, refunds = 0, checked = 0;
     while (handsPlayed < mix.hands) {
         TableRig rig(data);
         ScriptedPlayers players(rig);
+        HandChecker checker(rig, 1, 1000);
         for (int h = 1; h <= mix.humans; ++h) {
             rig.JoinNew(unsigned(h), "human" + std::to_string(h));
             players.Add(unsigned(h), RandomHuman(random));
@@ -72,6 +78,7 @@ TEST_P(ServerTableStress, HundredsOfHandsKeepEveryChip)
             const auto type = p.GetEnvelope()->messagetype();
             if (id != 1)
                 return;
+            checker.OnPacket(p);
             if (type == T::Type_EndOfHandShowCardsMessage || type == T::Type_EndOfHandHideCardsMessage) {
                 ++handsPlayed;
                 if (rig.game->IsRunning()) {
@@ -84,9 +91,20 @@ TEST_P(ServerTableStress, HundredsOfHandsKeepEveryChip)
         players.RunUntil([&] { return gameOver || handsPlayed >= mix.hands; }, 48LL * 3600 * 1000);
         EXPECT_TRUE(rig.lobby->errors.empty());
         EXPECT_NE(&rig.game->GetState(), &ServerGameStateFinal::Instance());
+        checked += checker.handsChecked;
+        showdowns += checker.showdowns;
+        sidePots += checker.sidePots;
+        splitPots += checker.splitPots;
+        refunds += checker.refunds;
         ++games;
         ASSERT_LT(games, 200);
     }
+    // The check saw every hand, and the run reached the cases where paying out is hard.
+    EXPECT_EQ(checked, handsPlayed);
+    EXPECT_GT(showdowns, 0);
+    EXPECT_GT(sidePots, 0);
+    std::cout << "hands " << checked << ", showdowns " << showdowns << ", side pots " << sidePots
+              << ", split pots " << splitPots << ", chips handed back " << refunds << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, ServerTableStress,
