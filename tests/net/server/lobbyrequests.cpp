@@ -95,7 +95,8 @@ unsigned CreateAndJoin(LobbyTestClient &creator, const NetGameInfo &info)
     return listed->GetEnvelope()->gamelistnewmessage().gameid();
 }
 
-std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, unsigned gameId)
+std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, unsigned gameId,
+                                                    const std::vector<LobbyTestClient *> &others)
 {
     auto start = EmptyPacket(TavolexMessage::Type_StartEventMessage);
     StartEventMessage *event = start->GetEnvelope()->mutable_starteventmessage();
@@ -103,10 +104,14 @@ std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, un
     event->set_starteventtype(StartEventMessage::startEvent);
     event->set_fillwithcomputerplayers(true);
     creator.Send(*start);
-    if (!creator.ReceiveType(TavolexMessage::Type_StartEventMessage))
-        return nullptr;
     auto ack = EmptyPacket(TavolexMessage::Type_StartEventAckMessage);
     ack->GetEnvelope()->mutable_starteventackmessage()->set_gameid(gameId);
-    creator.Send(*ack);
+    std::vector<LobbyTestClient *> seated = others;
+    seated.push_back(&creator);
+    for (LobbyTestClient *client : seated) {
+        if (!client->ReceiveType(TavolexMessage::Type_StartEventMessage))
+            return nullptr;
+        client->Send(*ack);
+    }
     return creator.ReceiveType(TavolexMessage::Type_GameStartInitialMessage);
 }

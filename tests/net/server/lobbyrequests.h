@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lobbytestserver.h"
 
@@ -17,9 +18,10 @@ InitMessage AccountInit(const std::string &name, const std::string &password);
 
 // Creates a game and sits down at it; returns its id (0 when that failed).
 unsigned CreateAndJoin(LobbyTestClient &creator, const NetGameInfo &info);
-// Starts the creator's game filled up with computer players; returns the table's first
-// message of the game (GameStartInitialMessage), or null.
-std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, unsigned gameId);
+// Starts the creator's game filled up with computer players, every seated client agreeing;
+// returns the creator's first message of the game (GameStartInitialMessage), or null.
+std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, unsigned gameId,
+                                                    const std::vector<LobbyTestClient *> &others = {});
 
 // The answer to a create or join: the table's acknowledgement or the lobby's refusal.
 std::shared_ptr<NetPacket> JoinAnswer(LobbyTestClient &client);

@@ -25,8 +25,8 @@ InitMessage ReturningInit(const std::string &name, const std::string &lastSessio
     return init;
 }
 
-// Ann sits at a running table with two computer players; her session id is the key to her
-// seat, her name is not.
+// Ann and Carl sit at a running table with a computer player (Carl keeps the table open
+// while Ann is away); her session id is the key to her seat, her name is not.
 TEST(ServerRejoin, OnlyTheSessionIdOfASeatWithChipsLeadsBackToIt)
 {
     LobbyTestServer server;
@@ -38,7 +38,11 @@ TEST(ServerRejoin, OnlyTheSessionIdOfASeatWithChipsLeadsBackToIt)
     info.set_maxnumberofplayers(3);
     const unsigned gameId = CreateAndJoin(ann, info);
     ASSERT_NE(gameId, 0u);
-    ASSERT_TRUE(StartWithComputerPlayers(ann, gameId));
+    LobbyTestClient carl(server.Port());
+    ASSERT_TRUE(carl.Login(PlayerInit("Carl")));
+    carl.Send(*JoinGame(gameId, "", false));
+    ASSERT_EQ(FailureOf(JoinAnswer(carl)), 0);
+    ASSERT_TRUE(StartWithComputerPlayers(ann, gameId, {&carl}));
 
     // Without her session id a second "Ann" is somebody else using her name.
     std::string wrongId = sessionId;
