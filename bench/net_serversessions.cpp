@@ -338,10 +338,10 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
-            lock.unlock();
             const Clock::time_point posted = Clock::now();
             const Phase phase = m_phase;
             ++m_queued;
+            lock.unlock();
             asio::post(m_lobby, [this, posted, phase] {
                 const double waited = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
                 std::lock_guard<std::mutex> sampleLock(m_mutex);

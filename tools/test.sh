@@ -8,8 +8,8 @@ if [ -z "${TAVOLEX_SKIP_INSTALL:-}" ]; then
 fi
 bash tools/build.sh "$@"
 export QT_QPA_PLATFORM=offscreen
-# A build configured with -DTAVOLEX_SANITIZE=ON (now or at an earlier run; the cache holds
-# it) runs with the suppressions for third-party libraries.
+# A build configured with -DTAVOLEX_SANITIZE=ON or -DTAVOLEX_TSAN=ON (now or at an earlier run;
+# the cache holds it) runs with the suppressions for third-party libraries.
 . tools/sanitizers/env.sh build
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir build --output-on-failure -j "$jobs"

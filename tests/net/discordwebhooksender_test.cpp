@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include <QTcpServer>
 
@@ -29,6 +30,16 @@ uint16_t closedPort()
     const uint16_t port = probe.serverPort();
     probe.close();
     return port;
+}
+
+size_t threadsOfThisProcess()
+{
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -113,4 +124,34 @@ TEST(DiscordWebhookSender, FailureIsOneLogLineWithoutTheAddress)
         EXPECT_EQ(log.find(secret), std::string::npos) << log;
         EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
     }
+}
+
+TEST(DiscordWebhookSender, FloodTowardsAHookThatNeverAnswersKeepsOneWorkerAndDropsWhatDoesNotFit)
+{
+    coreApplication();
+    ASSERT_TRUE(DiscordWebhookSender::WaitForPendingPosts(20s));
+    const int lines = 400;
+    size_t dropped = 0;
+    {
+        HttpTestServer server;
+        server.respondWith({200, "", true, false}); // reads the request and never answers
+        DiscordWebhookSender sender(server.url("/hook"));
+        const size_t threadsBefore = threadsOfThisProcess();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < lines; ++i)
+            sender.SendChatMessage("flood", std::to_string(i));
+        ASSERT_TRUE(server.waitForRequests(1, 20s));
+        const std::string log = testing::internal::GetCapturedStderr();
+        // One worker (and whatever the network library uses for its one request), not a
+        // thread per line.
+        EXPECT_LE(threadsOfThisProcess(), threadsBefore + 4);
+        dropped = occurrences(log, "Discord webhook: too many lines waiting; this chat line is dropped.\n");
+        // The first line is being posted; the queue holds the next 64, or 65 when the worker
+        // took the first before the queue filled.
+        EXPECT_GE(dropped, size_t(lines - 65)) << log.substr(0, 300);
+        EXPECT_LE(dropped, size_t(lines - 64));
+        EXPECT_EQ(server.requests().size(), 1u); // strictly one at a time
+    }
+    // The server is gone: the waiting post fails and the queued ones follow quickly.
+    EXPECT_TRUE(DiscordWebhookSender::WaitForPendingPosts(60s));
 }

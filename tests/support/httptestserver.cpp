@@ -1,5 +1,9 @@
 #include "support/httptestserver.h"
 
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 
 #include <QFile>
@@ -88,6 +92,45 @@ void answer(QTcpSocket *socket, const HttpTestResponse &response)
         socket->disconnectFromHost();
 }
 
+// Held by a caller while it posts a call to another thread and taken first by that call.
+// Qt's event queue synchronises the two threads with locks in a library the race detector
+// cannot see; this one it sees, so what the caller wrote before posting (the posted functor
+// included) is ordered before what the call reads.
+std::mutex handOffMutex;
+
+// Runs function on context's thread and waits for it; an exception it throws is thrown here.
+// The wait is a standard condition variable, not a blocking queued call, for the same reason.
+void runOnThreadAndWait(QObject *context, const std::function<void()> &function)
+{
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> handOff(handOffMutex);
+        QMetaObject::invokeMethod(
+            context,
+            [&] {
+                { std::lock_guard<std::mutex> handedOver(handOffMutex); }
+                std::exception_ptr thrown;
+                try {
+                    function();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                failure = thrown;
+                done = true;
+                doneChanged.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    doneChanged.wait(lock, [&] { return done; });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 HttpTestServer::HttpTestServer()
@@ -109,16 +152,17 @@ void HttpTestServer::start(bool tls, const std::string &certFile, const std::str
     m_context = new QObject;
     m_context->moveToThread(m_thread.get());
 
+    // A server that cannot start stops its thread before the error leaves the constructor,
+    // which runs no destructor then.
     std::string failure;
-    QMetaObject::invokeMethod(
-        m_context,
-        [&] {
+    try {
+        runOnThreadAndWait(m_context, [&] {
             if (tls) {
-                auto *server = new QSslServer;
                 QSslConfiguration config = QSslConfiguration::defaultConfiguration();
                 config.setLocalCertificate(QSslCertificate(readFile(certFile), QSsl::Pem));
                 config.setPrivateKey(QSslKey(readFile(keyFile), QSsl::Ec, QSsl::Pem));
                 config.setPeerVerifyMode(QSslSocket::VerifyNone);
+                auto *server = new QSslServer;
                 server->setSslConfiguration(config);
                 m_server = server;
             } else {
@@ -143,21 +187,28 @@ void HttpTestServer::start(bool tls, const std::string &certFile, const std::str
             if (!m_server->listen(QHostAddress::LocalHost, 0))
                 failure = m_server->errorString().toStdString();
             m_port = m_server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-    if (!failure.empty())
+        });
+    } catch (...) {
+        stop();
+        throw;
+    }
+    if (!failure.empty()) {
+        stop();
         throw std::runtime_error("test server: " + failure);
+    }
 }
 
 HttpTestServer::~HttpTestServer()
 {
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
-            delete m_server;
-            m_server = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    stop();
+}
+
+void HttpTestServer::stop()
+{
+    runOnThreadAndWait(m_context, [this] {
+        delete m_server;
+        m_server = nullptr;
+    });
     m_context->deleteLater();
     m_thread->quit();
     m_thread->wait();

@@ -69,6 +69,7 @@ public:
 
 private:
     void start(bool tls, const std::string &certFile, const std::string &keyFile);
+    void stop();
     void handleRequest(const HttpTestRequest &request, HttpTestResponse &response);
 
     std::unique_ptr<QThread> m_thread;

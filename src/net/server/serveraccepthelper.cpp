@@ -140,6 +140,8 @@ void ServerAcceptHelper::StartNextAccept()
 
 void ServerAcceptHelper::HandleAccept(std::shared_ptr<tcp::socket> socket, const boost::system::error_code &ec)
 {
+    if (ec == boost::asio::error::operation_aborted && !m_acceptor->is_open())
+        return; // the listener was closed: the server is stopping
     if (ec) {
         internal_log_err("[TLS-SERVER] Accept failed: " + ec.message() + " - starting new accept\n");
         try {

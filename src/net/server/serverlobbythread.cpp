@@ -50,6 +50,11 @@ ServerLobbyThread::ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigF
 
 ServerLobbyThread::~ServerLobbyThread() = default;
 
+void ServerLobbyThread::UseDatabase(ServerDBFactoryGeneric &factory)
+{
+    m_database = factory.CreateServerDBObject(*m_internalServerCallback, m_ioContext);
+}
+
 void ServerLobbyThread::Init(const std::string &logDir)
 {
     if (!logDir.empty()) {

@@ -35,6 +35,7 @@ class PlayerData;
 class SenderHelper;
 class ServerBanManager;
 class ServerCallback;
+class ServerDBFactoryGeneric;
 class ServerDBInterface;
 class ServerGame;
 class SessionData;
@@ -82,6 +83,8 @@ public:
                       std::shared_ptr<boost::asio::io_context> ioContext);
     ~ServerLobbyThread() override;
 
+    // A player database in place of the one without: before Init, on the owner's thread.
+    void UseDatabase(ServerDBFactoryGeneric &factory);
     void Init(const std::string &logDir);
     void SignalTermination() override;
 
@@ -229,6 +232,7 @@ private:
     void HandleNetPacketRejectGameInvitation(SessionPtr session, const RejectGameInvitationMessage &request);
     void InternalAddGame(std::shared_ptr<ServerGame> game);
     void InternalRemoveGame(std::shared_ptr<ServerGame> game);
+    void ForgetClosedTableSessions(const std::shared_ptr<ServerGame> &game);
     std::shared_ptr<ServerGame> InternalGetGameFromId(unsigned gameId) const;
     bool IsGameNameInUse(const std::string &gameName) const;
     void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason);

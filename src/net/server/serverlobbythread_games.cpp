@@ -1,4 +1,6 @@
 // Creating, joining and leaving tables; the game map and the computer-player map.
+#include <vector>
+
 #include <boost/asio/post.hpp>
 
 #include "core/configfile.h"
@@ -205,11 +207,34 @@ void ServerLobbyThread::InternalRemoveGame(std::shared_ptr<ServerGame> game)
     m_gameMap.erase(gameId);
     game->ResetComputerPlayerList();
     game->RemoveAllSessions();
+    ForgetClosedTableSessions(game);
     game->Exit();
     auto packet = NewLobbyPacket(TavolexMessage::Type_GameListUpdateMessage);
     packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gameid(gameId);
     packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gamemode(netGameClosed);
     SendLobbyNotification(packet);
+}
+
+void ServerLobbyThread::ForgetClosedTableSessions(const std::shared_ptr<ServerGame> &game)
+{
+    // A table that ends its sessions itself marks them closed, and CloseSession passes closed
+    // sessions over: without this they would stay in the game table for good, their names in
+    // use and their departure never announced.
+    std::vector<SessionPtr> closed;
+    m_gameSessionManager.ForEach([&closed, &game](SessionPtr session) {
+        if (session->GetGame() == game && session->GetState() == SessionData::SessionStateClosed)
+            closed.push_back(session);
+    });
+    for (const SessionPtr &session : closed) {
+        m_gameSessionManager.RemoveSession(session->GetId());
+        session->SetGame(nullptr);
+        if (std::shared_ptr<PlayerData> player = session->GetPlayerData()) {
+            m_chatTimes.erase(player->GetUniqueId());
+            NotifyPlayerLeftLobby(player->GetUniqueId());
+        }
+    }
+    if (!closed.empty())
+        UpdateStatisticsNumberOfPlayers();
 }
 
 bool ServerLobbyThread::RemoveGameByPlayerName(const std::string &playerName)

@@ -19,6 +19,10 @@ ServerManager::ServerManager(ConfigFile &config, GuiInterface &gui)
 
 ServerManager::~ServerManager()
 {
+    // A pending accept holds its listener, and the listener holds the I/O context: closed
+    // first, the accept ends aborted and the port is free once this object is gone.
+    for (const auto &helper : m_acceptHelperPool)
+        helper->Close();
     // Every handler still queued (cancelled timers, aborted operations) runs and lets go of
     // what it holds before the objects it points to are released.
     m_ioContext->restart();

@@ -28,6 +28,8 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -438,6 +440,105 @@ TEST_F(StartWindowFlowTest, HostingMakesTheServerFrontEndOnce)
     EXPECT_EQ(window->getServerGuiInterface(), serverGui);
     EXPECT_EQ(serverGui->getSession(), serverSession);
     EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+}
+
+// Runs the event loop until `done` holds or ten seconds have passed; the result of `done`.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+QStringList playersIn(const QTreeWidget *tree)
+{
+    QStringList names;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        names << tree->topLevelItem(i)->text(0);
+    return names;
+}
+
+class HostingFlowTest : public StartWindowFlowTest
+{
+protected:
+    // Hosts through the create dialog; `inRoom` sees the waiting room once the own player
+    // sits in it and must close it. Every other window is rejected.
+    std::vector<QString> host(const std::function<void(startNetworkGameDialogImpl *)> &inRoom)
+    {
+        return modalsOf([&] { window->callCreateNetworkGameDialog(); },
+                        [&](QWidget *modal) {
+                            if (auto *create = qobject_cast<createNetworkGameDialogImpl *>(modal)) {
+                                create->accept();
+                            } else if (auto *room = qobject_cast<startNetworkGameDialogImpl *>(modal)) {
+                                auto *tree = room->findChild<QTreeWidget *>("treeWidget");
+                                waitUntil([&] { return tree->topLevelItemCount() > 0; });
+                                inRoom(room);
+                            } else {
+                                closeBoxes(modal);
+                            }
+                        });
+    }
+
+    std::shared_ptr<Session> serverSession() const
+    {
+        return window->getServerGuiInterface() ? window->getServerGuiInterface()->getSession() : nullptr;
+    }
+};
+
+TEST_F(HostingFlowTest, OwnPlayerJoinsTheOwnServerAndLeavingTheRoomStopsBoth)
+{
+    config->writeConfigInt("ServerPort", static_cast<int>(closedLoopbackPort()));
+    config->writeConfigString("MyName", "Hosting Hank");
+    QStringList seated;
+    bool serverRan = false;
+    const auto modals = host([&](startNetworkGameDialogImpl *room) {
+        seated = playersIn(room->findChild<QTreeWidget *>("treeWidget"));
+        serverRan = serverSession()->isNetworkServerRunning() && window->getSession()->isNetworkClientRunning();
+        room->reject();
+    });
+    EXPECT_EQ(modals, (std::vector<QString>{"createNetworkGameDialogImpl", "startNetworkGameDialogImpl"}));
+    EXPECT_TRUE(serverRan);
+    EXPECT_EQ(seated, QStringList{"Hosting Hank"});
+    EXPECT_EQ(window->getSession()->getGameType(), Session::GAME_TYPE_NONE);
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+    EXPECT_FALSE(serverSession()->isNetworkServerRunning());
+}
+
+TEST_F(HostingFlowTest, PortInUseShowsTheBindErrorAndNoWaitingRoom)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+    config->writeConfigInt("ServerPort", holder.serverPort());
+    const auto modals = host([](startNetworkGameDialogImpl *room) { room->reject(); });
+    EXPECT_EQ(modals, (std::vector<QString>{"createNetworkGameDialogImpl",
+                                            "box:Bind failed - please choose a different port."}));
+    EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+    ASSERT_NE(serverSession(), nullptr);
+    EXPECT_FALSE(serverSession()->isNetworkServerRunning());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(HostingFlowTest, ClosingTheProgramWhileHostingStopsClientAndServer)
+{
+    const unsigned port = closedLoopbackPort();
+    config->writeConfigInt("ServerPort", static_cast<int>(port));
+    // The game starts: the room closes accepted and the table takes over.
+    host([](startNetworkGameDialogImpl *room) { room->QDialog::done(QDialog::Accepted); });
+    ASSERT_TRUE(serverSession()->isNetworkServerRunning());
+    std::weak_ptr<Session> server = serverSession();
+
+    gameTableImpl *gameTable = table();
+    gameTable->stopTimer();
+    window.reset();
+    delete gameTable;
+
+    EXPECT_TRUE(server.expired());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_FALSE(probe.waitForConnected(2000));
 }
 
 TEST_F(StartWindowFlowTest, AFinishedNetworkGameReturnsToTheLobby)

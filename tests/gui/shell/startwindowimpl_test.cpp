@@ -5,6 +5,7 @@
 #include "gui/qt/dialogs/newgamedialogimpl.h"
 #include "gui/qt/gamelog/logfiledialog.h"
 #include "gui/qt/gametable/gametableimpl.h"
+#include "gui/qt/settings/settingsdialogimpl.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
 #include "support/guiapplication.h"
@@ -210,6 +211,9 @@ TEST_F(StartWindowTest, LogsButtonOpensTheLogFilesWithThisRunsMarked)
     EXPECT_EQ(window->getLogFileDialog()->parent(), window.get());
     EXPECT_EQ(listed, QStringList{QFileInfo(running).fileName()});
     EXPECT_EQ(marked, QStringList{"current"});
+    // The settings window gets the same log pane writer.
+    ASSERT_NE(window->getGuiInterface()->getGuiLog(), nullptr);
+    EXPECT_EQ(window->getSettingsDialog()->getGuiLog(), window->getGuiInterface()->getGuiLog());
 }
 
 } // namespace

@@ -30,6 +30,8 @@ LobbyTestServer::LobbyTestServer(const Options &options)
     std::filesystem::create_directories(avatarHome / "cache");
     m_avatars->Init((avatarHome / "data").string() + "/", (avatarHome / "cache").string() + "/");
     m_manager = ServerManagerFactory::CreateServerManager(*m_config, m_gui, options.mode, *m_avatars);
+    if (options.database)
+        m_manager->GetLobbyThread()->UseDatabase(*options.database);
     int transports = ServerManager::TransportTcp | (options.webSocket ? ServerManager::TransportWebSocket : 0);
     m_manager->Init(0, 0, false, options.tls, options.webSocketTls, transports, options.logDir,
                     options.webSocketResource, options.webSocketOrigin);

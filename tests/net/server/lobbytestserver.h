@@ -8,6 +8,7 @@
 #include "core/configfile.h"
 #include "net/avatarmanager.h"
 #include "net/netpacket.h"
+#include "net/server/serverdbgeneric.h"
 #include "net/server/servermanager.h"
 #include "support/fakeguiinterface.h"
 #include "support/rawpeer.h"
@@ -25,6 +26,8 @@ struct LobbyTestOptions
     std::string logDir;
     std::function<void(ConfigFile &)> configure;
     bool installTlsFiles = true;
+    // A player database in place of the one without.
+    std::shared_ptr<ServerDBFactoryGeneric> database;
 };
 
 // A game server on loopback, port 0, in a temporary configuration home: the configuration

@@ -3,73 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "lobbyrequests.h"
 #include "lobbytestserver.h"
 #include "net/server/serverlobbythread.h"
 
 namespace {
-
-NetGameInfo GameInfo(const std::string &name, NetGameInfo::NetGameType type = NetGameInfo::normalGame)
-{
-    NetGameInfo info;
-    info.set_gamename(name);
-    info.set_netgametype(type);
-    info.set_maxnumberofplayers(5);
-    info.set_raiseintervalmode(NetGameInfo::raiseOnHandNum);
-    info.set_raisesmallblindeveryhands(8);
-    info.set_endraisemode(NetGameInfo::doubleBlinds);
-    info.set_gamespeed(4);
-    info.set_delaybetweenhands(6);
-    info.set_timeoutplayeraction(20);
-    info.set_firstsmallblind(10);
-    info.set_startcash(3000);
-    return info;
-}
-
-std::shared_ptr<NetPacket> CreateGame(const NetGameInfo &info, const std::string &password = std::string())
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_JoinNewGameMessage);
-    *packet->GetEnvelope()->mutable_joinnewgamemessage()->mutable_gameinfo() = info;
-    if (!password.empty())
-        packet->GetEnvelope()->mutable_joinnewgamemessage()->set_password(password);
-    return packet;
-}
-
-std::shared_ptr<NetPacket> JoinGame(unsigned gameId, const std::string &password, bool spectate)
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_JoinExistingGameMessage);
-    JoinExistingGameMessage *join = packet->GetEnvelope()->mutable_joinexistinggamemessage();
-    join->set_gameid(gameId);
-    if (!password.empty())
-        join->set_password(password);
-    join->set_spectateonly(spectate);
-    return packet;
-}
-
-InitMessage PlayerInit(const std::string &name)
-{
-    InitMessage init = GuestInit(name);
-    init.set_login(InitMessage::unauthenticatedLogin);
-    return init;
-}
-
-// The answer to a create or join: the table's acknowledgement or the lobby's refusal.
-std::shared_ptr<NetPacket> JoinAnswer(LobbyTestClient &client)
-{
-    for (;;) {
-        std::shared_ptr<NetPacket> packet = client.Receive();
-        if (!packet || packet->GetEnvelope()->has_joingameackmessage() || packet->GetEnvelope()->has_joingamefailedmessage())
-            return packet;
-    }
-}
-
-int FailureOf(const std::shared_ptr<NetPacket> &packet)
-{
-    if (!packet)
-        return -1;
-    return packet->GetEnvelope()->has_joingamefailedmessage()
-               ? packet->GetEnvelope()->joingamefailedmessage().joingamefailurereason()
-               : 0;
-}
 
 TEST(ServerGames, CreateChecksNameRightsAndSettings)
 {
@@ -168,15 +106,6 @@ TEST(ServerGames, JoinChecksGamePasswordSpectatorsAndInvitations)
         client.Send(*JoinGame(c.gameId, c.password, c.spectate));
         EXPECT_EQ(FailureOf(JoinAnswer(client)), c.expected);
     }
-}
-
-std::shared_ptr<NetPacket> Chat(const std::string &text, unsigned targetPlayer = 0)
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_ChatRequestMessage);
-    if (targetPlayer)
-        packet->GetEnvelope()->mutable_chatrequestmessage()->set_targetplayerid(targetPlayer);
-    packet->GetEnvelope()->mutable_chatrequestmessage()->set_chattext(text);
-    return packet;
 }
 
 TEST(ServerChat, LinesAreRelayedOrRefusedWithTheirText)

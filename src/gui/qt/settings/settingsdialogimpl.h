@@ -8,6 +8,7 @@
 #include <string>
 
 class ConfigFile;
+class guiLog;
 class QIcon;
 class QPixmap;
 class QSpinBox;
@@ -53,6 +54,10 @@ public:
     // text as it stands and the avatar link of seat 0 (the human player) to 9.
     QString playerName(int seat) const;
     QString avatarLink(int seat) const;
+
+    // The table's log pane writer, handed over by the start window when it is built.
+    void setGuiLog(guiLog *log) { myGuiLog = log; }
+    guiLog *getGuiLog() const { return myGuiLog; }
 
     // Run before the factory reset ends the program: stops worker threads and lets the game
     // history commit. Set by the owner of those.
@@ -170,6 +175,7 @@ private:
     int changedLanguageIndex = -1;
 
     std::function<void()> factoryResetPreparation;
+    guiLog *myGuiLog = nullptr;
     std::function<void(int)> processExit;
     std::function<bool()> hasIpv6;
     std::function<bool()> hasSctp;

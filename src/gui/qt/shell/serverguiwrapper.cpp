@@ -1,12 +1,21 @@
 #include "gui/qt/shell/serverguiwrapper.h"
 
+#include "gui/qt/shell/session.h"
+
 ServerGuiWrapper::ServerGuiWrapper(ConfigFile *config, ClientCallback *clientCallback,
                                    ServerCallback *serverCallback)
     : config(config), clientCallback(clientCallback), serverCallback(serverCallback)
 {
 }
 
-ServerGuiWrapper::~ServerGuiWrapper() = default;
+ServerGuiWrapper::~ServerGuiWrapper()
+{
+    // The server's lobby thread reports to this object: it has to end before this object
+    // does, even when someone else still holds the server's Session.
+    if (session)
+        session->terminateNetworkServer();
+    session.reset();
+}
 
 // Each client report goes on to the front end with the same arguments; without a callback it
 // is dropped.

@@ -3,16 +3,16 @@
 #include <memory>
 #include <string>
 
-#include "engine/guiinterface.h"
+#include "net/server/headlessservergui.h"
 
 class ConfigFile;
 
 // The front end of the internal game server's Session. The server's tables run the same
-// engine as a local game, but nothing of theirs may reach a window: every table and log
-// operation is ignored here, and the two waiting operations return at once so the lobby
-// thread never blocks on the GUI. Client and server reports go on to the front end's own
-// wrapper, so an error of the internal server still reaches the start window.
-class ServerGuiWrapper : public GuiInterface
+// engine as a local game, but nothing of theirs may reach a window: the headless front end
+// ignores every table and log operation, and its two waiting operations return at once so the
+// lobby thread never blocks on the GUI. Client and server reports go on to the front end's
+// own wrapper, so an error of the internal server still reaches the start window.
+class ServerGuiWrapper : public HeadlessServerGui
 {
 public:
     ServerGuiWrapper(ConfigFile *config, ClientCallback *clientCallback, ServerCallback *serverCallback);
@@ -66,69 +66,8 @@ public:
     void SignalRejectedGameInvitation(unsigned gameId, unsigned playerIdWho,
                                       DenyGameInvitationReason reason) override;
 
-    // The table and log operations of the server's engines: all ignored.
-    void initGui(int) override {}
     std::shared_ptr<Session> getSession() override { return session; }
     void setSession(std::shared_ptr<Session> newSession) override { session = std::move(newSession); }
-    gameTableImpl *getGameTable() const override { return nullptr; }
-    guiLog *getGuiLog() const override { return nullptr; }
-
-    void refreshSet() const override {}
-    void refreshCash() const override {}
-    void refreshAction(int, int) const override {}
-    void refreshChangePlayer() const override {}
-    void refreshPot() const override {}
-    void refreshGroupbox(int, int) const override {}
-    void refreshAll() const override {}
-    void refreshPlayerName() const override {}
-    void refreshButton() const override {}
-    void refreshGameLabels(GameState) const override {}
-    void setPlayerAvatar(int, const std::string &) const override {}
-    void waitForGuiUpdateDone() const override {}
-
-    void dealBeRoCards(int) override {}
-    void dealHoleCards() override {}
-    void dealFlopCards() override {}
-    void dealTurnCard() override {}
-    void dealRiverCard() override {}
-
-    void nextPlayerAnimation() override {}
-    void beRoAnimation2(int) override {}
-    void preflopAnimation1() override {}
-    void preflopAnimation2() override {}
-    void flopAnimation1() override {}
-    void flopAnimation2() override {}
-    void turnAnimation1() override {}
-    void turnAnimation2() override {}
-    void riverAnimation1() override {}
-    void riverAnimation2() override {}
-    void postRiverAnimation1() override {}
-    void postRiverRunAnimation1() override {}
-    void flipHolecardsAllIn() override {}
-    void nextRoundCleanGui() override {}
-    void prepareForNewHand() override {}
-
-    void meInAction() override {}
-    void updateMyButtonsState() override {}
-    void disableMyButtons() override {}
-    void startTimeoutAnimation(int, int) override {}
-    void stopTimeoutAnimation(int) override {}
-
-    void startVoteOnKick(unsigned, unsigned, int, int) override {}
-    void changeVoteOnKickButtonsState(bool) override {}
-    void refreshVotesMonitor(int, int) override {}
-    void endVoteOnKick() override {}
-
-    void logPlayerActionMsg(std::string, int, int) override {}
-    void logNewGameHandMsg(int, int) override {}
-    void logPlayerWinsMsg(std::string, int, bool) override {}
-    void logPlayerSitsOut(std::string) override {}
-    void logNewBlindsSetsMsg(int, int, std::string, std::string) override {}
-    void logDealBoardCardsMsg(int, int, int, int, int, int) override {}
-    void logFlipHoleCardsMsg(std::string, int, int, int, std::string) override {}
-    void logPlayerWinGame(std::string, int) override {}
-    void flushLogAtGame(int) override {}
-    void flushLogAtHand() override {}
 
     // ServerCallback: passed on unchanged when a server callback is set.
     void SignalNetServerSuccess(int actionID) override;

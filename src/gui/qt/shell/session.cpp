@@ -5,14 +5,17 @@
 
 #include "core/configfile.h"
 #include "core/qttoolsinterface.h"
+#include "core/tavolexexception.h"
 #include "engine/game.h"
 #include "engine/guiinterface.h"
 #include "engine/local_engine/localenginefactory.h"
 #include "engine/log.h"
 #include "engine/playerdata.h"
 #include "gui/qt/shell/networkclient.h"
+#include "gui/qt/shell/networkserver.h"
 #include "net/client/clientthread.h"
 #include "net/avatarmanager.h"
+#include "net/server/servermanager.h"
 
 Session::Session(GuiInterface *g, ConfigFile *c, Log *l)
     : gui(g)
@@ -158,21 +161,50 @@ void Session::startNetworkClientForLocalServer(const GameData &gameData)
     const bool ipv6 = config->readConfigInt("ServerUseIpv6") == 1;
     // The host's own client talks to its own server over loopback.
     thread->SetVerifyServerCertificate(false);
+    // It speaks TLS when its server listens under TLS, or it could not join its own game.
     thread->Init(ipv6 ? "::1" : "127.0.0.1", "", config->readConfigString("ServerPassword"), false,
                  static_cast<unsigned>(config->readConfigInt("ServerPort")), ipv6,
-                 config->readConfigInt("ServerUseSctp") == 1, false, "", config->readConfigString("MyName"),
+                 config->readConfigInt("ServerUseSctp") == 1, config->readConfigInt("ServerUseTls") != 0, "", config->readConfigString("MyName"),
                  config->readConfigString("MyAvatar"), qtTools->stringFromUtf8(config->readConfigString("CacheDir")));
     holdClient(thread);
     thread->SendCreateGame(gameData, "default", "", autoLeave());
 }
 
-void Session::startNetworkServer(bool)
+void Session::startNetworkServer(bool internetMode)
 {
-    if (server)
+    if (server || !gui)
         return;
-    reportNetworkUnavailable("the internal game server");
-    if (gui)
+    if (!avatarManager) {
+        // The avatar store comes from init; the server's sessions need it.
+        reportNetworkUnavailable("the internal game server without an avatar store");
         gui->SignalNetServerError(NetworkUnavailableErrorId, 0);
+        return;
+    }
+    std::shared_ptr<ServerManager> manager = ServerManagerFactory::CreateServerManager(
+        *config, *gui, internetMode ? SERVER_MODE_INTERNET_NOAUTH : SERVER_MODE_LAN, *avatarManager);
+    int transports = ServerManager::TransportTcp;
+    if (internetMode && config->readConfigInt("ServerUseWebSocket") == 1)
+        transports |= ServerManager::TransportWebSocket;
+    if (config->readConfigInt("ServerUseSctp") == 1)
+        transports |= ServerManager::TransportSctp;
+    try {
+        manager->Init(static_cast<unsigned>(config->readConfigInt("ServerPort")),
+                      static_cast<unsigned>(config->readConfigInt("ServerWebSocketPort")),
+                      config->readConfigInt("ServerUseIpv6") == 1, config->readConfigInt("ServerUseTls") != 0,
+                      config->readConfigInt("ServerUseWebSocketTls") != 0, transports,
+                      qtTools->stringFromUtf8(config->readConfigString("LogDir")),
+                      qtTools->stringFromUtf8(config->readConfigString("ServerWebSocketResource")),
+                      qtTools->stringFromUtf8(config->readConfigString("ServerWebSocketOrigin")));
+    } catch (const TavolexException &e) {
+        gui->SignalNetServerError(e.GetErrorId(), e.GetOsErrorCode());
+        return;
+    }
+    // A server that cannot listen has told the front end why (a port in use, a missing
+    // certificate); it is not run, so that nothing connects to whoever holds the port.
+    if (manager->GetTcpPort() == 0)
+        return;
+    manager->RunAll();
+    server = std::make_shared<NetworkServer>(manager);
 }
 
 void Session::attachNetworkClient(std::shared_ptr<SessionClient> startedClient, int type)
@@ -217,7 +249,13 @@ void Session::terminateNetworkServer()
 
 bool Session::pollNetworkServerTerminated()
 {
-    return !server;
+    return !server || server->hasEnded();
+}
+
+unsigned Session::getNetworkServerPort() const
+{
+    auto running = std::dynamic_pointer_cast<NetworkServer>(server);
+    return running ? running->manager()->GetTcpPort() : 0;
 }
 
 // Without a network client the requests that go to a server are dropped, as they are after

@@ -34,8 +34,8 @@ public:
         GAME_TYPE_INTERNET = 3
     };
 
-    // Reported through the front end while this build has no network client or server:
-    // an id without a text of its own, so the user sees the generic internal-error message.
+    // Reported through the front end when a client or server cannot start for want of the
+    // avatar store: an id without a text of its own, so the user sees the generic message.
     static constexpr int NetworkUnavailableErrorId = 1;
 
     Session(GuiInterface *gui, ConfigFile *config, Log *log);
@@ -64,6 +64,8 @@ public:
     bool pollNetworkServerTerminated();
     bool isNetworkClientRunning() const { return client != nullptr; }
     bool isNetworkServerRunning() const { return server != nullptr; }
+    // The TCP port the internal server listens on; 0 while none runs.
+    unsigned getNetworkServerPort() const;
     // Hands the Session a started network client for a game of the given type (2 network,
     // 3 internet), or a started internal server; the terminate calls stop and drop them.
     void attachNetworkClient(std::shared_ptr<SessionClient> startedClient, int type);

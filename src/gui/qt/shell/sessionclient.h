@@ -65,4 +65,6 @@ public:
 
     // Stops the server and waits for it; true once it has ended.
     virtual bool stop() = 0;
+    // True once the server has ended, without waiting.
+    virtual bool hasEnded() { return false; }
 };

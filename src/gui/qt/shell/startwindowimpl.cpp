@@ -109,6 +109,7 @@ void startWindowImpl::createDialogs()
 
     myStartNetworkGameDialog->setMyW(table());
     myGameLobbyDialog->setMyW(table());
+    mySettingsDialog->setGuiLog(myGuiInterface->getGuiLog());
     myLogFileDialog->setGuiLog(myGuiInterface->getGuiLog());
     installCreateGamePrompt();
 
@@ -139,8 +140,10 @@ gameTableImpl *startWindowImpl::table() const
 
 startWindowImpl::~startWindowImpl()
 {
-    // The internal server reports to the front end's wrapper, and the front end's game to
-    // that wrapper too: both go before the wrapper.
+    // The own client goes first, so that the end of its server is not reported to a window
+    // that is going away. The internal server reports to the front end's wrapper, and the
+    // front end's game to that wrapper too: both go before the wrapper.
+    mySession->terminateNetworkClient();
     myServerGuiInterface.reset();
     mySession.reset();
     myGuiInterface.reset();

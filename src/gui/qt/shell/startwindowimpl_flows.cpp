@@ -170,6 +170,10 @@ void startWindowImpl::callCreateNetworkGameDialog()
     handSessionToNetworkWindows();
     myStartNetworkGameDialog->clearDialog();
     server->startNetworkServer(false);
+    // A server that could not listen has shown its error already; without it there is no
+    // game to wait for, and the own client must not reach whoever holds the port.
+    if (!server->isNetworkServerRunning())
+        return;
     // The own client connects to the own server and creates the game there.
     mySession->startNetworkClientForLocalServer(gameData);
     myStartNetworkGameDialog->setMaxPlayerNumber(gameData.numberOfPlayers);
