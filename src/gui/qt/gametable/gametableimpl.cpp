@@ -780,6 +780,15 @@ void gameTableImpl::waitForGuiUpdateDone()
     updateHandshakeSemaphore.acquire();
 }
 
+void gameTableImpl::releaseGuiUpdateWait()
+{
+    updateHandshakeSemaphore.release();
+    // The worker's own request is still queued and will add its permit when the event loop
+    // runs again; this later event takes one back, so the next wait waits again.
+    QMetaObject::invokeMethod(
+        this, [this] { updateHandshakeSemaphore.tryAcquire(); }, Qt::QueuedConnection);
+}
+
 void gameTableImpl::prepareForNewHand()
 {
     stopTimer();
