@@ -441,3 +441,25 @@ TEST(ClientHand, StoppingTheClientReleasesItsWaitForTheTable)
     EXPECT_EQ(t.c.gui.count("releaseGuiUpdateWait("), 1);
     EXPECT_EQ(t.c.gui.count("waitForGuiUpdateDone("), waits + 1);
 }
+
+// A spectator's mirror follows the hand like a player's, but no seat gets hole cards and
+// no turn enables action buttons.
+TEST(ClientHand, SpectatorWatchesWithoutCardsOrButtons)
+{
+    ScriptedTable t(3, -1);
+    t.StartGame(0);
+    t.Step(HandStart(0, 1, SmallBlind, {0, 0, 0}), 1, "SignalNetClientGameInfo(10)");
+    for (unsigned id : t.ids) {
+        int cards[2];
+        t.GameOf()->getPlayerByUniqueId(id)->getMyCards(cards);
+        EXPECT_EQ(cards[0], -1);
+        EXPECT_EQ(cards[1], -1);
+    }
+    int highest = 0;
+    Blinds(t, 1, 2, highest);
+    Rows actions;
+    PlayRound(t, 0, {{0, playerActionRaise, 60}, {1, playerActionFold, 10}, {2, playerActionFold, 20}}, actions,
+              highest);
+    EXPECT_EQ(t.c.gui.count("meInAction("), 0);
+    WinWithoutShowdown(t, t.Id(0), 1);
+}

@@ -253,8 +253,8 @@ struct ChipModel
     }
 };
 
-// One client at a scripted table of n seats, the own player at server seat `own`; the other
-// seats carry the ids 100 + seat. The client writes a game history with a commit per record.
+// One client at a scripted table of n seats, the own player at server seat `own` (or only
+// watching when `own` is negative); the other seats carry the ids 100 + seat. The client writes a game history with a commit per record.
 class ScriptedTable
 {
 public:
@@ -279,7 +279,7 @@ public:
 
     unsigned Id(int serverSeat) const { return ids[size_t(serverSeat)]; }
     // The seat at which the client shows a server seat: the own player sits at 0.
-    int LocalSeat(int serverSeat) const { return (n + serverSeat - own) % n; }
+    int LocalSeat(int serverSeat) const { return own < 0 ? serverSeat : (n + serverSeat - own) % n; }
     std::string Name(unsigned id) const { return id == OwnId ? "Tester" : "P" + std::to_string(id); }
 
     // Logs in with a password (hole cards then travel encrypted), or on a LAN without one.
@@ -305,7 +305,9 @@ public:
         for (unsigned id : ids)
             if (id != OwnId)
                 server.Send(PlayerInfoReply(id, Name(id)));
-        server.Send(JoinAck(GameId, true));
+        std::shared_ptr<NetPacket> ack = JoinAck(GameId, own >= 0);
+        ack->GetEnvelope()->mutable_joingameackmessage()->set_spectateonly(own < 0);
+        server.Send(ack);
         ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameInfo(6)", 1));
         if (announceOthers)
             for (unsigned id : ids)
