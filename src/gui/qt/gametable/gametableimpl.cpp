@@ -720,11 +720,7 @@ void gameTableImpl::initGui(int speed)
                     || session->getGameType() == Session::GAME_TYPE_NETWORK))
         titlePrefix = fromUtf8(session->getClientGameInfo(session->getClientCurrentGameId()).name) + QStringLiteral(" - ");
 
-    for (int i = 0; i < 6; ++i)
-        actionControls[i]->show();
-    const bool showPot = myConfig->readConfigInt("ShowPotPercentButtons") != 0;
-    for (int i = 6; i < 9; ++i)
-        actionControls[i]->setVisible(showPot);
+    showOwnControls(true);
 
     const bool clientRunning = session && session->isNetworkClientRunning();
     if (!clientRunning || !session->getCurrentGame()) {
