@@ -44,6 +44,8 @@ public:
     PlayerList getSeatsList() const { return seatsList; }
     PlayerList getActivePlayerList() const { return activePlayerList; }
     int getCurrentHandID() const { return currentHandID; }
+    // A network game joined in its middle continues the server's hand numbering.
+    void setCurrentHandID(int id) { currentHandID = id; }
     unsigned getDealerPosition() const { return dealerPosition; }
     // A server table gives a rejoining dealer his new unique id.
     void setDealerPosition(unsigned id) { dealerPosition = id; }

@@ -63,6 +63,10 @@ public:
     // Stops the front end's pacing of the hand before it returns; a front end without pacing
     // has nothing to do.
     virtual void prepareForNewHand() {}
+    // From any thread, when a network client stops while its thread waits in
+    // waitForGuiUpdateDone or prepareForNewHand: that wait returns. A front end whose waits
+    // return at once has nothing to do.
+    virtual void releaseGuiUpdateWait() {}
 
     virtual void meInAction() = 0;
     virtual void updateMyButtonsState() = 0;

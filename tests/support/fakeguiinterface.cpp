@@ -326,6 +326,21 @@ void FakeGuiInterface::setPlayerAvatar(int myUniqueID, const std::string &myAvat
 void FakeGuiInterface::waitForGuiUpdateDone() const
 {
     record("waitForGuiUpdateDone");
+    std::unique_lock<std::mutex> lock(stallMutex);
+    if (!stallGuiWaits)
+        return;
+    // A table that never answers; bounded so that a failing test ends.
+    stallReleased.wait_for(lock, std::chrono::seconds(30), [this] { return stallReleases > 0; });
+    if (stallReleases > 0)
+        --stallReleases;
+}
+
+void FakeGuiInterface::releaseGuiUpdateWait()
+{
+    record("releaseGuiUpdateWait");
+    std::lock_guard<std::mutex> lock(stallMutex);
+    ++stallReleases;
+    stallReleased.notify_all();
 }
 
 void FakeGuiInterface::dealBeRoCards(int myBeRoID)

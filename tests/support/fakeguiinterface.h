@@ -93,6 +93,14 @@ public:
     void refreshGameLabels(GameState state) const override;
     void setPlayerAvatar(int myUniqueID, const std::string &myAvatar) const override;
     void waitForGuiUpdateDone() const override;
+    void releaseGuiUpdateWait() override;
+    // When set, waitForGuiUpdateDone blocks like a table that does not answer, until
+    // releaseGuiUpdateWait lets it go.
+    void setStallGuiWaits(bool stall)
+    {
+        std::lock_guard<std::mutex> lock(stallMutex);
+        stallGuiWaits = stall;
+    }
 
     void dealBeRoCards(int myBeRoID) override;
     void dealHoleCards() override;
@@ -153,4 +161,8 @@ private:
     std::shared_ptr<Session> session;
     mutable std::mutex callsMutex;
     mutable std::condition_variable callsChanged;
+    mutable std::mutex stallMutex;
+    mutable std::condition_variable stallReleased;
+    bool stallGuiWaits = false;
+    mutable int stallReleases = 0;
 };

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
+class AllInShowCardsMessage;
 class ClientThread;
+class EndOfHandHideCardsMessage;
+class EndOfHandShowCardsMessage;
+class Game;
 class NetPacket;
+class PlayerInterface;
+class PlayerResult;
+class PlayersActionDoneMessage;
+class PlayersTurnMessage;
 
 // One state of the client's state machine. The states are process-wide objects without data:
 // whatever a connection needs is kept in its ClientThread, which every call passes in.
@@ -212,6 +221,45 @@ protected:
     void InternalHandlePacket(std::shared_ptr<ClientThread> client, std::shared_ptr<NetPacket> packet) override;
 };
 
+// Between two hands: starts each hand from the server's hand start, shows cards that a
+// player chose to show afterwards, ends the game and follows a rejoining player's new id.
+class ClientStateWaitHand : public AbstractClientStateReceiving
+{
+    TAVOLEX_CLIENT_STATE_INSTANCE(ClientStateWaitHand)
+public:
+    void Enter(std::shared_ptr<ClientThread>) override {}
+    void Exit(std::shared_ptr<ClientThread>) override {}
+
+protected:
+    void InternalHandlePacket(std::shared_ptr<ClientThread> client, std::shared_ptr<NetPacket> packet) override;
+};
+
+// While the server runs a hand: copies its decisions into the game mirror, writes the log
+// pane and the game history, and lets the table draw each step before the next packet.
+class ClientStateRunHand : public AbstractClientStateReceiving
+{
+    TAVOLEX_CLIENT_STATE_INSTANCE(ClientStateRunHand)
+public:
+    void Enter(std::shared_ptr<ClientThread>) override {}
+    void Exit(std::shared_ptr<ClientThread>) override {}
+
+    // Every active player who has not folded starts the new betting round without an action.
+    static void ResetPlayerActions(Game &game);
+    static void ResetPlayerSets(Game &game);
+
+protected:
+    void InternalHandlePacket(std::shared_ptr<ClientThread> client, std::shared_ptr<NetPacket> packet) override;
+
+private:
+    void HandlePlayersTurn(ClientThread &client, Game &game, const PlayersTurnMessage &msg);
+    // False when the action belongs to another round: the table is then not waited for.
+    bool HandlePlayersActionDone(ClientThread &client, Game &game, const PlayersActionDoneMessage &msg);
+    void HandleBoardCards(ClientThread &client, Game &game, int round, const int cards[5]);
+    void HandleAllInShowCards(ClientThread &client, Game &game, const AllInShowCardsMessage &msg);
+    void HandleEndOfHandShowCards(ClientThread &client, Game &game, const EndOfHandShowCardsMessage &msg);
+    void HandleEndOfHandHideCards(ClientThread &client, Game &game, const EndOfHandHideCardsMessage &msg);
+};
+
 // Set when the thread's main routine ends; does nothing.
 class ClientStateFinal : public ClientStateNonReceiving
 {
@@ -223,3 +271,24 @@ public:
 
 // Raises ClientException with the given ids; the states' one way to give up.
 [[noreturn]] void ThrowClientError(int errorId, int osErrorCode = 0);
+
+// Helpers of the game states, shared by the join, between-hands and running-hand states.
+namespace clienthand {
+// The seated player with the server's id; a player without a seat among the game's players
+// (empty seats carry id 0 too) ends the connection with error 115.
+std::shared_ptr<PlayerInterface> FindPlayer(ClientThread &client, const Game &game, unsigned playerId);
+// An amount from the wire that does not fit the engine's int is a broken packet.
+int CheckedAmount(uint32_t value);
+// A card code from the wire must be 0 to 51.
+int CheckedCard(uint32_t value);
+// A player's shown cards and winnings, checked: cards 0 to 51, amounts within int, five
+// best-hand positions 0 to 6 (missing ones read as 0).
+struct CheckedResult
+{
+    int cards[2];
+    int cash;
+    int won;
+    int positions[5];
+};
+CheckedResult ReadResult(const PlayerResult &result);
+} // namespace clienthand

@@ -1,6 +1,11 @@
 // From the lobby to the start of a network game: join, wait for the start, synchronise.
+#include <algorithm>
+#include <climits>
+#include <set>
+
 #include "core/loghelper.h"
 #include "engine/clientcallback.h"
+#include "engine/game.h"
 #include "engine/playerdata.h"
 #include "net/client/clientstate.h"
 #include "net/client/clientthread.h"
@@ -8,6 +13,7 @@
 
 namespace {
 
+constexpr int MaxSeats = 10;
 constexpr auto PollInterval = std::chrono::milliseconds(50);
 
 void ReportInvitation(ClientThread &client, const InviteNotifyMessage &msg, bool othersToo)
@@ -129,33 +135,39 @@ void ClientStateSynchronizeStart::InternalHandlePacket(std::shared_ptr<ClientThr
     ClientStateWaitStart::Instance().HandlePacket(client, packet);
 }
 
-// The start data is checked and the seats numbered here. Building the game mirror from it
-// (and the hand states that follow) is not part of this client yet: the client stays here.
+// The start data numbers the seats and builds the game mirror; a rejoin continues the
+// server's hand numbering.
 void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> client, std::shared_ptr<NetPacket> packet)
 {
     const TavolexMessage &m = *packet->GetEnvelope();
+    int handCounter = 0;
+    unsigned dealerId = 0;
+    std::set<unsigned> seatIds;
     if (m.messagetype() == TavolexMessage::Type_GameStartInitialMessage) {
         const GameStartInitialMessage &msg = m.gamestartinitialmessage();
         StartData start;
-        start.startDealerPlayerId = msg.startdealerplayerid();
+        start.startDealerPlayerId = dealerId = msg.startdealerplayerid();
         start.numberOfPlayers = msg.playerseats_size();
         client->SetStartData(start);
-        if (msg.playerseats_size() == 0)
+        if (msg.playerseats_size() == 0 || msg.playerseats_size() > MaxSeats)
             ThrowClientError(ClientThread::ErrInvalidPlayerCount);
         for (int seat = 0; seat < msg.playerseats_size(); ++seat) {
             std::shared_ptr<PlayerData> player = client->GetPlayerDataByUniqueId(msg.playerseats(seat));
             if (!player)
                 ThrowClientError(ClientThread::ErrUnknownPlayer);
             player->SetNumber(seat);
+            seatIds.insert(msg.playerseats(seat));
         }
     } else if (m.messagetype() == TavolexMessage::Type_GameStartRejoinMessage) {
         const GameStartRejoinMessage &msg = m.gamestartrejoinmessage();
         StartData start;
-        start.startDealerPlayerId = msg.dealerplayerid();
+        start.startDealerPlayerId = dealerId = msg.dealerplayerid();
         start.numberOfPlayers = msg.rejoinplayerdata_size();
         client->SetStartData(start);
-        if (msg.rejoinplayerdata_size() == 0)
+        if (msg.rejoinplayerdata_size() == 0 || msg.rejoinplayerdata_size() > MaxSeats)
             ThrowClientError(ClientThread::ErrInvalidPlayerCount);
+        if (msg.handnum() > static_cast<uint32_t>(INT_MAX - 1))
+            ThrowClientError(ClientThread::ErrInvalidPacket);
         for (int seat = 0; seat < msg.rejoinplayerdata_size(); ++seat) {
             const auto &entry = msg.rejoinplayerdata(seat);
             std::shared_ptr<PlayerData> player = client->GetPlayerDataByUniqueId(entry.playerid());
@@ -164,7 +176,21 @@ void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> cl
                 client->AddPlayerData(player);
             }
             player->SetNumber(seat);
-            player->SetStartCash(static_cast<int>(entry.playermoney()));
+            seatIds.insert(entry.playerid());
+            player->SetStartCash(static_cast<int>(std::min<uint32_t>(entry.playermoney(), INT_MAX)));
         }
+        handCounter = static_cast<int>(msg.handnum());
+    } else {
+        return;
     }
+    // Two seats of one player, or a dealer without a seat, cannot be mirrored.
+    if (seatIds.size() != static_cast<size_t>(client->GetStartData().numberOfPlayers) || seatIds.count(dealerId) == 0)
+        ThrowClientError(ClientThread::ErrUnknownPlayer);
+
+    client->InitGame();
+    client->GetGame()->setCurrentHandID(handCounter);
+    // Players known only from the rejoin data stay in the list: they are seated and playing,
+    // and reporting them as gone would tell the table and the game history a falsehood.
+    client->GetCallback().SignalNetClientGameInfo(9);
+    client->SetState(ClientStateWaitHand::Instance());
 }

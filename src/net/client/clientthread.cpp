@@ -80,6 +80,10 @@ void ClientThread::SignalTermination()
 {
     m_terminationRequested = true;
     Thread::SignalTermination();
+    // The client thread may be waiting for a table that will not answer while its owner
+    // waits for the client: let it go.
+    if (m_inGuiWait)
+        m_gui.releaseGuiUpdateWait();
     {
         std::lock_guard<std::mutex> lock(m_serverListDownloadMutex);
         // A server-list transfer may hold the client thread inside one call; abort it.
@@ -106,6 +110,23 @@ void ClientThread::CloseSocket()
         return;
     }
     ::shutdown(socket->native_handle(), SHUT_RDWR);
+}
+
+void ClientThread::WaitForGuiUpdateDone()
+{
+    // Paired with SignalTermination: either the request is seen here, or the wait is seen there.
+    m_inGuiWait = true;
+    if (!m_terminationRequested)
+        m_gui.waitForGuiUpdateDone();
+    m_inGuiWait = false;
+}
+
+void ClientThread::PrepareGuiForNewHand()
+{
+    m_inGuiWait = true;
+    if (!m_terminationRequested)
+        m_gui.prepareForNewHand();
+    m_inGuiWait = false;
 }
 
 ClientCallback &ClientThread::GetCallback()

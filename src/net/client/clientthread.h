@@ -56,6 +56,7 @@ public:
         ErrResolveFailed = 7,
         ErrConnectFailed = 11,
         ErrConnectionLost = 16,
+        ErrInvalidPacket = 18,
         ErrServerListPath = 21,
         ErrServerListRead = 22,
         ErrConnectFailedIpv6 = 29,
@@ -153,6 +154,10 @@ public:
     const ClientContext &GetContext() const { return *m_context; }
     ClientCallback &GetCallback();
     GuiInterface &GetGui() { return m_gui; }
+    // The two waits for the table (waitForGuiUpdateDone, prepareForNewHand); skipped once the
+    // client is asked to stop, and released by that request while they block.
+    void WaitForGuiUpdateDone();
+    void PrepareGuiForNewHand();
     std::shared_ptr<Log> GetClientLog() const { return m_clientLog; }
     AvatarManager &GetAvatarManager() { return m_avatarManager; }
     QtToolsInterface &GetQtToolsInterface() { return *m_qtToolsInterface; }
@@ -292,6 +297,7 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_terminationRequested{false};
+    std::atomic<bool> m_inGuiWait{false};
     // The session's raw socket for CloseSocket from another thread.
     mutable std::mutex m_socketMutex;
     std::shared_ptr<SessionData> m_socketSession;

@@ -14,6 +14,7 @@
 #include "ui_newGameDialog.h"
 #include "ui_startWindow.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ protected:
 
 };
 
-TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)
+TEST_F(StartWindowTest, FixedWindowWithEveryCommandEnabled)
 {
     makeWindow();
     Ui::startWindow &ui = window->form();
@@ -56,12 +57,25 @@ TEST_F(StartWindowTest, FixedWindowWithOnlyTheCommandsThatWork)
     EXPECT_TRUE(ui.actionQuit->isEnabled());
     EXPECT_TRUE(ui.pushButton_Logs->isEnabled());
     EXPECT_TRUE(ui.actionConfigure_Tavolex->isEnabled());
-    // Network games and the lobby wait for the game server.
     for (QPushButton *b : {ui.pushButtonInternet_Game, ui.pushButton_Create_Network_Game,
                            ui.pushButton_Join_Network_Game})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     for (QAction *a : {ui.actionInternet_Game, ui.actionCreate_Network_Game, ui.actionJoin_Network_Game})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    // Each network button opens its own dialog.
+    const std::pair<QPushButton *, const char *> opens[] = {
+        {ui.pushButton_Create_Network_Game, "createNetworkGameDialogImpl"},
+        {ui.pushButton_Join_Network_Game, "joinNetworkGameDialogImpl"},
+    };
+    for (const auto &[button, dialog] : opens) {
+        QString seen;
+        ModalAnswerer answer([&](QWidget *w) {
+            seen = QString::fromLatin1(w->metaObject()->className());
+            qobject_cast<QDialog *>(w)->reject();
+        });
+        button->click();
+        EXPECT_EQ(seen, QLatin1String(dialog)) << button->objectName().toStdString();
+    }
 
     EXPECT_TRUE(ui.actionLogs->associatedObjects().isEmpty());
     EXPECT_EQ(ui.actionStart_Local_Game->shortcut(), QKeySequence("Ctrl+N"));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/guiinterface.h"
+#include "engine/log.h"
 #include "net/avatarmanager.h"
 #include "net/client/clientthread.h"
 #include "net/netpacket.h"
@@ -62,6 +63,14 @@ public:
             return false;
         });
         return found;
+    }
+
+    // The server goes away: its end of the connection is closed.
+    void CloseConnection()
+    {
+        std::shared_ptr<SessionData> session = Session();
+        ASSERT_TRUE(session);
+        m_server.RunOnIoThread([&] { session->CloseSocketHandle(); });
     }
 
     std::vector<int> ReceivedTypes() { return m_received.PacketTypes(1); }
@@ -178,7 +187,7 @@ struct ClientUnderTest
     void Start(unsigned short port, bool tls = false, const std::string &address = "127.0.0.1",
                const std::string &avatarFile = std::string())
     {
-        client = std::make_shared<ClientThread>(gui, avatars, nullptr);
+        client = std::make_shared<ClientThread>(gui, avatars, log);
         client->Init(address, "", "", false, port, false, false, tls, "", "Tester", avatarFile, cache.path() + "/");
         client->Run();
     }
@@ -193,6 +202,8 @@ struct ClientUnderTest
     }
 
     FakeGuiInterface gui;
+    // The game history the client writes; none unless a test sets one before Start.
+    std::shared_ptr<Log> log;
     TempFolder cache;
     AvatarManager avatars;
     std::shared_ptr<ClientThread> client;

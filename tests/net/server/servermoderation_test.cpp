@@ -176,6 +176,8 @@ TEST_F(ServerModeration, AdministratorBansByAddressAndKicksEveryoneElseIsRefused
     const unsigned stuckId = LoginAccount(stuck, "Stuck");
     LobbyTestClient guest(server.Port());
     const unsigned guestId = guest.LoginGuest("Guest");
+    // One target sits at a table: the table hands the kick on.
+    ASSERT_NE(CreateAndJoin(stuck, GameInfo("Stuck's table")), 0u);
 
     auto ban = [](unsigned id) {
         auto packet = EmptyPacket(T::Type_AdminBanPlayerMessage);
@@ -222,7 +224,7 @@ TEST_F(ServerModeration, AdministratorBansByAddressAndKicksEveryoneElseIsRefused
     };
     const std::vector<Accepted> bans = {
         {"registered player", &reg, regId, AdminBanPlayerAckMessage::banPlayerPending, AdminBanPlayerAckMessage::banPlayerAccepted},
-        {"registered player the database cannot block", &stuck, stuckId, AdminBanPlayerAckMessage::banPlayerPending,
+        {"registered player at a table, the database cannot block him", &stuck, stuckId, AdminBanPlayerAckMessage::banPlayerPending,
          AdminBanPlayerAckMessage::banPlayerDBError},
         {"guest without an account", &guest, guestId, AdminBanPlayerAckMessage::banPlayerNoDB, -1},
     };

@@ -720,11 +720,7 @@ void gameTableImpl::initGui(int speed)
                     || session->getGameType() == Session::GAME_TYPE_NETWORK))
         titlePrefix = fromUtf8(session->getClientGameInfo(session->getClientCurrentGameId()).name) + QStringLiteral(" - ");
 
-    for (int i = 0; i < 6; ++i)
-        actionControls[i]->show();
-    const bool showPot = myConfig->readConfigInt("ShowPotPercentButtons") != 0;
-    for (int i = 6; i < 9; ++i)
-        actionControls[i]->setVisible(showPot);
+    showOwnControls(true);
 
     const bool clientRunning = session && session->isNetworkClientRunning();
     if (!clientRunning || !session->getCurrentGame()) {
@@ -756,6 +752,15 @@ void gameTableImpl::guiUpdateDone()
 void gameTableImpl::waitForGuiUpdateDone()
 {
     updateHandshakeSemaphore.acquire();
+}
+
+void gameTableImpl::releaseGuiUpdateWait()
+{
+    updateHandshakeSemaphore.release();
+    // The worker's own request is still queued and will add its permit when the event loop
+    // runs again; this later event takes one back, so the next wait waits again.
+    QMetaObject::invokeMethod(
+        this, [this] { updateHandshakeSemaphore.tryAcquire(); }, Qt::QueuedConnection);
 }
 
 void gameTableImpl::prepareForNewHand()

@@ -209,6 +209,8 @@ public slots:
     void initGui(int speed);
     void guiUpdateDone();
     void waitForGuiUpdateDone();
+    // Any thread: lets a waiting worker go without leaving a permit behind for the next wait.
+    void releaseGuiUpdateWait();
     void setGameSpeed(int speed);
     void stopTimer();
 

@@ -477,6 +477,11 @@ void GuiWrapper::prepareForNewHand()
     tableWindow->waitForGuiUpdateDone();
 }
 
+void GuiWrapper::releaseGuiUpdateWait()
+{
+    tableWindow->releaseGuiUpdateWait();
+}
+
 void GuiWrapper::meInAction()
 {
     emit tableWindow->signalMeInAction();

@@ -107,6 +107,7 @@ public:
     void flipHolecardsAllIn() override;
     void nextRoundCleanGui() override;
     void prepareForNewHand() override;
+    void releaseGuiUpdateWait() override;
     void meInAction() override;
     void updateMyButtonsState() override;
     void disableMyButtons() override;

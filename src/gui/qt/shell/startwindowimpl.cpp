@@ -80,7 +80,6 @@ startWindowImpl::startWindowImpl(ConfigFile *config, Log *log)
     createDialogs();
     wireUserCommands();
     wireNetworkReports();
-    disableNetworkCommands();
 
     show();
     checkForFirstStartAfterUpdated();
@@ -173,24 +172,6 @@ void startWindowImpl::applyStyleSheets(const QString &dataDir)
         fusion->setParent(this);
         for (QPushButton *button : buttons)
             button->setStyle(fusion);
-    }
-}
-
-// The internet lobby and network games need the game server as well as the client and the
-// windows, which are wired; until it runs, their commands are shown but cannot be chosen. The
-// Logs action is in no menu and is never connected: the log files open from their button.
-void startWindowImpl::disableNetworkCommands()
-{
-    const QList<QAction *> actions = {ui->actionInternet_Game, ui->actionCreate_Network_Game,
-                                      ui->actionJoin_Network_Game, ui->actionLogs};
-    for (QAction *action : actions)
-        action->setEnabled(false);
-    const QList<QPushButton *> buttons = {ui->pushButtonInternet_Game, ui->pushButton_Create_Network_Game,
-                                          ui->pushButton_Join_Network_Game};
-    for (QPushButton *button : buttons) {
-        button->setEnabled(false);
-        // The buttons' sheet colours every state alike; a disabled one must look it.
-        button->setStyleSheet(button->styleSheet() + QStringLiteral(" QPushButton:disabled { color: #8a8a8a; }"));
     }
 }
 

@@ -159,7 +159,6 @@ private:
     void applyStyleSheets(const QString &dataDir);
     void createDialogs();
     void wireUserCommands();
-    void disableNetworkCommands();
     void stopNetwork();
     void wireNetworkReports();
     // Gives the lobby and the waiting room the front end's Session.

@@ -1,0 +1,269 @@
+#include "windowdriver.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGenericPlugin>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+
+// The visible widget of that object name (the first one found), else any such widget.
+QWidget *findWidget(const QString &name)
+{
+    QWidget *hidden = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() != name)
+            continue;
+        if (w->isVisible())
+            return w;
+        if (!hidden)
+            hidden = w;
+    }
+    return hidden;
+}
+
+QAction *findAction(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (QAction *action = top->findChild<QAction *>(name))
+            return action;
+    return nullptr;
+}
+
+// A visible top-level window whose class name is `name`.
+QWidget *findWindow(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && QLatin1String(top->metaObject()->className()) == name)
+            return top;
+    return nullptr;
+}
+
+QString itemsOf(QWidget *w)
+{
+    QStringList rows;
+    if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            rows << tree->topLevelItem(i)->text(0);
+    } else if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+        if (QAbstractItemModel *model = view->model())
+            for (int i = 0; i < model->rowCount(); ++i)
+                rows << model->index(i, 0).data().toString();
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        for (int i = 0; i < combo->count(); ++i)
+            rows << combo->itemText(i);
+    }
+    return oneLine(rows.join(QLatin1Char('|')));
+}
+
+QString textOf(QWidget *w)
+{
+    if (auto *browser = qobject_cast<QTextEdit *>(w))
+        return oneLine(browser->toPlainText());
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return oneLine(label->text());
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return oneLine(edit->text());
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return oneLine(button->text());
+    if (auto *box = qobject_cast<QMessageBox *>(w))
+        return oneLine(box->text());
+    return oneLine(w->windowTitle());
+}
+
+} // namespace
+
+WindowDriver::WindowDriver()
+{
+    input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input, &QSocketNotifier::activated, this, &WindowDriver::readInput);
+    connect(&modalTimer, &QTimer::timeout, this, &WindowDriver::watchModal);
+    modalTimer.start(20);
+    reply("@ready");
+}
+
+void WindowDriver::reply(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void WindowDriver::readInput()
+{
+    char buffer[4096];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+        // The test is gone: nothing will drive this copy any more.
+        input->setEnabled(false);
+        return;
+    }
+    pending.append(buffer, static_cast<int>(got));
+    int end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending.left(end));
+        pending.remove(0, end + 1);
+        const QString id = line.section(QLatin1Char(' '), 0, 0);
+        const QString verb = line.section(QLatin1Char(' '), 1, 1);
+        const QString name = line.section(QLatin1Char(' '), 2, 2);
+        const QString value = line.section(QLatin1Char(' '), 3);
+        reply("@" + id.toUtf8() + " " + run(verb, name, value).toUtf8());
+    }
+}
+
+void WindowDriver::watchModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == lastModal)
+        return;
+    lastModal = modal;
+    if (!modal)
+        return;
+    QString text = modal->windowTitle();
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        text = box->text();
+    reply("@modal " + QByteArray(modal->metaObject()->className()) + "\t" + oneLine(text).toUtf8());
+}
+
+QString WindowDriver::run(const QString &verb, const QString &name, const QString &value)
+{
+    if (verb == QLatin1String("modal")) {
+        QWidget *modal = QApplication::activeModalWidget();
+        return modal ? QLatin1String(modal->metaObject()->className()) : QStringLiteral("-");
+    }
+    if (verb == QLatin1String("window"))
+        return findWindow(name) ? QStringLiteral("1") : QStringLiteral("0");
+    if (verb == QLatin1String("done")) {
+        // done <class> <result>: closes the visible dialog of that class with the result.
+        auto *dialog = qobject_cast<QDialog *>(findWindow(name));
+        if (!dialog)
+            return QStringLiteral("error no such window");
+        const int result = value.toInt();
+        QMetaObject::invokeMethod(dialog, [dialog, result] { dialog->done(result); }, Qt::QueuedConnection);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("shot")) {
+        QWidget *window = findWindow(name);
+        if (!window)
+            return QStringLiteral("error no such window");
+        return window->grab().save(value) ? QStringLiteral("ok") : QStringLiteral("error not saved");
+    }
+    if (verb == QLatin1String("answer")) {
+        // answer - <button text>: presses that button of the message box on screen.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return QStringLiteral("error no message box");
+        for (QAbstractButton *button : box->buttons())
+            if (button->text().remove(QLatin1Char('&')) == value) {
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+                return QStringLiteral("ok");
+            }
+        return QStringLiteral("error no such button");
+    }
+    if (verb == QLatin1String("trigger")) {
+        QAction *action = findAction(name);
+        if (!action)
+            return QStringLiteral("error no such action");
+        if (!action->isEnabled())
+            return QStringLiteral("error disabled");
+        QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+        return QStringLiteral("ok");
+    }
+
+    QWidget *w = findWidget(name);
+    if (!w)
+        return QStringLiteral("error no such widget");
+    if (verb == QLatin1String("click")) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button)
+            return QStringLiteral("error not a button");
+        if (!button->isEnabled())
+            return QStringLiteral("error disabled");
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("set")) {
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->setText(value);
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            spin->setValue(value.toInt());
+        else if (auto *group = qobject_cast<QGroupBox *>(w))
+            group->setChecked(value == QLatin1String("1"));
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            button->setChecked(value == QLatin1String("1"));
+        else
+            return QStringLiteral("error cannot set");
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("enter")) {
+        // The Return key as a person types it, queued like a click.
+        QPointer<QWidget> target = w;
+        QMetaObject::invokeMethod(
+            w,
+            [target] {
+                if (!target)
+                    return;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QApplication::sendEvent(target, &release);
+            },
+            Qt::QueuedConnection);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("select")) {
+        // select <view> <row>: makes that row of a list or tree current.
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        if (!view || !view->model())
+            return QStringLiteral("error not a view");
+        const QModelIndex index = view->model()->index(value.toInt(), 0);
+        if (!index.isValid())
+            return QStringLiteral("error no such row");
+        view->setCurrentIndex(index);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("items"))
+        return itemsOf(w);
+    if (verb == QLatin1String("text"))
+        return textOf(w);
+    if (verb == QLatin1String("enabled"))
+        return w->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
+    if (verb == QLatin1String("visible"))
+        return w->isVisible() ? QStringLiteral("1") : QStringLiteral("0");
+    return QStringLiteral("error unknown verb");
+}
+
+// Loaded by the program's application object when QT_QPA_GENERIC_PLUGINS names it.
+class WindowDriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "driver.json")
+public:
+    QObject *create(const QString &name, const QString &) override
+    {
+        return name.compare(QLatin1String("tavolexdriver"), Qt::CaseInsensitive) == 0 ? new WindowDriver : nullptr;
+    }
+};
+
+#include "windowdriver.moc"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QSocketNotifier;
+class QWidget;
+
+// Drives the windows of the program it is loaded into, for the end-to-end tests: it reads
+// one command a line on standard input ("<id> <verb> <name> [value]") and answers each on
+// standard output as "@<id> <answer>". Every modal window that comes up is reported as
+// "@modal <class>\t<text>" (the text of a message box, else the window title), so that the
+// test sees boxes it did not ask for. Commands that open a modal window are queued, so the
+// answer never waits for a person.
+class WindowDriver : public QObject
+{
+    Q_OBJECT
+public:
+    WindowDriver();
+
+private:
+    void readInput();
+    void watchModal();
+    QString run(const QString &verb, const QString &name, const QString &value);
+    static void reply(const QByteArray &line);
+
+    QSocketNotifier *input = nullptr;
+    QByteArray pending;
+    QTimer modalTimer;
+    QPointer<QWidget> lastModal;
+};

@@ -1,0 +1,110 @@
+#include <memory>
+
+#include "core/configfile.h"
+#include "e2efixture.h"
+#include "loopbackrelay.h"
+
+namespace {
+
+// The server program on loopback and copies of the program that go to its lobby as guests.
+// Ben reaches the server through a relay, so that his link alone can be cut.
+class InternetGameTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        ASSERT_TRUE(server.start());
+        relay = std::make_unique<LoopbackRelay>(server.port());
+        ann.configure([&](ConfigFile &config) { toServer(config, server.port()); });
+        ben.configure([&](ConfigFile &config) { toServer(config, relay->port()); });
+        for (ProgramCopy *copy : {&ann, &ben})
+            ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
+    }
+
+    static void toServer(ConfigFile &config, unsigned port)
+    {
+        config.writeConfigInt("InternetServerConfigMode", 1);
+        config.writeConfigString("InternetServerAddress", "127.0.0.1");
+        config.writeConfigInt("InternetServerPort", static_cast<int>(port));
+        config.writeConfigInt("InternetServerUseTls", 0);
+        config.writeConfigInt("InternetServerUseIpv6", 0);
+    }
+
+    // Internet Game, logging in as a guest when the server asks; true once the lobby is up.
+    static bool enterLobby(ProgramCopy &copy)
+    {
+        if (copy.ask("click pushButtonInternet_Game") != "ok")
+            return false;
+        return copy.askUntil("modal", [&](const QString &modal) {
+            if (modal == "internetGameLoginDialogImpl") {
+                copy.ask("set checkBox_guest 1");
+                copy.ask("click pushButton_login");
+                return false;
+            }
+            return copy.ask("window gameLobbyDialogImpl") == "1";
+        });
+    }
+
+    static int countOf(const QString &items) { return items.isEmpty() ? 0 : static_cast<int>(items.split('|').size()); }
+
+    ServerProgram server{root.path()};
+    std::unique_ptr<LoopbackRelay> relay;
+    ProgramCopy ann{"Ann", root.path()};
+    ProgramCopy ben{"Ben", root.path()};
+};
+
+TEST_F(InternetGameTest, GuestsMeetChatOpenAGameAndComeBackAfterALostLink)
+{
+    ASSERT_TRUE(enterLobby(ann)) << ann.modals().join(" / ").toStdString();
+    waitOutLoginLock();
+    ASSERT_TRUE(enterLobby(ben)) << ben.modals().join(" / ").toStdString();
+
+    // They see each other in the lobby.
+    for (ProgramCopy *copy : {&ann, &ben})
+        EXPECT_TRUE(copy->askUntil("items treeView_NickList", [](const QString &a) { return countOf(a) == 2; }))
+            << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+
+    // Lobby chat reaches the other one.
+    ASSERT_EQ(ann.ask("set lineEdit_ChatInput hello from the other side"), "ok");
+    ASSERT_EQ(ann.ask("enter lineEdit_ChatInput"), "ok");
+    EXPECT_TRUE(ben.askUntil("text textBrowser_ChatDisplay",
+                             [](const QString &a) { return a.contains("hello from the other side"); }))
+        << ben.lastAnswer.toStdString();
+
+    // Ann opens a game for two, Ben joins it from the game list.
+    ASSERT_EQ(ann.ask("click pushButton_CreateGame"), "ok");
+    ASSERT_TRUE(ann.waitForModal("createInternetGameDialogImpl")) << ann.modals().join(" / ").toStdString();
+    ASSERT_EQ(ann.ask("set spinBox_quantityPlayers 2"), "ok");
+    ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
+    ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 1; }));
+    ASSERT_TRUE(ben.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }));
+    ASSERT_EQ(ben.ask("select treeView_GameList 0"), "ok");
+    ASSERT_EQ(ben.ask("click pushButton_JoinGame"), "ok");
+    for (ProgramCopy *copy : {&ann, &ben})
+        EXPECT_TRUE(
+            copy->askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 2; }))
+            << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+    shot(ann, "gameLobbyDialogImpl", "lobby.png");
+
+    // Ben's link is cut on the server's side: he is told, and his lobby closes.
+    relay->cut();
+    EXPECT_TRUE(ben.waitForModal("QMessageBox\tThe connection to the server was lost."))
+        << ben.modals().join(" / ").toStdString();
+    EXPECT_EQ(ben.ask("answer - Close"), "ok");
+    EXPECT_TRUE(ben.askUntilEquals("window gameLobbyDialogImpl", "0"));
+    EXPECT_TRUE(ben.askUntilEquals("window startWindowImpl", "1"));
+    // Ann's lobby sees him go.
+    EXPECT_TRUE(ann.askUntil("items treeView_NickList", [](const QString &a) { return countOf(a) == 1; }))
+        << ann.lastAnswer.toStdString();
+
+    // He comes back: the lobby again, with Ann and her game.
+    waitOutLoginLock();
+    ASSERT_TRUE(enterLobby(ben)) << ben.modals().join(" / ").toStdString();
+    EXPECT_TRUE(ben.askUntil("items treeView_NickList", [](const QString &a) { return countOf(a) == 2; }))
+        << ben.lastAnswer.toStdString();
+    EXPECT_TRUE(ben.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }))
+        << ben.lastAnswer.toStdString();
+}
+
+} // namespace

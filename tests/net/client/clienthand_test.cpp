@@ -1,0 +1,465 @@
+// Whole hands played by a scripted server to a network client: the client's game mirror, its
+// table calls and its game history must follow the server after every message.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "engine/playerinterface.h"
+#include "net/client/handscript.h"
+#include "net/holecardtext.h"
+
+using namespace handscript;
+
+namespace {
+
+using Rows = HistoryReader::Rows;
+constexpr int SmallBlind = 10;
+
+std::string Str(long long v)
+{
+    return std::to_string(v);
+}
+
+// Rows of the game history's Action table for a hand: round, seat, text, amount.
+HistoryReader::Rows Actions(const std::string &path, int hand, const std::string &filter = std::string())
+{
+    HistoryReader file(path);
+    return file.rows("SELECT BeRo, Player, Action, Amount FROM Action WHERE UniqueGameID = 1 AND HandID = " + Str(hand)
+                     + filter + " ORDER BY ActionID");
+}
+
+const std::string PlayerMoves =
+    " AND Action IN ('folds', 'checks', 'calls', 'bets', 'is all in with')";
+
+// The last table call that starts with the prefix.
+std::string LastCall(const ScriptedTable &t, const std::string &prefix)
+{
+    const std::vector<std::string> calls = t.c.gui.snapshot();
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if (it->compare(0, prefix.size(), prefix) == 0)
+            return *it;
+    return std::string();
+}
+
+struct Move
+{
+    int seat; // server seat
+    int action;
+    int total; // the player's set after the move
+};
+
+// Plays the betting of one round: a turn and the action for every move, checked after each.
+void PlayRound(ScriptedTable &t, int round, const std::vector<Move> &moves, HistoryReader::Rows &expectedActions,
+               int &highest)
+{
+    for (const Move &m : moves) {
+        const unsigned id = t.Id(m.seat);
+        t.Step(Turn(id, round), 1);
+        std::shared_ptr<Game> game = t.GameOf();
+        EXPECT_EQ(game->getCurrentHand()->getCurrentRound(), round);
+        EXPECT_EQ(game->getCurrentHand()->getCurrentBeRo()->getCurrentPlayersTurnId(), id);
+        const int before = t.model.set[id];
+        const int amount = std::max(m.total - before, 0);
+        const unsigned money = unsigned(t.model.cash[id] - (m.total - before));
+        highest = std::max(highest, m.total);
+        t.model.Act(id, unsigned(m.total), money);
+        t.Step(ActionDone(id, round, m.action, unsigned(m.total), money, unsigned(highest), 2 * SmallBlind), 1);
+        t.ExpectChips("round " + Str(round) + " seat " + Str(m.seat));
+        EXPECT_EQ(game->getPlayerByUniqueId(id)->getMyAction(), m.action);
+        EXPECT_EQ(game->getCurrentHand()->getCurrentBeRo()->getHighestSet(), highest);
+        EXPECT_EQ(LastCall(t, "logPlayerActionMsg("),
+                  "logPlayerActionMsg(" + t.Name(id) + "," + Str(m.action) + "," + Str(amount) + ")");
+        const char *text = m.action == playerActionFold    ? "folds"
+                           : m.action == playerActionCheck ? "checks"
+                           : m.action == playerActionCall  ? "calls"
+                           : m.action == playerActionAllIn ? "is all in with"
+                                                           : "bets";
+        const bool withAmount = m.action != playerActionFold && m.action != playerActionCheck;
+        expectedActions.push_back({Str(round), Str(t.LocalSeat(m.seat) + 1), text, withAmount ? Str(amount) : "NULL"});
+        EXPECT_EQ(Actions(t.HistoryPath(), t.GameOf()->getCurrentHandID(), PlayerMoves), expectedActions);
+    }
+}
+
+void Blinds(ScriptedTable &t, int sbSeat, int bbSeat, int &highest)
+{
+    const unsigned sb = t.Id(sbSeat), bb = t.Id(bbSeat);
+    highest = 2 * SmallBlind;
+    const int blindLines = t.c.gui.count("logNewBlindsSetsMsg(");
+    t.model.Act(sb, SmallBlind, unsigned(t.model.cash[sb] - SmallBlind));
+    t.Step(ActionDone(sb, netStatePreflopSmallBlind, playerActionNone, SmallBlind, unsigned(t.model.cash[sb]),
+                      unsigned(highest), 2 * SmallBlind),
+           1);
+    t.ExpectChips("small blind");
+    EXPECT_EQ(t.GameOf()->getPlayerByUniqueId(sb)->getMyButton(), buttonSmallBlind);
+    EXPECT_EQ(t.c.gui.count("logNewBlindsSetsMsg("), blindLines);
+    t.model.Act(bb, 2 * SmallBlind, unsigned(t.model.cash[bb] - 2 * SmallBlind));
+    t.Step(ActionDone(bb, netStatePreflopBigBlind, playerActionNone, 2 * SmallBlind, unsigned(t.model.cash[bb]),
+                      unsigned(highest), 2 * SmallBlind),
+           1);
+    t.ExpectChips("big blind");
+    EXPECT_EQ(t.GameOf()->getPlayerByUniqueId(bb)->getMyButton(), buttonBigBlind);
+    EXPECT_EQ(LastCall(t, "logNewBlindsSetsMsg("), "logNewBlindsSetsMsg(10,20," + t.Name(sb) + "," + t.Name(bb) + ")");
+    EXPECT_EQ(t.c.gui.count("logNewBlindsSetsMsg("), blindLines + 1);
+}
+
+void ExpectBoard(ScriptedTable &t, std::vector<int> cards)
+{
+    int board[5];
+    t.GameOf()->getCurrentHand()->getBoard()->getMyCards(board);
+    EXPECT_EQ(std::vector<int>(board, board + 5), cards);
+}
+
+void DealStreet(ScriptedTable &t, std::shared_ptr<NetPacket> packet, int round, std::vector<int> board)
+{
+    t.model.Collect();
+    t.Step(packet, 2);
+    t.ExpectChips("street " + Str(round));
+    ExpectBoard(t, board);
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getPreviousPlayerID(), -1);
+    HistoryReader file(t.HistoryPath());
+    const Rows row = file.rows("SELECT BoardCard_1, BoardCard_2, BoardCard_3, BoardCard_4, BoardCard_5 FROM Hand "
+                               "WHERE UniqueGameID = 1 AND HandID = "
+                               + Str(t.GameOf()->getCurrentHandID()));
+    ASSERT_EQ(row.size(), 1u);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(row[0][size_t(k)], k < 2 + round ? Str(board[size_t(k)]) : "NULL") << k;
+}
+
+void StartHand(ScriptedTable &t, int handId, std::vector<int> states = {})
+{
+    if (states.empty())
+        states.assign(size_t(t.n), netPlayerStateNormal);
+    t.Step(HandStart(0, 1, SmallBlind, states), 1, "SignalNetClientGameInfo(10)", ++t.handsStarted);
+    std::shared_ptr<Game> game = t.GameOf();
+    EXPECT_EQ(game->getCurrentHandID(), handId);
+    EXPECT_EQ(game->getCurrentHand()->getCurrentBeRo()->getMinimumRaise(), 2 * SmallBlind);
+    int cards[2];
+    game->getPlayerByUniqueId(OwnId)->getMyCards(cards);
+    EXPECT_EQ(cards[0], 0);
+    EXPECT_EQ(cards[1], 1);
+    for (unsigned id : t.ids)
+        if (id != OwnId) {
+            game->getPlayerByUniqueId(id)->getMyCards(cards);
+            EXPECT_EQ(cards[0], -1);
+        }
+}
+
+// Everybody else has folded: the winner takes the pot without a showdown.
+int WinWithoutShowdown(ScriptedTable &t, unsigned winner, int handsEnded)
+{
+    t.model.Collect();
+    const int pot = t.model.pot;
+    t.model.cash[winner] += pot;
+    t.model.pot = 0;
+    t.Step(WonWithoutShowdown(winner, unsigned(pot), unsigned(t.model.cash[winner])), 2,
+           "SignalNetClientGameInfo(15)", handsEnded);
+    t.ExpectChips("won without showdown");
+    return pot;
+}
+
+} // namespace
+
+// n seats, the own player at server seat `own`.
+class ClientHandAtTable : public ::testing::TestWithParam<std::pair<int, int>>
+{
+};
+
+// Pre-flop to showdown: a raise, folds at the larger tables, calls, checks on the flop, a bet
+// and calls on the turn, checks on the river and a showdown that the raiser wins.
+TEST_P(ClientHandAtTable, WholeHandToShowdownMatchesTheServer)
+{
+    const int n = GetParam().first;
+    ScriptedTable t(n, GetParam().second);
+    t.StartGame(0);
+    const int sbSeat = 1 % n, bbSeat = n == 2 ? 0 : 2;
+
+    StartHand(t, 1);
+    int highest = 0;
+    Blinds(t, sbSeat, bbSeat, highest);
+    {
+        HistoryReader file(t.HistoryPath());
+        EXPECT_EQ(file.rows("SELECT Dealer_Seat, Sb_Amount, Sb_Seat, Bb_Amount, Bb_Seat FROM Hand WHERE HandID = 1"),
+                  (Rows{{Str(t.LocalSeat(0) + 1), "10", Str(t.LocalSeat(sbSeat) + 1), "20",
+                         Str(t.LocalSeat(bbSeat) + 1)}}));
+    }
+
+    // Pre-flop: the first after the big blind raises, the blinds call, the others fold.
+    std::vector<Move> preflop;
+    std::vector<int> inHand;
+    for (int k = 1; k <= n; ++k) {
+        const int seat = (bbSeat + k) % n;
+        if (k == 1) {
+            preflop.push_back({seat, playerActionRaise, 60});
+            inHand.push_back(seat);
+        } else if (seat == sbSeat || seat == bbSeat) {
+            preflop.push_back({seat, playerActionCall, 60});
+            inHand.push_back(seat);
+        } else {
+            preflop.push_back({seat, playerActionFold, 0});
+        }
+    }
+    Rows actions;
+    PlayRound(t, 0, preflop, actions, highest);
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getLastActionPlayerID(), t.Id(preflop[0].seat));
+
+    DealStreet(t, Flop(10, 11, 12), 1, {10, 11, 12, 0, 0});
+    highest = 0;
+    std::vector<Move> checks;
+    for (int seat : inHand)
+        checks.push_back({seat, playerActionCheck, 0});
+    PlayRound(t, 1, checks, actions, highest);
+
+    DealStreet(t, TurnCard(13), 2, {10, 11, 12, 13, 0});
+    highest = 0;
+    std::vector<Move> betting{{inHand[0], playerActionBet, 100}};
+    for (size_t i = 1; i < inHand.size(); ++i)
+        betting.push_back({inHand[i], playerActionCall, 100});
+    PlayRound(t, 2, betting, actions, highest);
+
+    DealStreet(t, RiverCard(14), 3, {10, 11, 12, 13, 14});
+    highest = 0;
+    PlayRound(t, 3, checks, actions, highest);
+
+    // Showdown: the first player in the hand wins the pot with the best hand.
+    t.model.Collect();
+    const int pot = t.model.pot;
+    std::vector<Result> results;
+    for (size_t i = 0; i < inHand.size(); ++i) {
+        const unsigned id = t.Id(inHand[i]);
+        const unsigned won = i == 0 ? unsigned(pot) : 0u;
+        results.push_back({id, 20 + int(2 * i), 21 + int(2 * i), won, unsigned(t.model.cash[id]) + won,
+                           i == 0 ? 300000000 : 100000000});
+        t.model.cash[id] += int(won);
+    }
+    t.model.pot = 0;
+    t.Step(Showdown(results), 3, "SignalNetClientGameInfo(11)");
+    t.ExpectChips("showdown");
+    std::shared_ptr<Game> game = t.GameOf();
+    EXPECT_EQ(game->getCurrentHand()->getCurrentRound(), gameStatePostRiver);
+    EXPECT_EQ(game->getCurrentHand()->getBoard()->getWinners(), (std::list<unsigned>{t.Id(inHand[0])}));
+    EXPECT_EQ(game->getCurrentHand()->getCurrentBeRo()->getHighestCardsValue(), 300000000);
+    EXPECT_EQ(game->getPlayerByUniqueId(t.Id(inHand[0]))->getLastMoneyWon(), pot);
+    EXPECT_EQ(t.c.client->GetState(), &ClientStateWaitHand::Instance());
+    EXPECT_EQ(Actions(t.HistoryPath(), 1, " AND Action LIKE 'wins%'"),
+              (Rows{{"4", Str(t.LocalSeat(inHand[0]) + 1), "wins", Str(pot)}}));
+
+    // The next hand starts from the mirror's chips with the dealer moved on.
+    StartHand(t, 2);
+    t.ExpectChips("second hand");
+}
+
+INSTANTIATE_TEST_SUITE_P(SeatsAndOwnPosition, ClientHandAtTable, ::testing::ValuesIn([] {
+                             std::vector<std::pair<int, int>> cases;
+                             for (int n : {2, 6, 10})
+                                 for (int own = 0; own < n; ++own)
+                                     cases.push_back({n, own});
+                             return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>> &info) {
+                             return "Seats" + Str(info.param.first) + "Own" + Str(info.param.second);
+                         });
+
+// Everybody folds to a raise: the hand is won without a showdown; the winner then shows his
+// cards, the next hand leaves out a player without chips, and the game ends.
+TEST(ClientHand, FoldsEndTheHandWithoutShowdownAndTheGameEnds)
+{
+    ScriptedTable t(3, 1);
+    t.StartGame(0);
+    StartHand(t, 1);
+    int highest = 0;
+    Blinds(t, 1, 2, highest);
+    Rows actions;
+    // Only the own turn enables the own buttons; every own action, the blind too, disables them.
+    EXPECT_EQ(t.c.gui.count("disableMyButtons("), 1);
+    PlayRound(t, 0, {{0, playerActionRaise, 60}}, actions, highest);
+    EXPECT_EQ(t.c.gui.count("meInAction("), 0);
+    EXPECT_EQ(t.c.gui.count("disableMyButtons("), 1);
+    PlayRound(t, 0, {{1, playerActionFold, 10}}, actions, highest);
+    EXPECT_EQ(t.c.gui.count("meInAction("), 1);
+    EXPECT_EQ(t.c.gui.count("disableMyButtons("), 2);
+    PlayRound(t, 0, {{2, playerActionFold, 20}}, actions, highest);
+
+    const unsigned winner = t.Id(0);
+    const int pot = WinWithoutShowdown(t, winner, 1);
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getCurrentRound(), gameStatePreflop);
+    EXPECT_EQ(t.c.gui.count("SignalNetClientGameInfo(11)"), 0);
+    EXPECT_EQ(Actions(t.HistoryPath(), 1, " AND Action LIKE 'wins%'"),
+              (Rows{{"0", Str(t.LocalSeat(0) + 1), "wins", Str(pot)}}));
+
+    // The winner shows his cards after the hand; a cards value of 0 keeps the stored one.
+    t.server.Send(AfterHandShow({winner, 30, 31, unsigned(pot), unsigned(t.model.cash[winner]), 0}));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientPostRiverShowCards(100)", 1));
+    int cards[2];
+    t.GameOf()->getPlayerByUniqueId(winner)->getMyCards(cards);
+    EXPECT_EQ(cards[0], 30);
+    EXPECT_EQ(cards[1], 31);
+
+    // Seat 2 has no chips left: the next hand is dealt to the two others only.
+    t.model.cash[t.Id(2)] = 0;
+    StartHand(t, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney});
+    std::shared_ptr<Game> game = t.GameOf();
+    EXPECT_FALSE(game->getPlayerByUniqueId(t.Id(2))->getMyActiveStatus());
+    EXPECT_EQ(game->getActivePlayerList()->size(), 2u);
+    EXPECT_EQ(game->getCurrentHand()->getActivePlayerList()->size(), 2u);
+    highest = 0;
+    Blinds(t, 1, 0, highest);
+    actions.clear();
+    PlayRound(t, 0, {{1, playerActionFold, 10}}, actions, highest);
+    WinWithoutShowdown(t, winner, 2);
+
+    t.server.Send(EndOfGame(winner));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(12)", 1));
+    EXPECT_EQ(t.c.gui.count("logPlayerWinGame(P100,1)"), 1);
+    EXPECT_EQ(t.c.gui.count("SignalNetClientWaitDialog("), 1);
+    // The state changes right after the report: the next packet is the proof.
+    t.server.Send(StartEvent());
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(7)", 1));
+}
+
+// A rejoin into hand 17 with uneven stacks: two all-ins make a main and a side pot, the
+// remaining streets come without turns, and two players win.
+TEST(ClientHand, AllInsAfterARejoinSplitIntoSidePots)
+{
+    ScriptedTable t(3, 0);
+    t.RejoinGame({2000, 500, 1000}, 0, 17);
+    // Players known only from the rejoin data are seated and stay known to the client.
+    EXPECT_TRUE(t.c.client->GetPlayerDataByUniqueId(t.Id(1)));
+    EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerLeft("), 0);
+
+    StartHand(t, 18);
+    int highest = 0;
+    Blinds(t, 1, 2, highest);
+    Rows actions;
+    PlayRound(t, 0, {{0, playerActionRaise, 100}, {1, playerActionAllIn, 500}}, actions, highest);
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getLastActionPlayerID(), t.Id(1));
+    PlayRound(t, 0, {{2, playerActionAllIn, 1000}}, actions, highest);
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getLastActionPlayerID(), t.Id(2));
+    PlayRound(t, 0, {{0, playerActionCall, 1000}}, actions, highest);
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getLastActionPlayerID(), t.Id(2));
+
+    t.Step(AllInShow({{t.Id(1), 40, 41}, {t.Id(2), 42, 43}, {t.Id(0), 0, 1}}), 1);
+    EXPECT_TRUE(t.GameOf()->getCurrentHand()->getAllInCondition());
+    {
+        HistoryReader file(t.HistoryPath());
+        EXPECT_EQ(file.rows("SELECT Seat_2_Card_1, Seat_2_Card_2, Seat_3_Card_1, Seat_3_Card_2 FROM Hand WHERE "
+                            "HandID = 18"),
+                  (Rows{{"40", "41", "42", "43"}}));
+    }
+    DealStreet(t, Flop(10, 11, 12), 1, {10, 11, 12, 0, 0});
+    DealStreet(t, TurnCard(13), 2, {10, 11, 12, 13, 0});
+    DealStreet(t, RiverCard(14), 3, {10, 11, 12, 13, 14});
+    // Without turns the hand stays in the round in which the betting ended.
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getCurrentRound(), gameStatePreflop);
+
+    ASSERT_EQ(t.model.pot, 2500);
+    t.Step(Showdown({{t.Id(1), 40, 41, 1500, 1500, 500000000},
+                     {t.Id(2), 42, 43, 1000, 1000, 400000000},
+                     {t.Id(0), 0, 1, 0, 1000, 100000000}}),
+           3, "SignalNetClientGameInfo(11)");
+    t.model.cash = {{t.Id(0), 1000}, {t.Id(1), 1500}, {t.Id(2), 1000}};
+    t.model.pot = 0;
+    t.ExpectChips("side pots");
+    EXPECT_EQ(t.GameOf()->getCurrentHand()->getBoard()->getWinners(), (std::list<unsigned>{t.Id(1), t.Id(2)}));
+    EXPECT_EQ(Actions(t.HistoryPath(), 18, " AND Action LIKE 'wins%'").size(), 2u);
+}
+
+// A player leaves in the middle of a hand; the server folds him and the hand goes on.
+TEST(ClientHand, PlayerLeavingMidHandIsFoldedAndMarked)
+{
+    ScriptedTable t(3, 2);
+    t.StartGame(0);
+    StartHand(t, 1);
+    int highest = 0;
+    Blinds(t, 1, 2, highest);
+    t.Step(PlayerLeft(t.Id(0)), 1, "SignalNetClientPlayerLeft(100,P100,202)");
+    EXPECT_FALSE(t.GameOf()->getPlayerByUniqueId(t.Id(0))->getMyStayOnTableStatus());
+    EXPECT_EQ(Actions(t.HistoryPath(), 1, " AND Action = 'has left the game'"),
+              (Rows{{"0", Str(t.LocalSeat(0) + 1), "has left the game", "NULL"}}));
+    Rows actions;
+    PlayRound(t, 0, {{0, playerActionFold, 0}, {1, playerActionFold, 10}}, actions, highest);
+    WinWithoutShowdown(t, OwnId, 1);
+
+    StartHand(t, 2, {netPlayerStateSessionInactive, netPlayerStateNormal, netPlayerStateNormal});
+    EXPECT_FALSE(t.GameOf()->getPlayerByUniqueId(t.Id(0))->isSessionActive());
+    EXPECT_TRUE(t.GameOf()->getPlayerByUniqueId(t.Id(1))->isSessionActive());
+}
+
+// Hole cards of a password login travel encrypted and are believed only for this player,
+// game and the hand about to start; plain cards are then ignored.
+TEST(ClientHand, EncryptedHoleCardsAreCheckedBeforeTheyAreShown)
+{
+    struct Case
+    {
+        const char *name;
+        unsigned playerId, gameId, handNum;
+        bool plain;
+        int error;
+    };
+    const Case cases[] = {
+        {"own cards of this hand", OwnId, GameId, 1, false, 0},
+        {"plain cards under a password", OwnId, GameId, 1, true, 0},
+        {"a hand number that goes backwards", OwnId, GameId, 0, false, 115},
+        {"a hand number from the future", OwnId, GameId, 2, false, 115},
+        {"another player's cards", 100, GameId, 1, false, 115},
+        {"another game's cards", OwnId, GameId + 1, 1, false, 115},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ScriptedTable t(2, 0);
+        t.password = "s3cret pass";
+        t.StartGame(0);
+        std::string cipher;
+        ASSERT_TRUE(HoleCardText::Encrypt(t.password, tc.playerId, tc.gameId, tc.handNum, 7, 8, cipher));
+        t.server.Send(tc.plain ? HandStart(3, 4, SmallBlind, {0, 0}) : HandStart(-1, -1, SmallBlind, {0, 0}, cipher));
+        if (tc.error) {
+            ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientError(", 1));
+            EXPECT_EQ(t.c.gui.count("SignalNetClientError(" + Str(tc.error) + ",0)"), 1);
+            EXPECT_EQ(t.c.gui.count("SignalNetClientGameInfo(10)"), 0);
+            EXPECT_TRUE(t.server.WaitForClose());
+            continue;
+        }
+        ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(10)", 1));
+        int cards[2];
+        t.GameOf()->getPlayerByUniqueId(OwnId)->getMyCards(cards);
+        EXPECT_EQ(cards[0], tc.plain ? -1 : 7);
+        EXPECT_EQ(cards[1], tc.plain ? -1 : 8);
+    }
+}
+
+// The owner stops the client while its thread waits for a table that does not answer (the
+// GUI thread is the one waiting for the client): the wait is released and the client ends.
+TEST(ClientHand, StoppingTheClientReleasesItsWaitForTheTable)
+{
+    ScriptedTable t(2, 0);
+    t.StartGame(0);
+    t.c.gui.setStallGuiWaits(true);
+    const int waits = t.c.gui.count("waitForGuiUpdateDone(");
+    t.server.Send(HandStart(0, 1, SmallBlind, {0, 0}));
+    ASSERT_TRUE(t.c.gui.waitForCount("waitForGuiUpdateDone(", waits + 1));
+    t.c.client->SignalTermination();
+    EXPECT_TRUE(t.c.client->Join(10000));
+    EXPECT_EQ(t.c.gui.count("releaseGuiUpdateWait("), 1);
+    EXPECT_EQ(t.c.gui.count("waitForGuiUpdateDone("), waits + 1);
+}
+
+// A spectator's mirror follows the hand like a player's, but no seat gets hole cards and
+// no turn enables action buttons.
+TEST(ClientHand, SpectatorWatchesWithoutCardsOrButtons)
+{
+    ScriptedTable t(3, -1);
+    t.StartGame(0);
+    t.Step(HandStart(0, 1, SmallBlind, {0, 0, 0}), 1, "SignalNetClientGameInfo(10)");
+    for (unsigned id : t.ids) {
+        int cards[2];
+        t.GameOf()->getPlayerByUniqueId(id)->getMyCards(cards);
+        EXPECT_EQ(cards[0], -1);
+        EXPECT_EQ(cards[1], -1);
+    }
+    int highest = 0;
+    Blinds(t, 1, 2, highest);
+    Rows actions;
+    PlayRound(t, 0, {{0, playerActionRaise, 60}, {1, playerActionFold, 10}, {2, playerActionFold, 20}}, actions,
+              highest);
+    EXPECT_EQ(t.c.gui.count("meInAction("), 0);
+    WinWithoutShowdown(t, t.Id(0), 1);
+}
