@@ -173,6 +173,8 @@ public:
     ConfigFile &GetConfig() { return m_config; }
     SessionManager &GetLobbySessionManager() { return m_sessionManager; }
     SessionManager &GetGameSessionManager() { return m_gameSessionManager; }
+    // Lobby thread: the table with that id, or null.
+    std::shared_ptr<ServerGame> InternalGetGameFromId(unsigned gameId) const;
 
 protected:
     void Main() override;
@@ -229,7 +231,6 @@ private:
     void HandleNetPacketRejectGameInvitation(SessionPtr session, const RejectGameInvitationMessage &request);
     void InternalAddGame(std::shared_ptr<ServerGame> game);
     void InternalRemoveGame(std::shared_ptr<ServerGame> game);
-    std::shared_ptr<ServerGame> InternalGetGameFromId(unsigned gameId) const;
     bool IsGameNameInUse(const std::string &gameName) const;
     void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason);
     bool IsRankingExemptPlayer(const PlayerData &player) const;
