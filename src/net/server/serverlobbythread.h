@@ -176,6 +176,8 @@ public:
     ConfigFile &GetConfig() { return m_config; }
     SessionManager &GetLobbySessionManager() { return m_sessionManager; }
     SessionManager &GetGameSessionManager() { return m_gameSessionManager; }
+    // Lobby thread: the table with that id, or null.
+    std::shared_ptr<ServerGame> InternalGetGameFromId(unsigned gameId) const;
 
 protected:
     void Main() override;
@@ -233,7 +235,6 @@ private:
     void InternalAddGame(std::shared_ptr<ServerGame> game);
     void InternalRemoveGame(std::shared_ptr<ServerGame> game);
     void ForgetClosedTableSessions(const std::shared_ptr<ServerGame> &game);
-    std::shared_ptr<ServerGame> InternalGetGameFromId(unsigned gameId) const;
     bool IsGameNameInUse(const std::string &gameName) const;
     void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason);
     bool IsRankingExemptPlayer(const PlayerData &player) const;

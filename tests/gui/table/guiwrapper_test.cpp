@@ -110,6 +110,26 @@ TEST_F(GuiWrapperTest, HandshakeNeitherDeadlocksNorLeaksPermitsOverManyHands)
     EXPECT_FALSE(table->getPacingTimer(0)->isActive());
 }
 
+// The GUI thread is busy (it waits for the network client) while the worker waits for the
+// table: the release lets the worker go without the GUI thread running its event loop.
+TEST_F(GuiWrapperTest, ReleasedHandshakeLetsTheWaitingWorkerGo)
+{
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        gui->waitForGuiUpdateDone();
+        returned = true;
+    });
+    gui->releaseGuiUpdateWait();
+    // Without pumping events: only the release can let the worker go.
+    for (int i = 0; i < 500 && !returned; ++i)
+        QThread::msleep(10);
+    const bool released = returned;
+    if (!released)
+        table->guiUpdateDone(); // so that a failing test ends
+    worker.join();
+    EXPECT_TRUE(released);
+}
+
 TEST_F(GuiWrapperTest, JoinAndLeaveLinesNeedANameAndAShownTable)
 {
     gui->SignalNetClientPlayerJoined(4, "Hidden", false);
