@@ -1,9 +1,68 @@
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <optional>
 
 #include "core/configfile.h"
 #include "e2efixture.h"
+#include "gamehistory.h"
 
 namespace {
+
+constexpr int startCash = 1000;
+constexpr int players = 3;
+
+// One copy's table at one moment: the hand number and the stack of every player who still
+// has money.
+struct TableView
+{
+    int hand = 0;
+    QMap<QString, int> stacks;
+    int total = 0;
+};
+
+std::optional<TableView> readTable(ProgramCopy &copy)
+{
+    QStringList widgets{QStringLiteral("label_handNumberValue")};
+    for (int seat = 0; seat < 10; ++seat)
+        widgets << QStringLiteral("label_PlayerName%1").arg(seat) << QStringLiteral("textLabel_Cash%1").arg(seat);
+    const QStringList texts = copy.ask(QStringLiteral("texts ") + widgets.join(QLatin1Char(','))).split(QLatin1Char('|'));
+    if (texts.size() != widgets.size())
+        return std::nullopt;
+    TableView view;
+    view.hand = texts[0].toInt();
+    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
+    for (int seat = 0; seat < 10; ++seat) {
+        const QString name = texts[1 + 2 * seat];
+        const int cash = QString(texts[2 + 2 * seat]).remove(notDigit).toInt();
+        if (!name.isEmpty() && cash > 0)
+            view.stacks[name] = cash;
+        view.total += cash;
+    }
+    return view;
+}
+
+// Plays for the copy when it is its turn (its buttons are actions, not pre-selections):
+// all in when it can, else call or check.
+void actIfOnTurn(ProgramCopy &copy)
+{
+    for (const char *button : {"pushButton_AllIn", "pushButton_CallCheck"}) {
+        if (copy.ask(QStringLiteral("text ") + QLatin1String(button)).isEmpty())
+            continue;
+        if (copy.ask(QStringLiteral("checkable ") + QLatin1String(button)) == QLatin1String("0"))
+            copy.ask(QStringLiteral("click ") + QLatin1String(button));
+        return;
+    }
+}
+
+QString describe(const QMap<QString, int> &stacks)
+{
+    QStringList parts;
+    for (auto it = stacks.begin(); it != stacks.end(); ++it)
+        parts << it.key() + QLatin1Char('=') + QString::number(it.value());
+    return parts.join(QLatin1Char(' '));
+}
 
 // Three copies of the program on one machine: one hosts a network game, two join it by
 // address and port.
@@ -14,7 +73,12 @@ protected:
     {
         EndToEndTest::SetUp();
         port = freeLoopbackPort();
-        host.configure([&](ConfigFile &config) { config.writeConfigInt("ServerPort", static_cast<int>(port)); });
+        host.configure([&](ConfigFile &config) {
+            config.writeConfigInt("ServerPort", static_cast<int>(port));
+            // High blinds and the fastest table, so that a game of all-ins ends in a few hands.
+            config.writeConfigInt("NetFirstSmallBlind", startCash / 5);
+            config.writeConfigInt("GameSpeed", 11);
+        });
         for (ProgramCopy *copy : {&host, &joinerA, &joinerB})
             ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
     }
@@ -36,11 +100,13 @@ protected:
     ProgramCopy joinerB{"Julia", root.path()};
 };
 
-TEST_F(LanGameTest, HostAndTwoJoinersMeetInTheWaitingRoom)
+TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
 {
     ASSERT_EQ(host.ask("click pushButton_Create_Network_Game"), "ok");
     ASSERT_TRUE(host.waitForModal("createNetworkGameDialogImpl"));
     ASSERT_EQ(host.ask("set spinBox_quantityPlayers 3"), "ok");
+    ASSERT_EQ(host.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
+    ASSERT_EQ(host.ask("set spinBox_netDelayBetweenHands 5"), "ok");
     ASSERT_EQ(host.ask("click pushButton_createGame"), "ok");
     ASSERT_TRUE(host.waitForModal("startNetworkGameDialogImpl")) << host.modals().join(" / ").toStdString();
     ASSERT_TRUE(host.askUntilEquals("items treeWidget", "Hanna")) << host.lastAnswer.toStdString();
@@ -60,6 +126,71 @@ TEST_F(LanGameTest, HostAndTwoJoinersMeetInTheWaitingRoom)
     EXPECT_EQ(host.ask("enabled pushButton_startGame"), "1");
     EXPECT_EQ(joinerA.ask("visible pushButton_startGame"), "0");
     shot(host, "startNetworkGameDialogImpl", "waiting-room.png");
+
+    ASSERT_EQ(host.ask("click pushButton_startGame"), "ok");
+    for (ProgramCopy *copy : {&host, &joinerA, &joinerB})
+        ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
+
+    // Everybody goes all in (or calls) whenever it is their turn, until one player has all the
+    // money. Between two hands every copy's stacks add up to the money of the game: those are
+    // kept per hand and copy (the last such view of a hand is the one after it).
+    QMap<ProgramCopy *, QMap<int, QMap<QString, int>>> afterHand;
+    QMap<ProgramCopy *, QString> winnerSeen;
+    bool pictured = false;
+    QDeadlineTimer deadline(150000);
+    while (winnerSeen.size() < players && !deadline.hasExpired()) {
+        for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
+            ASSERT_TRUE(copy->running()) << copy->name().toStdString() << " ended during the game";
+            actIfOnTurn(*copy);
+            const std::optional<TableView> view = readTable(*copy);
+            if (!view || view->hand == 0)
+                continue;
+            if (!pictured && copy == &host) {
+                shot(host, "gameTableImpl", "network-table.png");
+                pictured = true;
+            }
+            if (view->total != players * startCash)
+                continue;
+            afterHand[copy][view->hand] = view->stacks;
+            if (view->stacks.size() == 1)
+                winnerSeen[copy] = view->stacks.firstKey();
+        }
+        pumpUntil([] { return false; }, 50);
+    }
+    ASSERT_EQ(winnerSeen.size(), players) << "the game did not end in time";
+    const QString winner = winnerSeen[&host];
+    for (ProgramCopy *copy : {&joinerA, &joinerB})
+        EXPECT_EQ(winnerSeen[copy], winner) << copy->name().toStdString();
+
+    // Every hand was seen to its end by every copy, with the same stacks everywhere.
+    const QList<int> hands = afterHand[&host].keys();
+    ASSERT_FALSE(hands.isEmpty());
+    for (int hand = 1; hand <= hands.last(); ++hand)
+        EXPECT_TRUE(hands.contains(hand)) << "hand " << hand << " not seen settled by the host";
+    for (ProgramCopy *copy : {&joinerA, &joinerB}) {
+        EXPECT_EQ(afterHand[copy].keys(), hands) << copy->name().toStdString();
+        for (int hand : hands)
+            EXPECT_EQ(describe(afterHand[copy].value(hand)).toStdString(), describe(afterHand[&host][hand]).toStdString())
+                << copy->name().toStdString() << ", after hand " << hand;
+    }
+
+    // The end of the game brings every copy back to the waiting room, and its history holds
+    // the game: the three players, every hand and the winner.
+    for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
+        EXPECT_TRUE(copy->waitForModal("startNetworkGameDialogImpl")) << copy->name().toStdString();
+        RecordedGame recorded;
+        QString error;
+        pumpUntil(
+            [&] {
+                recorded = readGameHistory(copy->configDir() + QStringLiteral("/log-files"), &error);
+                return !recorded.winner.isEmpty();
+            },
+            10000);
+        EXPECT_EQ(recorded.games, 1) << copy->name().toStdString() << " " << error.toStdString();
+        EXPECT_EQ(recorded.players, (QStringList{"Hanna", "Jonas", "Julia"})) << copy->name().toStdString();
+        EXPECT_EQ(recorded.hands, hands.last()) << copy->name().toStdString();
+        EXPECT_EQ(recorded.winner, winner) << copy->name().toStdString();
+    }
 
     // No copy met an error on the way.
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB})

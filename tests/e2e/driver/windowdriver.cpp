@@ -181,6 +181,18 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
             }
         return QStringLiteral("error no such button");
     }
+    if (verb == QLatin1String("texts")) {
+        // texts <name>,<name>,...: the texts of several widgets read at one moment, so they
+        // belong together (a table between two updates), joined by '|'.
+        QStringList texts;
+        for (const QString &each : name.split(QLatin1Char(','))) {
+            QWidget *w = findWidget(each);
+            if (!w)
+                return QStringLiteral("error no such widget ") + each;
+            texts << textOf(w);
+        }
+        return texts.join(QLatin1Char('|'));
+    }
     if (verb == QLatin1String("trigger")) {
         QAction *action = findAction(name);
         if (!action)
@@ -249,6 +261,12 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
         return textOf(w);
     if (verb == QLatin1String("enabled"))
         return w->isEnabled() ? QStringLiteral("1") : QStringLiteral("0");
+    if (verb == QLatin1String("checkable")) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button)
+            return QStringLiteral("error not a button");
+        return button->isCheckable() ? QStringLiteral("1") : QStringLiteral("0");
+    }
     if (verb == QLatin1String("visible"))
         return w->isVisible() ? QStringLiteral("1") : QStringLiteral("0");
     return QStringLiteral("error unknown verb");

@@ -451,8 +451,7 @@ void gameTableImpl::myCall()
         own->setMySet(highest - set);
         own->setMyAction(playerActionCall, true);
     } else {
-        own->setMySet(cash);
-        own->setMyCash(0);
+        own->setMySet(cash); // the cash: see myAllIn
         own->setMyAction(playerActionAllIn, true);
     }
     own->setMyTurn(false);
@@ -473,8 +472,7 @@ void gameTableImpl::mySet()
     const int value = getBetRaisePushButtonValue();
     const int cash = own->getMyCash();
     if (value >= cash) {
-        own->setMySet(cash);
-        own->setMyCash(0);
+        own->setMySet(cash); // the cash: see myAllIn
         own->setMyAction(playerActionAllIn, true);
         if (own->getMySet() < highest + beRo->getMinimumRaise())
             beRo->setFullBetRule(true);
@@ -510,8 +508,10 @@ void gameTableImpl::myAllIn()
         return;
     std::shared_ptr<BeRoInterface> beRo = hand->getCurrentBeRo();
     const int highest = beRo->getHighestSet();
+    // Setting takes the chips from the cash at a local table; at a network table the cash
+    // changes only when the server confirms the action (zeroing it here would leave the
+    // seat's chips short of the server's, and its confirmation would look false).
     own->setMySet(own->getMyCash());
-    own->setMyCash(0);
     own->setMyAction(playerActionAllIn, true);
     if (own->getMySet() < highest + beRo->getMinimumRaise())
         beRo->setFullBetRule(true);
