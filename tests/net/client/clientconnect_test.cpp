@@ -234,7 +234,7 @@ TEST(ClientConnect, ConnectionLostAndHostilePacketsEndTheClient)
         p->GetEnvelope()->mutable_avatarendmessage()->set_requestid(3);
         s.Send(p);
     };
-    auto closeConnection = [](ScriptedServer &s) { s.Session()->CloseSocketHandle(); };
+    auto closeConnection = [](ScriptedServer &s) { s.CloseConnection(); };
     const Case cases[] = {
         {"avatar end without header", avatarEndWithoutHeader, 127},
         {"server closes", closeConnection, 16},
