@@ -1,19 +1,18 @@
 #include <memory>
 
-#include "core/configfile.h"
-#include "e2efixture.h"
+#include "internetlobby.h"
 #include "loopbackrelay.h"
 
 namespace {
 
 // The server program on loopback and copies of the program that go to its lobby as guests.
 // Ben reaches the server through a relay, so that his link alone can be cut.
-class InternetGameTest : public EndToEndTest
+class InternetGameTest : public InternetLobbyTest
 {
 protected:
     void SetUp() override
     {
-        EndToEndTest::SetUp();
+        InternetLobbyTest::SetUp();
         ASSERT_TRUE(server.start());
         relay = std::make_unique<LoopbackRelay>(server.port());
         ann.configure([&](ConfigFile &config) { toServer(config, server.port()); });
@@ -21,32 +20,6 @@ protected:
         for (ProgramCopy *copy : {&ann, &ben})
             ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
     }
-
-    static void toServer(ConfigFile &config, unsigned port)
-    {
-        config.writeConfigInt("InternetServerConfigMode", 1);
-        config.writeConfigString("InternetServerAddress", "127.0.0.1");
-        config.writeConfigInt("InternetServerPort", static_cast<int>(port));
-        config.writeConfigInt("InternetServerUseTls", 0);
-        config.writeConfigInt("InternetServerUseIpv6", 0);
-    }
-
-    // Internet Game, logging in as a guest when the server asks; true once the lobby is up.
-    static bool enterLobby(ProgramCopy &copy)
-    {
-        if (copy.ask("click pushButtonInternet_Game") != "ok")
-            return false;
-        return copy.askUntil("modal", [&](const QString &modal) {
-            if (modal == "internetGameLoginDialogImpl") {
-                copy.ask("set checkBox_guest 1");
-                copy.ask("click pushButton_login");
-                return false;
-            }
-            return copy.ask("window gameLobbyDialogImpl") == "1";
-        });
-    }
-
-    static int countOf(const QString &items) { return items.isEmpty() ? 0 : static_cast<int>(items.split('|').size()); }
 
     ServerProgram server{root.path()};
     std::unique_ptr<LoopbackRelay> relay;

@@ -1,68 +1,16 @@
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QMap>
-#include <QRegularExpression>
 #include <optional>
 
 #include "core/configfile.h"
 #include "e2efixture.h"
 #include "gamehistory.h"
+#include "tableview.h"
 
 namespace {
 
 constexpr int startCash = 1000;
 constexpr int players = 3;
-
-// One copy's table at one moment: the hand number and the stack of every player who still
-// has money.
-struct TableView
-{
-    int hand = 0;
-    QMap<QString, int> stacks;
-    int total = 0;
-};
-
-std::optional<TableView> readTable(ProgramCopy &copy)
-{
-    QStringList widgets{QStringLiteral("label_handNumberValue")};
-    for (int seat = 0; seat < 10; ++seat)
-        widgets << QStringLiteral("label_PlayerName%1").arg(seat) << QStringLiteral("textLabel_Cash%1").arg(seat);
-    const QStringList texts = copy.ask(QStringLiteral("texts ") + widgets.join(QLatin1Char(','))).split(QLatin1Char('|'));
-    if (texts.size() != widgets.size())
-        return std::nullopt;
-    TableView view;
-    view.hand = texts[0].toInt();
-    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
-    for (int seat = 0; seat < 10; ++seat) {
-        const QString name = texts[1 + 2 * seat];
-        const int cash = QString(texts[2 + 2 * seat]).remove(notDigit).toInt();
-        if (!name.isEmpty() && cash > 0)
-            view.stacks[name] = cash;
-        view.total += cash;
-    }
-    return view;
-}
-
-// Plays for the copy when it is its turn (its buttons are actions, not pre-selections):
-// all in when it can, else call or check.
-void actIfOnTurn(ProgramCopy &copy)
-{
-    for (const char *button : {"pushButton_AllIn", "pushButton_CallCheck"}) {
-        if (copy.ask(QStringLiteral("text ") + QLatin1String(button)).isEmpty())
-            continue;
-        if (copy.ask(QStringLiteral("checkable ") + QLatin1String(button)) == QLatin1String("0"))
-            copy.ask(QStringLiteral("click ") + QLatin1String(button));
-        return;
-    }
-}
-
-QString describe(const QMap<QString, int> &stacks)
-{
-    QStringList parts;
-    for (auto it = stacks.begin(); it != stacks.end(); ++it)
-        parts << it.key() + QLatin1Char('=') + QString::number(it.value());
-    return parts.join(QLatin1Char(' '));
-}
 
 // Three copies of the program on one machine: one hosts a network game, two join it by
 // address and port.

@@ -1,0 +1,47 @@
+#include "tableview.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "programcopy.h"
+
+std::optional<TableView> readTable(ProgramCopy &copy)
+{
+    QStringList widgets{QStringLiteral("label_handNumberValue")};
+    for (int seat = 0; seat < 10; ++seat)
+        widgets << QStringLiteral("label_PlayerName%1").arg(seat) << QStringLiteral("textLabel_Cash%1").arg(seat);
+    const QStringList texts = copy.ask(QStringLiteral("texts ") + widgets.join(QLatin1Char(','))).split(QLatin1Char('|'));
+    if (texts.size() != widgets.size())
+        return std::nullopt;
+    TableView view;
+    view.hand = texts[0].toInt();
+    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
+    for (int seat = 0; seat < 10; ++seat) {
+        const QString name = texts[1 + 2 * seat];
+        const int cash = QString(texts[2 + 2 * seat]).remove(notDigit).toInt();
+        if (!name.isEmpty() && cash > 0)
+            view.stacks[name] = cash;
+        view.total += cash;
+    }
+    return view;
+}
+
+void actIfOnTurn(ProgramCopy &copy)
+{
+    for (const char *button : {"pushButton_AllIn", "pushButton_CallCheck"}) {
+        if (copy.ask(QStringLiteral("text ") + QLatin1String(button)).isEmpty())
+            continue;
+        if (copy.ask(QStringLiteral("checkable ") + QLatin1String(button)) == QLatin1String("0"))
+            copy.ask(QStringLiteral("click ") + QLatin1String(button));
+        return;
+    }
+}
+
+QString describe(const QMap<QString, int> &stacks)
+{
+    QStringList parts;
+    for (auto it = stacks.begin(); it != stacks.end(); ++it)
+        parts << it.key() + QLatin1Char('=') + QString::number(it.value());
+    return parts.join(QLatin1Char(' '));
+}
+

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <optional>
+
+class ProgramCopy;
+
+// One copy's table at one moment: the hand number and the stack of every player who still
+// has money.
+struct TableView
+{
+    int hand = 0;
+    QMap<QString, int> stacks;
+    int total = 0;
+};
+
+// Reads the hand number and the ten seats' names and cash from the copy's table window.
+std::optional<TableView> readTable(ProgramCopy &copy);
+
+// Plays for the copy when it is its turn (its buttons are actions, not pre-selections):
+// all in when it can, else call or check.
+void actIfOnTurn(ProgramCopy &copy);
+
+// "name=stack name=stack ..." in name order, for messages and comparisons.
+QString describe(const QMap<QString, int> &stacks);
