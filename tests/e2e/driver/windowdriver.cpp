@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSpinBox>
@@ -254,6 +256,29 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
             return QStringLiteral("error no such row");
         view->setCurrentIndex(index);
         return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("menu")) {
+        // menu <widget> <entry text>: opens the widget's context menu as a right click in
+        // its middle would, and picks that entry.
+        const QPoint middle(w->width() / 2, w->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, middle, w->mapToGlobal(middle));
+        QApplication::sendEvent(w, &event);
+        QMenu *menu = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<QMenu *>(top); shown && shown->isVisible())
+                menu = shown;
+        if (!menu)
+            return QStringLiteral("error no menu");
+        menu->close();
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')) != value || !action->isVisible())
+                continue;
+            if (!action->isEnabled())
+                return QStringLiteral("error disabled");
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            return QStringLiteral("ok");
+        }
+        return QStringLiteral("error no such entry");
     }
     if (verb == QLatin1String("items"))
         return itemsOf(w);

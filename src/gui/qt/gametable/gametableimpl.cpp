@@ -161,6 +161,9 @@ gameTableImpl::gameTableImpl(ConfigFile *config, QMainWindow *parent)
 
     spectatorIconLabel = new QLabel(ui->centralwidget);
     spectatorCountLabel = new QLabel(ui->centralwidget);
+    // Named like the form's widgets, so that tools and tests find them the same way.
+    spectatorIconLabel->setObjectName(QStringLiteral("spectatorIconLabel"));
+    spectatorCountLabel->setObjectName(QStringLiteral("spectatorCountLabel"));
     spectatorIconLabel->hide();
     spectatorCountLabel->hide();
 

@@ -1,0 +1,281 @@
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <functional>
+#include <optional>
+
+#include "headlessspectator.h"
+#include "internetlobby.h"
+#include "tableview.h"
+
+namespace {
+
+constexpr int startCash = 5000;
+constexpr int players = 3;
+const QString kickEntry = QStringLiteral("Start vote to kick this player");
+
+// Checks or calls for the copy when it is its turn: hands go to the showdown without
+// anybody losing much, so the game outlasts the test.
+void checkOrCallIfOnTurn(ProgramCopy &copy)
+{
+    if (!copy.ask(QStringLiteral("text pushButton_CallCheck")).isEmpty()
+        && copy.ask(QStringLiteral("checkable pushButton_CallCheck")) == QLatin1String("0"))
+        copy.ask(QStringLiteral("click pushButton_CallCheck"));
+}
+
+// An internet table shows a registered player's name as a link to his profile: the name
+// is the link's text.
+QString plainName(QString shown)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return shown.remove(tag);
+}
+
+QMap<QString, int> plainNames(const QMap<QString, int> &stacks)
+{
+    QMap<QString, int> plain;
+    for (auto it = stacks.begin(); it != stacks.end(); ++it)
+        plain[plainName(it.key())] = it.value();
+    return plain;
+}
+
+// The seat (0 to 9) of the table where the player of that name sits, -1 when nobody does.
+int seatOf(ProgramCopy &copy, const QString &name)
+{
+    for (int seat = 0; seat < 10; ++seat)
+        if (plainName(copy.ask(QStringLiteral("text label_PlayerName%1").arg(seat))) == name)
+            return seat;
+    return -1;
+}
+
+// Three copies play an internet game on the server program; a client of our own, without a
+// window, watches it.
+class InternetTableTest : public InternetLobbyTest
+{
+protected:
+    void SetUp() override
+    {
+        InternetLobbyTest::SetUp();
+        ASSERT_TRUE(server.start());
+        for (ProgramCopy *copy : {&ann, &ben, &cid}) {
+            copy->configure([&](ConfigFile &config) {
+                toServer(config, server.port());
+                config.writeConfigInt("GameSpeed", 11);
+                config.writeConfigInt("NetFirstSmallBlind", 10);
+            });
+            ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
+        }
+    }
+
+    // Plays for every copy at the table and notes what each table shows between two hands
+    // (the stacks add up to all the money then; the last such view of a hand is the one after
+    // it), until `done` holds or the time is up.
+    bool playUntil(const std::function<bool()> &done, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            for (ProgramCopy *copy : seated) {
+                if (!copy->running())
+                    return false;
+                checkOrCallIfOnTurn(*copy);
+                const std::optional<TableView> view = readTable(*copy);
+                if (view && view->hand > 0 && view->total == players * startCash)
+                    afterHand[copy][view->hand] = plainNames(view->stacks);
+            }
+            if (done())
+                return true;
+            pumpUntil([] { return false; }, 50);
+        }
+        return done();
+    }
+
+    // The highest hand number that every copy at the table has reached.
+    int handReachedEverywhere()
+    {
+        int least = -1;
+        for (ProgramCopy *copy : seated) {
+            const int last = afterHand[copy].isEmpty() ? 0 : afterHand[copy].lastKey();
+            least = least < 0 ? last : std::min(least, last);
+        }
+        return least;
+    }
+
+    // Ann asks for a vote to kick Cid through his seat's context menu at her table; true once
+    // every table shows the vote.
+    bool annAsksToKickCid(int cidSeat)
+    {
+        if (ann.ask(QStringLiteral("menu label_Avatar%1 ").arg(cidSeat) + kickEntry) != QLatin1String("ok"))
+            return false;
+        return playUntil(
+            [&] {
+                for (ProgramCopy *copy : {&ann, &ben, &cid})
+                    if (copy->ask("visible label_votesMonitor") != "1")
+                        return false;
+                return true;
+            },
+            20000);
+    }
+
+    ServerProgram server{root.path()};
+    ProgramCopy ann{"Ann", root.path()};
+    ProgramCopy ben{"Ben", root.path()};
+    ProgramCopy cid{"Cid", root.path()};
+    HeadlessSpectator spectator{"Watcher", root.path() + "/Watcher"};
+    QList<ProgramCopy *> seated{&ann, &ben, &cid};
+    QMap<ProgramCopy *, QMap<int, QMap<QString, int>>> afterHand;
+};
+
+TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
+{
+    // Everybody logs in and sees the others in the lobby.
+    for (ProgramCopy *copy : {&ann, &ben, &cid}) {
+        ASSERT_TRUE(enterLobby(*copy)) << copy->name().toStdString() << ": " << copy->modals().join(" / ").toStdString();
+        waitOutLoginLock();
+    }
+    ASSERT_TRUE(spectator.logIn(server.port()));
+    for (ProgramCopy *copy : {&ann, &ben, &cid})
+        EXPECT_TRUE(copy->askUntil("items treeView_NickList", [](const QString &a) { return countOf(a) == 4; }))
+            << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+
+    // Ann opens a game for three that may be watched; Ben and Cid join it from the game list.
+    ASSERT_EQ(ann.ask("click pushButton_CreateGame"), "ok");
+    ASSERT_TRUE(ann.waitForModal("createInternetGameDialogImpl")) << ann.modals().join(" / ").toStdString();
+    ASSERT_EQ(ann.ask("set spinBox_quantityPlayers 3"), "ok");
+    ASSERT_EQ(ann.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
+    ASSERT_EQ(ann.ask("set spinBox_netDelayBetweenHands 5"), "ok");
+    ASSERT_EQ(ann.ask("set checkBox_allowSpectators 1"), "ok");
+    ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
+    for (ProgramCopy *copy : {&ben, &cid}) {
+        ASSERT_TRUE(copy->askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }))
+            << copy->name().toStdString();
+        ASSERT_EQ(copy->ask("select treeView_GameList 0"), "ok");
+        ASSERT_EQ(copy->ask("click pushButton_JoinGame"), "ok");
+    }
+    ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 3; }))
+        << ann.lastAnswer.toStdString();
+
+    // The game starts by the administrator's Start button, unless it already started by itself
+    // once full; every copy shows the table.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return ann.ask("window gameTableImpl") == "1" || ann.ask("enabled pushButton_StartGame") == "1";
+        },
+        20000));
+    if (ann.ask("window gameTableImpl") != "1") {
+        ASSERT_EQ(ann.ask("click pushButton_StartGame"), "ok");
+    }
+    for (ProgramCopy *copy : {&ann, &ben, &cid})
+        ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
+    // Each copy's own seat is the first one.
+    for (ProgramCopy *copy : {&ann, &ben, &cid})
+        EXPECT_TRUE(copy->askUntil("text label_PlayerName0", [&](const QString &a) { return plainName(a) == copy->name(); }))
+            << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+
+    // The spectator joins the running game and is counted on every table.
+    const unsigned gameId = spectator.listedGame();
+    ASSERT_NE(gameId, 0u);
+    ASSERT_TRUE(spectator.watch(gameId));
+    EXPECT_TRUE(playUntil(
+        [&] {
+            for (ProgramCopy *copy : {&ann, &ben, &cid})
+                if (copy->ask("text spectatorCountLabel") != "1" || copy->ask("visible spectatorCountLabel") != "1")
+                    return false;
+            return true;
+        },
+        30000))
+        << "a table does not count the spectator";
+    shot(ann, "gameTableImpl", "table-with-spectator.png");
+
+    // They play until the spectator has seen two hands to their end.
+    ASSERT_TRUE(playUntil([&] { return spectator.handsSeen().size() >= 2; }, 60000)) << "the spectator saw no hands";
+
+    // A first vote to kick Cid: Ann asks, Ben is asked and says no, Cid sees the count against
+    // him and no question. One vote of three is not enough: the vote runs out, Cid stays.
+    const int cidSeat = seatOf(ann, "Cid");
+    ASSERT_GT(cidSeat, 0);
+    ASSERT_TRUE(annAsksToKickCid(cidSeat)) << "the vote does not show on every table";
+    EXPECT_EQ(ann.ask("visible pushButton_voteOnKickYes"), "0");
+    EXPECT_EQ(cid.ask("visible pushButton_voteOnKickYes"), "0");
+    EXPECT_TRUE(cid.ask("text label_votesMonitor").startsWith("You have <b>1</b> vote against you."))
+        << cid.lastAnswer.toStdString();
+    EXPECT_TRUE(ann.ask("text label_votesMonitor").contains("<b>1</b> vote(s) needed to kick."))
+        << ann.lastAnswer.toStdString();
+    EXPECT_TRUE(ben.ask("text label_voteStarterNick").contains("Ann")) << ben.lastAnswer.toStdString();
+    EXPECT_TRUE(ben.ask("text label_kickUser").contains("Do you want to kick <b>Cid</b>")) << ben.lastAnswer.toStdString();
+    // Only one vote at a time: the entry is off while this one runs.
+    EXPECT_EQ(ben.ask(QStringLiteral("menu label_Avatar%1 ").arg(seatOf(ben, "Cid")) + kickEntry), "error disabled");
+    shot(ben, "gameTableImpl", "kick-vote.png");
+    ASSERT_EQ(ben.ask("click pushButton_voteOnKickNo"), "ok");
+    EXPECT_TRUE(playUntil([&] { return ben.ask("visible pushButton_voteOnKickNo") == "0"; }, 5000));
+    EXPECT_TRUE(playUntil(
+        [&] {
+            for (ProgramCopy *copy : {&ann, &ben, &cid})
+                if (copy->ask("visible label_votesMonitor") != "0")
+                    return false;
+            return true;
+        },
+        45000))
+        << "the failed vote did not end";
+    EXPECT_EQ(cid.ask("window gameTableImpl"), "1");
+    EXPECT_EQ(seatOf(ann, "Cid"), cidSeat);
+
+    // A second vote: Ben says yes, which with Ann's is enough. Cid is told and is back in the
+    // lobby; the others' tables tell that he was kicked, and they play on.
+    ASSERT_TRUE(annAsksToKickCid(cidSeat)) << "the second vote does not show on every table";
+    ASSERT_EQ(ben.ask("click pushButton_voteOnKickYes"), "ok");
+    ASSERT_TRUE(cid.waitForModal("QMessageBox\tYou were kicked from the game.", 20000))
+        << cid.modals().join(" / ").toStdString();
+    seated.removeAll(&cid);
+    EXPECT_EQ(cid.ask("answer - Close"), "ok");
+    EXPECT_TRUE(cid.askUntilEquals("window gameLobbyDialogImpl", "1"));
+    EXPECT_EQ(cid.ask("window gameTableImpl"), "0");
+    EXPECT_TRUE(playUntil(
+        [&] {
+            for (ProgramCopy *copy : {&ann, &ben})
+                if (!copy->ask("text textBrowser_Log").contains("Cid was kicked from the game!")
+                    || copy->ask("visible label_votesMonitor") != "0")
+                    return false;
+            return true;
+        },
+        20000))
+        << "the tables do not tell that Cid was kicked";
+    shot(ann, "gameTableImpl", "after-kick.png");
+
+    const int handAtKick = handReachedEverywhere();
+    ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= handAtKick + 2; }, 60000))
+        << "play did not go on after the kick";
+
+    // Every hand settled on the tables shows the same stacks on every copy that was there and
+    // in the spectator's mirror. The last hand that a table reached may still run, and Cid's
+    // last hand at the table was cut short by the kick.
+    const QMap<int, QMap<QString, int>> watched = spectator.handsSeen();
+    const int lastHand = handReachedEverywhere();
+    const int cidLastHand = afterHand[&cid].isEmpty() ? 0 : afterHand[&cid].lastKey();
+    int watchedAndCompared = 0;
+    for (int hand = 1; hand < lastHand; ++hand) {
+        for (ProgramCopy *copy : {&ben, &cid}) {
+            if (copy == &cid && hand >= cidLastHand)
+                continue;
+            if (afterHand[copy].contains(hand) && afterHand[&ann].contains(hand)) {
+                EXPECT_EQ(describe(afterHand[copy][hand]).toStdString(), describe(afterHand[&ann][hand]).toStdString())
+                    << copy->name().toStdString() << ", after hand " << hand;
+            }
+        }
+        if (watched.contains(hand) && afterHand[&ann].contains(hand)) {
+            EXPECT_EQ(describe(watched[hand]).toStdString(), describe(afterHand[&ann][hand]).toStdString())
+                << "spectator, after hand " << hand;
+            ++watchedAndCompared;
+        }
+    }
+    EXPECT_GE(watchedAndCompared, 3) << "too few hands seen by the spectator and the tables alike";
+    EXPECT_GT(afterHand[&ann].size(), handAtKick / 2) << "the tables were seen between too few hands";
+
+    // Nobody met a message box but Cid's notice of the kick.
+    for (ProgramCopy *copy : {&ann, &ben, &cid})
+        for (const QString &modal : copy->modals())
+            if (modal.contains("MessageBox")) {
+                EXPECT_TRUE(copy == &cid && modal.endsWith("You were kicked from the game."))
+                    << copy->name().toStdString() << ": " << modal.toStdString();
+            }
+}
+
+} // namespace
