@@ -238,11 +238,11 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
         },
         20000))
         << "the tables do not tell that Cid was kicked";
-    shot(ann, "gameTableImpl", "after-kick.png");
 
     const int handAtKick = handReachedEverywhere();
     ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= handAtKick + 2; }, 60000))
         << "play did not go on after the kick";
+    shot(ann, "gameTableImpl", "after-kick.png");
 
     // Every hand settled on the tables shows the same stacks on every copy that was there and
     // in the spectator's mirror. The last hand that a table reached may still run, and Cid's
