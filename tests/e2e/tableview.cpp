@@ -17,7 +17,7 @@ std::optional<TableView> readTable(ProgramCopy &copy)
     view.hand = texts[0].toInt();
     static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
     for (int seat = 0; seat < 10; ++seat) {
-        const QString name = texts[1 + 2 * seat];
+        const QString name = plainText(texts[1 + 2 * seat]);
         const int cash = QString(texts[2 + 2 * seat]).remove(notDigit).toInt();
         if (!name.isEmpty() && cash > 0)
             view.stacks[name] = cash;
@@ -35,6 +35,18 @@ void actIfOnTurn(ProgramCopy &copy)
             copy.ask(QStringLiteral("click ") + QLatin1String(button));
         return;
     }
+}
+
+QString plainText(const QString &label)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = label;
+    text.remove(tag);
+    return text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
 }
 
 QString describe(const QMap<QString, int> &stacks)

@@ -22,5 +22,9 @@ std::optional<TableView> readTable(ProgramCopy &copy);
 // all in when it can, else call or check.
 void actIfOnTurn(ProgramCopy &copy);
 
+// The text a person reads in a label that may hold markup (an internet table links the
+// players' names to their profiles): tags dropped, entities read.
+QString plainText(const QString &label);
+
 // "name=stack name=stack ..." in name order, for messages and comparisons.
 QString describe(const QMap<QString, int> &stacks);

@@ -205,6 +205,20 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
         return QStringLiteral("ok");
     }
 
+    if (verb == QLatin1String("box")) {
+        // box -: the message box on screen as "<title>|<text>|<informative text>|<buttons>",
+        // the buttons' texts joined by ','.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return QStringLiteral("error no message box");
+        QStringList buttons;
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        return oneLine(QStringList{box->windowTitle(), box->text(), box->informativeText(),
+                                   buttons.join(QLatin1Char(','))}
+                           .join(QLatin1Char('|')));
+    }
+
     QWidget *w = findWidget(name);
     if (!w)
         return QStringLiteral("error no such widget");
@@ -294,6 +308,9 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
     }
     if (verb == QLatin1String("visible"))
         return w->isVisible() ? QStringLiteral("1") : QStringLiteral("0");
+    if (verb == QLatin1String("style"))
+        // The widget's own style sheet, for what a table shows only in colour (a dimmed seat).
+        return oneLine(w->styleSheet());
     return QStringLiteral("error unknown verb");
 }
 
