@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <memory>
 
 #include "internetlobby.h"
@@ -5,7 +6,8 @@
 
 namespace {
 
-// The server program on loopback and copies of the program that go to its lobby as guests.
+// The server program on loopback (without registered logins, so each copy comes in under its
+// own name) and copies of the program that go to its lobby.
 // Ben reaches the server through a relay, so that his link alone can be cut.
 class InternetGameTest : public InternetLobbyTest
 {
@@ -27,7 +29,7 @@ protected:
     ProgramCopy ben{"Ben", root.path()};
 };
 
-TEST_F(InternetGameTest, GuestsMeetChatOpenAGameAndComeBackAfterALostLink)
+TEST_F(InternetGameTest, PlayersMeetChatOpenAGameAndComeBackAfterALostLink)
 {
     ASSERT_TRUE(enterLobby(ann)) << ann.modals().join(" / ").toStdString();
     waitOutLoginLock();
@@ -78,6 +80,26 @@ TEST_F(InternetGameTest, GuestsMeetChatOpenAGameAndComeBackAfterALostLink)
         << ben.lastAnswer.toStdString();
     EXPECT_TRUE(ben.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }))
         << ben.lastAnswer.toStdString();
+}
+
+// A server with registered logins asks who comes: a copy that logs in as a guest through the
+// login dialog gets a guest name of the server's form, reaches the lobby and sees itself there,
+// but the lobby chat is closed to it.
+TEST_F(InternetLobbyTest, AGuestLogsInThroughTheLoginDialog)
+{
+    ServerProgram server{root.path()};
+    ASSERT_TRUE(server.start(QStringLiteral("auth")));
+    ProgramCopy guest{"Gus", root.path()};
+    guest.configure([&](ConfigFile &config) { toServer(config, server.port()); });
+    ASSERT_TRUE(guest.start(platform()));
+
+    ASSERT_TRUE(enterLobby(guest)) << guest.modals().join(" / ").toStdString();
+    EXPECT_TRUE(guest.modals().join("\n").contains("internetGameLoginDialogImpl\t"))
+        << guest.modals().join(" / ").toStdString();
+    EXPECT_TRUE(guest.askUntil("items treeView_NickList", [](const QString &a) {
+        return QRegularExpression(QStringLiteral("^Guest\\d{5}$")).match(a).hasMatch();
+    })) << guest.lastAnswer.toStdString();
+    EXPECT_EQ(guest.ask("enabled lineEdit_ChatInput"), "0");
 }
 
 } // namespace
