@@ -251,6 +251,10 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
     ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= handAtKick + 2; }, 60000))
         << "play did not go on after the kick: Ann " << lastView[&ann].toStdString() << "; Ben "
         << lastView[&ben].toStdString();
+    // By then the hand after the kick is over, and with it Cid's seat: it is empty on both
+    // tables, his chips out of the game.
+    EXPECT_TRUE(playUntil([&] { return seatOf(ann, "Cid") < 0 && seatOf(ben, "Cid") < 0; }, 20000))
+        << "Cid's seat is still taken: Ann " << lastView[&ann].toStdString();
     shot(ann, "gameTableImpl", "after-kick.png");
 
     // Every hand that the tables saw to its end shows the same stacks on every copy that was
