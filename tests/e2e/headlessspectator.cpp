@@ -26,6 +26,8 @@ bool HeadlessSpectator::logIn(unsigned port)
     // The type of the program's own internet client, which the server asks for at login.
     client->SetClientType(1);
     client->Init("127.0.0.1", "", "", false, port, false, false, false, "", playerName, "", cacheDir);
+    // A server without logins takes the name as it is; one with logins would ask, and gets a
+    // guest.
     client->SetLogin(playerName, "", true);
     client->Run();
     return pumpUntil([this] { return count("SignalNetClientConnect(5)") > 0 || count("SignalNetClientError") > 0; },

@@ -66,9 +66,11 @@ protected:
         }
     }
 
-    // Plays for every copy at the table and notes what each table shows between two hands
-    // (the stacks add up to all the money then; the last such view of a hand is the one after
-    // it), until `done` holds or the time is up.
+    // Plays for every copy at the table and notes what each table shows, by hand and by the
+    // sum of the stacks, until `done` holds or the time is up. Between two hands the stacks add
+    // up to all the money in the game, so the last view of a hand with that sum is the one after
+    // it. That money is less once a kicked player's seat is cleared: the server takes his chips
+    // out of the game at the end of a hand.
     bool playUntil(const std::function<bool()> &done, int timeoutMs)
     {
         QDeadlineTimer deadline(timeoutMs);
@@ -78,8 +80,11 @@ protected:
                     return false;
                 checkOrCallIfOnTurn(*copy);
                 const std::optional<TableView> view = readTable(*copy);
-                if (view && view->hand > 0 && view->total == players * startCash)
-                    afterHand[copy][view->hand] = plainNames(view->stacks);
+                if (view)
+                    lastView[copy] = QStringLiteral("hand %1, total %2: ").arg(view->hand).arg(view->total)
+                                     + describe(plainNames(view->stacks));
+                if (view && view->hand > 0)
+                    afterHand[copy][view->hand][view->total] = plainNames(view->stacks);
             }
             if (done())
                 return true;
@@ -121,7 +126,10 @@ protected:
     ProgramCopy cid{"Cid", root.path()};
     HeadlessSpectator spectator{"Watcher", root.path() + "/Watcher"};
     QList<ProgramCopy *> seated{&ann, &ben, &cid};
-    QMap<ProgramCopy *, QMap<int, QMap<QString, int>>> afterHand;
+    // copy -> hand -> sum of the stacks -> the last stacks seen with that sum.
+    QMap<ProgramCopy *, QMap<int, QMap<int, QMap<QString, int>>>> afterHand;
+    // The last table each copy showed, for messages.
+    QMap<ProgramCopy *, QString> lastView;
 };
 
 TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
@@ -241,33 +249,47 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
 
     const int handAtKick = handReachedEverywhere();
     ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= handAtKick + 2; }, 60000))
-        << "play did not go on after the kick";
+        << "play did not go on after the kick: Ann " << lastView[&ann].toStdString() << "; Ben "
+        << lastView[&ben].toStdString();
+    // By then the hand after the kick is over, and with it Cid's seat: it is empty on both
+    // tables, his chips out of the game.
+    EXPECT_TRUE(playUntil([&] { return seatOf(ann, "Cid") < 0 && seatOf(ben, "Cid") < 0; }, 20000))
+        << "Cid's seat is still taken: Ann " << lastView[&ann].toStdString();
     shot(ann, "gameTableImpl", "after-kick.png");
 
-    // Every hand settled on the tables shows the same stacks on every copy that was there and
-    // in the spectator's mirror. The last hand that a table reached may still run, and Cid's
-    // last hand at the table was cut short by the kick.
+    // Every hand that the tables saw to its end shows the same stacks on every copy that was
+    // there and in the spectator's mirror. The money in the game after a hand is what the
+    // spectator's mirror holds then, and all the start cash before it watched. The last hand a
+    // table reached may still run, and Cid's last hand at the table was cut short by the kick.
     const QMap<int, QMap<QString, int>> watched = spectator.handsSeen();
     const int lastHand = handReachedEverywhere();
     const int cidLastHand = afterHand[&cid].isEmpty() ? 0 : afterHand[&cid].lastKey();
     int watchedAndCompared = 0;
-    for (int hand = 1; hand < lastHand; ++hand) {
-        for (ProgramCopy *copy : {&ben, &cid}) {
-            if (copy == &cid && hand >= cidLastHand)
-                continue;
-            if (afterHand[copy].contains(hand) && afterHand[&ann].contains(hand)) {
-                EXPECT_EQ(describe(afterHand[copy][hand]).toStdString(), describe(afterHand[&ann][hand]).toStdString())
-                    << copy->name().toStdString() << ", after hand " << hand;
-            }
+    for (int hand = afterHand[&ann].firstKey(); hand < lastHand; ++hand) {
+        int money = players * startCash;
+        if (watched.contains(hand)) {
+            money = 0;
+            for (int stack : watched[hand])
+                money += stack;
         }
-        if (watched.contains(hand) && afterHand[&ann].contains(hand)) {
-            EXPECT_EQ(describe(watched[hand]).toStdString(), describe(afterHand[&ann][hand]).toStdString())
+        const bool settled = afterHand[&ann][hand].contains(money);
+        EXPECT_TRUE(settled) << "hand " << hand << " not seen settled by Ann";
+        if (!settled)
+            continue;
+        const QMap<QString, int> annSaw = afterHand[&ann][hand][money];
+        for (ProgramCopy *copy : {&ben, &cid}) {
+            if (copy == &cid && (hand >= cidLastHand || !afterHand[&cid].contains(hand)))
+                continue;
+            EXPECT_EQ(describe(afterHand[copy][hand].value(money)).toStdString(), describe(annSaw).toStdString())
+                << copy->name().toStdString() << ", after hand " << hand;
+        }
+        if (watched.contains(hand)) {
+            EXPECT_EQ(describe(watched[hand]).toStdString(), describe(annSaw).toStdString())
                 << "spectator, after hand " << hand;
             ++watchedAndCompared;
         }
     }
     EXPECT_GE(watchedAndCompared, 3) << "too few hands seen by the spectator and the tables alike";
-    EXPECT_GT(afterHand[&ann].size(), handAtKick / 2) << "the tables were seen between too few hands";
 
     // Nobody met a message box but Cid's notice of the kick.
     for (ProgramCopy *copy : {&ann, &ben, &cid})
