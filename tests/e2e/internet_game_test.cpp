@@ -1,5 +1,4 @@
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 #include <functional>
 #include <optional>
 
@@ -13,36 +12,12 @@ constexpr int startCash = 5000;
 constexpr int players = 3;
 const QString kickEntry = QStringLiteral("Start vote to kick this player");
 
-// Checks or calls for the copy when it is its turn: hands go to the showdown without
-// anybody losing much, so the game outlasts the test.
-void checkOrCallIfOnTurn(ProgramCopy &copy)
-{
-    if (!copy.ask(QStringLiteral("text pushButton_CallCheck")).isEmpty()
-        && copy.ask(QStringLiteral("checkable pushButton_CallCheck")) == QLatin1String("0"))
-        copy.ask(QStringLiteral("click pushButton_CallCheck"));
-}
-
-// An internet table shows a registered player's name as a link to his profile: the name
-// is the link's text.
-QString plainName(QString shown)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    return shown.remove(tag);
-}
-
-QMap<QString, int> plainNames(const QMap<QString, int> &stacks)
-{
-    QMap<QString, int> plain;
-    for (auto it = stacks.begin(); it != stacks.end(); ++it)
-        plain[plainName(it.key())] = it.value();
-    return plain;
-}
 
 // The seat (0 to 9) of the table where the player of that name sits, -1 when nobody does.
 int seatOf(ProgramCopy &copy, const QString &name)
 {
     for (int seat = 0; seat < 10; ++seat)
-        if (plainName(copy.ask(QStringLiteral("text label_PlayerName%1").arg(seat))) == name)
+        if (plainText(copy.ask(QStringLiteral("text label_PlayerName%1").arg(seat))) == name)
             return seat;
     return -1;
 }
@@ -82,9 +57,9 @@ protected:
                 const std::optional<TableView> view = readTable(*copy);
                 if (view)
                     lastView[copy] = QStringLiteral("hand %1, total %2: ").arg(view->hand).arg(view->total)
-                                     + describe(plainNames(view->stacks));
+                                     + describe(view->stacks);
                 if (view && view->hand > 0)
-                    afterHand[copy][view->hand][view->total] = plainNames(view->stacks);
+                    afterHand[copy][view->hand][view->total] = view->stacks;
             }
             if (done())
                 return true;
@@ -175,7 +150,7 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
         ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
     // Each copy's own seat is the first one.
     for (ProgramCopy *copy : {&ann, &ben, &cid})
-        EXPECT_TRUE(copy->askUntil("text label_PlayerName0", [&](const QString &a) { return plainName(a) == copy->name(); }))
+        EXPECT_TRUE(copy->askUntil("text label_PlayerName0", [&](const QString &a) { return plainText(a) == copy->name(); }))
             << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
 
     // The spectator joins the running game and is counted on every table.

@@ -46,14 +46,6 @@ protected:
             ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
     }
 
-    // Plays for the copy when it is its turn: calls or checks, so that every hand is shown
-    // down and money changes hands, a little at a time.
-    static void callOrCheck(ProgramCopy &copy)
-    {
-        if (!copy.ask("text pushButton_CallCheck").isEmpty() && copy.ask("checkable pushButton_CallCheck") == "0")
-            copy.ask("click pushButton_CallCheck");
-    }
-
     // The names at the ten seats of the copy's table, in seat order ("" for a free seat).
     static QStringList seatNames(ProgramCopy &copy)
     {
@@ -77,7 +69,7 @@ protected:
             for (ProgramCopy *copy : copies) {
                 if (!copy->running())
                     return false;
-                callOrCheck(*copy);
+                checkOrCallIfOnTurn(*copy);
                 if (const std::optional<TableView> view = readTable(*copy))
                     record(copy, *view);
             }

@@ -26,15 +26,31 @@ std::optional<TableView> readTable(ProgramCopy &copy)
     return view;
 }
 
-void actIfOnTurn(ProgramCopy &copy)
+namespace {
+
+// Presses the first of the buttons that the table shows, when it is an action and not a
+// pre-selection for a later turn.
+void pressFirstShown(ProgramCopy &copy, std::initializer_list<const char *> buttons)
 {
-    for (const char *button : {"pushButton_AllIn", "pushButton_CallCheck"}) {
+    for (const char *button : buttons) {
         if (copy.ask(QStringLiteral("text ") + QLatin1String(button)).isEmpty())
             continue;
         if (copy.ask(QStringLiteral("checkable ") + QLatin1String(button)) == QLatin1String("0"))
             copy.ask(QStringLiteral("click ") + QLatin1String(button));
         return;
     }
+}
+
+} // namespace
+
+void actIfOnTurn(ProgramCopy &copy)
+{
+    pressFirstShown(copy, {"pushButton_AllIn", "pushButton_CallCheck"});
+}
+
+void checkOrCallIfOnTurn(ProgramCopy &copy)
+{
+    pressFirstShown(copy, {"pushButton_CallCheck"});
 }
 
 QString plainText(const QString &label)

@@ -22,6 +22,10 @@ std::optional<TableView> readTable(ProgramCopy &copy);
 // all in when it can, else call or check.
 void actIfOnTurn(ProgramCopy &copy);
 
+// Checks or calls for the copy when it is its turn: every hand is shown down and money
+// changes hands a little at a time, so a game outlasts the test.
+void checkOrCallIfOnTurn(ProgramCopy &copy);
+
 // The text a person reads in a label that may hold markup (an internet table links the
 // players' names to their profiles): tags dropped, entities read.
 QString plainText(const QString &label);
