@@ -437,8 +437,8 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     const TestCa &ca = TestCa::Instance();
     TrustedTestCa trust;
     HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
-    std::string reply = "OK 42abc";
-    server.setHandler([&reply](const HttpTestRequest &) { return HttpTestResponse{200, reply, false, false}; });
+    // The server's thread reads the answer: it is changed only through the server, under its lock.
+    server.respondWith({200, "OK 42abc", false, false});
     dialog->setLogAnalysisHosts(QStringLiteral("localhost:%1").arg(server.port()), "results.example");
     UrlRecorder browser("https");
     browser.onOpen = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
@@ -470,7 +470,7 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     EXPECT_TRUE(analyse->isEnabled());
 
     // A refusal is shown; the dialog is idle again afterwards.
-    reply = "ERROR 5";
+    server.respondWith({200, "ERROR 5", false, false});
     BoxAnswers boxes;
     boxes.afterAnswer = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
     QTimer::singleShot(0, analyse, &QPushButton::click);
@@ -482,7 +482,7 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     EXPECT_EQ(browser.opened.size(), 1u);
 
     // An empty answer is a failed analysis, not an upload that never ends.
-    reply.clear();
+    server.respondWith({200, "", false, false});
     QTimer::singleShot(0, analyse, &QPushButton::click);
     guard.start(20000);
     dialog->exec();
