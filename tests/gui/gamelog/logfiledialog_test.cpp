@@ -503,9 +503,21 @@ TEST_F(LogFileDialogTest, ClosingDuringAnUploadAbandonsIt)
     addHistory("tavolex-log-2026-12-02_090000.tlg");
     BoxAnswers boxes;
     QTimer::singleShot(0, analyse, &QPushButton::click);
-    QTimer::singleShot(500, dialog.get(), &QDialog::reject);
+    // Closed once the request has reached the server, however long the handshake took.
+    QTimer closeWhenSent;
+    QObject::connect(&closeWhenSent, &QTimer::timeout, [&] {
+        if (!server.requests().empty()) {
+            closeWhenSent.stop();
+            dialog->reject();
+        }
+    });
+    closeWhenSent.start(10);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, dialog.get(), &QDialog::reject);
+    guard.start(20000);
     dialog->exec();
-    EXPECT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_EQ(server.requests().size(), 1u) << "the upload never reached the server";
     // Whatever the uploader reported while it stopped is not shown.
     QTest::qWait(200);
     EXPECT_TRUE(boxes.shown.empty());
