@@ -3,7 +3,8 @@
 # running its tests: LeakSanitizer skips the leaks that belong to third-party libraries
 # (lsan.supp names only those, never our own code), and UndefinedBehaviorSanitizer stops the
 # test at its first report. When it was configured with TAVOLEX_TSAN, ThreadSanitizer skips
-# the reports that lie wholly inside Qt (tsan.supp; see README there for what it cannot hide).
+# the reports that lie wholly inside Qt, GLib and PulseAudio (tsan.supp; see README there for
+# what it cannot hide).
 # Options already in the environment are kept and come last, so they win.
 tavolex_sanitizer_cache="${1:-build}/CMakeCache.txt"
 tavolex_sanitizer_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -165,8 +165,14 @@ std::shared_ptr<ServerBanManager::Timer> ServerBanManager::InternalStartBanTimer
         return nullptr;
     auto timer = std::make_shared<Timer>(*m_ioContext);
     timer->expires_after(std::chrono::hours(durationHours));
-    auto self = shared_from_this();
-    timer->async_wait([self, banId, timer](const boost::system::error_code &ec) { self->TimerRemoveBan(ec, banId, timer); });
+    // A weak reference: a ban may wait for days, and this object owns the I/O context that
+    // holds the wait, so a strong one would keep both (and all the server reached from them)
+    // alive for good once the server stops.
+    std::weak_ptr<ServerBanManager> weakSelf = shared_from_this();
+    timer->async_wait([weakSelf, banId, timer](const boost::system::error_code &ec) {
+        if (std::shared_ptr<ServerBanManager> self = weakSelf.lock())
+            self->TimerRemoveBan(ec, banId, timer);
+    });
     return timer;
 }
 

@@ -437,8 +437,8 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     const TestCa &ca = TestCa::Instance();
     TrustedTestCa trust;
     HttpTestServer server(ca.serverCertFile, ca.serverKeyFile);
-    std::string reply = "OK 42abc";
-    server.setHandler([&reply](const HttpTestRequest &) { return HttpTestResponse{200, reply, false, false}; });
+    // The server's thread reads the answer: it is changed only through the server, under its lock.
+    server.respondWith({200, "OK 42abc", false, false});
     dialog->setLogAnalysisHosts(QStringLiteral("localhost:%1").arg(server.port()), "results.example");
     UrlRecorder browser("https");
     browser.onOpen = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
@@ -470,7 +470,7 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     EXPECT_TRUE(analyse->isEnabled());
 
     // A refusal is shown; the dialog is idle again afterwards.
-    reply = "ERROR 5";
+    server.respondWith({200, "ERROR 5", false, false});
     BoxAnswers boxes;
     boxes.afterAnswer = [this] { QTimer::singleShot(0, dialog.get(), &QDialog::accept); };
     QTimer::singleShot(0, analyse, &QPushButton::click);
@@ -482,7 +482,7 @@ TEST_F(LogFileDialogTest, UploadsOverVerifiedTlsAndOpensTheResult)
     EXPECT_EQ(browser.opened.size(), 1u);
 
     // An empty answer is a failed analysis, not an upload that never ends.
-    reply.clear();
+    server.respondWith({200, "", false, false});
     QTimer::singleShot(0, analyse, &QPushButton::click);
     guard.start(20000);
     dialog->exec();
@@ -503,9 +503,21 @@ TEST_F(LogFileDialogTest, ClosingDuringAnUploadAbandonsIt)
     addHistory("tavolex-log-2026-12-02_090000.tlg");
     BoxAnswers boxes;
     QTimer::singleShot(0, analyse, &QPushButton::click);
-    QTimer::singleShot(500, dialog.get(), &QDialog::reject);
+    // Closed once the request has reached the server, however long the handshake took.
+    QTimer closeWhenSent;
+    QObject::connect(&closeWhenSent, &QTimer::timeout, [&] {
+        if (!server.requests().empty()) {
+            closeWhenSent.stop();
+            dialog->reject();
+        }
+    });
+    closeWhenSent.start(10);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, dialog.get(), &QDialog::reject);
+    guard.start(20000);
     dialog->exec();
-    EXPECT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_EQ(server.requests().size(), 1u) << "the upload never reached the server";
     // Whatever the uploader reported while it stopped is not shown.
     QTest::qWait(200);
     EXPECT_TRUE(boxes.shown.empty());

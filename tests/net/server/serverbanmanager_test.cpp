@@ -1,4 +1,5 @@
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,23 @@ TEST(ServerBanManager, TimedBanEndsAndAdminsAreNeverIdZero)
     bans->InitGameNameBadWordList({"[", "cheat"});  // the invalid entry is skipped
     EXPECT_TRUE(bans->IsBadGameName("No CHEATers"));
     EXPECT_FALSE(bans->IsBadGameName("Fair play"));
+}
+
+// A server that stops while a timed ban still runs lets go of everything: the waiting timer
+// must not keep the ban manager, and through it the I/O context with every connection and
+// the listening socket, alive.
+TEST(ServerBanManager, WaitingBanTimersKeepNothingAliveOnceTheServerLetsGo)
+{
+    auto io = std::make_shared<boost::asio::io_context>();
+    auto bans = std::make_shared<ServerBanManager>(io);
+    bans->BanPlayerName("Timed", 12);
+    bans->BanIPAddress("10.0.0.7", 12);
+    const std::weak_ptr<ServerBanManager> bansLeft = bans;
+    const std::weak_ptr<boost::asio::io_context> ioLeft = io;
+    bans.reset();
+    EXPECT_TRUE(bansLeft.expired());
+    io.reset();
+    EXPECT_TRUE(ioLeft.expired());
 }
 
 } // namespace
