@@ -81,9 +81,10 @@ void postMessage(const std::string &url, const std::string &content)
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         request.setTransferTimeout(DiscordWebhookSender::PostTimeoutMsec);
         QNetworkReply *reply = manager.post(request, webhookBody(content));
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec();
+        // The reply finishes through events posted to this thread; waiting event by event
+        // needs no connection, whose slot object Qt would share with its HTTP thread.
+        while (!reply->isFinished())
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
         if (reply->error() != QNetworkReply::NoError)
             internal_log_err("Discord webhook failed: " + describeFailure(*reply) + "\n");
         delete reply;
