@@ -12,14 +12,10 @@ constexpr int startCash = 5000;
 constexpr int players = 3;
 const QString kickEntry = QStringLiteral("Start vote to kick this player");
 
-
 // The seat (0 to 9) of the table where the player of that name sits, -1 when nobody does.
 int seatOf(ProgramCopy &copy, const QString &name)
 {
-    for (int seat = 0; seat < 10; ++seat)
-        if (plainText(copy.ask(QStringLiteral("text label_PlayerName%1").arg(seat))) == name)
-            return seat;
-    return -1;
+    return static_cast<int>(seatNames(copy).indexOf(name));
 }
 
 // Three copies play an internet game on the server program; a client of our own, without a
@@ -127,12 +123,8 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
     ASSERT_EQ(ann.ask("set spinBox_netDelayBetweenHands 5"), "ok");
     ASSERT_EQ(ann.ask("set checkBox_allowSpectators 1"), "ok");
     ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
-    for (ProgramCopy *copy : {&ben, &cid}) {
-        ASSERT_TRUE(copy->askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }))
-            << copy->name().toStdString();
-        ASSERT_EQ(copy->ask("select treeView_GameList 0"), "ok");
-        ASSERT_EQ(copy->ask("click pushButton_JoinGame"), "ok");
-    }
+    for (ProgramCopy *copy : {&ben, &cid})
+        ASSERT_TRUE(joinTheListedGame(*copy)) << copy->name().toStdString();
     ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 3; }))
         << ann.lastAnswer.toStdString();
 

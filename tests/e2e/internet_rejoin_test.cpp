@@ -46,18 +46,6 @@ protected:
             ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
     }
 
-    // The names at the ten seats of the copy's table, in seat order ("" for a free seat).
-    static QStringList seatNames(ProgramCopy &copy)
-    {
-        QStringList widgets;
-        for (int seat = 0; seat < 10; ++seat)
-            widgets << QStringLiteral("label_PlayerName%1").arg(seat);
-        QStringList names = copy.ask("texts " + widgets.join(',')).split('|');
-        for (QString &name : names)
-            name = plainText(name);
-        return names;
-    }
-
     // Plays on every running copy among `copies` and keeps the stacks each of them shows
     // after each hand, until `done` holds or `timeoutMs` has passed.
     bool playUntil(const QList<ProgramCopy *> &copies, const std::function<bool()> &done, int timeoutMs)
@@ -138,9 +126,7 @@ TEST_F(InternetRejoinTest, APlayerWhoseLinkIsCutRejoinsTheRunningGameWithHisSeat
     ASSERT_TRUE(ann.waitForModal("createInternetGameDialogImpl")) << ann.modals().join(" / ").toStdString();
     ASSERT_EQ(ann.ask("set spinBox_quantityPlayers " + QString::number(seats)), "ok");
     ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
-    ASSERT_TRUE(ben.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }));
-    ASSERT_EQ(ben.ask("select treeView_GameList 0"), "ok");
-    ASSERT_EQ(ben.ask("click pushButton_JoinGame"), "ok");
+    ASSERT_TRUE(joinTheListedGame(ben));
     ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 2; }))
         << ann.lastAnswer.toStdString();
     ASSERT_EQ(ann.ask("click pushButton_StartGame"), "ok");

@@ -53,9 +53,7 @@ TEST_F(InternetGameTest, PlayersMeetChatOpenAGameAndComeBackAfterALostLink)
     ASSERT_EQ(ann.ask("set spinBox_quantityPlayers 2"), "ok");
     ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
     ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 1; }));
-    ASSERT_TRUE(ben.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }));
-    ASSERT_EQ(ben.ask("select treeView_GameList 0"), "ok");
-    ASSERT_EQ(ben.ask("click pushButton_JoinGame"), "ok");
+    ASSERT_TRUE(joinTheListedGame(ben));
     for (ProgramCopy *copy : {&ann, &ben})
         EXPECT_TRUE(
             copy->askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 2; }))

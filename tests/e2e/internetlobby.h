@@ -34,5 +34,12 @@ protected:
         });
     }
 
+    // Joins, from the lobby's game list, the one game listed there; true once asked for.
+    static bool joinTheListedGame(ProgramCopy &copy)
+    {
+        return copy.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; })
+               && copy.ask("select treeView_GameList 0") == "ok" && copy.ask("click pushButton_JoinGame") == "ok";
+    }
+
     static int countOf(const QString &items) { return items.isEmpty() ? 0 : static_cast<int>(items.split('|').size()); }
 };

@@ -26,6 +26,17 @@ std::optional<TableView> readTable(ProgramCopy &copy)
     return view;
 }
 
+QStringList seatNames(ProgramCopy &copy)
+{
+    QStringList widgets;
+    for (int seat = 0; seat < 10; ++seat)
+        widgets << QStringLiteral("label_PlayerName%1").arg(seat);
+    QStringList names = copy.ask(QStringLiteral("texts ") + widgets.join(QLatin1Char(','))).split(QLatin1Char('|'));
+    for (QString &name : names)
+        name = plainText(name);
+    return names;
+}
+
 namespace {
 
 // Presses the first of the buttons that the table shows, when it is an action and not a

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class ProgramCopy;
@@ -17,6 +18,9 @@ struct TableView
 
 // Reads the hand number and the ten seats' names and cash from the copy's table window.
 std::optional<TableView> readTable(ProgramCopy &copy);
+
+// The names at the ten seats of the copy's table, in seat order ("" for a free seat).
+QStringList seatNames(ProgramCopy &copy);
 
 // Plays for the copy when it is its turn (its buttons are actions, not pre-selections):
 // all in when it can, else call or check.
