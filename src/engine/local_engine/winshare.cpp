@@ -111,6 +111,8 @@ private:
         m_myRankWins = 0;
         m_belowFullHouse = -1;
         m_notBeatingCardsCounted = false;
+        for (FlushBoard &last : m_lastFlushBoard)
+            last.onBoard = ~0u;
         int left = 0;
         int ranks[13], count = 0; // the ranks with unseen cards
         for (int r = 0; r < 13; ++r) {
@@ -206,7 +208,14 @@ private:
         for (int c : {cardA, cardB})
             if (c >= 0 && c / 13 == suit)
                 onBoard |= 1u << (c % 13);
-        wins += flushBoardWins(onBoard, suits[suit] >= 4, m_holeMask[suit]);
+        // Within a group the suit and its ranks on the board decide; boards that differ only
+        // in the suits of other cards follow one another.
+        FlushBoard &last = m_lastFlushBoard[suit];
+        if (last.onBoard != onBoard) {
+            last.onBoard = onBoard;
+            last.wins = flushBoardWins(onBoard, suits[suit] >= 4, m_holeMask[suit]);
+        }
+        wins += last.wins;
     }
 
     // A board with three or more cards of one suit: the counts by ranks, less the pairs that
@@ -279,6 +288,13 @@ private:
     unsigned m_notBeating[13] = {};
     int m_notBeatingCards[13] = {};
     bool m_notBeatingCardsCounted = false;
+    // Per suit, the last flush board of the group (its ranks of the suit) and its count.
+    struct FlushBoard
+    {
+        unsigned onBoard = ~0u;
+        long long wins = 0;
+    };
+    FlushBoard m_lastFlushBoard[4];
 };
 
 } // namespace
