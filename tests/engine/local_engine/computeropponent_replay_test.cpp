@@ -11,7 +11,8 @@
 // Fixed-seed replays whose every step is folded into a digest. The expected digests were
 // recorded from the straightforward implementation of the estimates and the engine sets; a
 // change that makes any computer player decide differently, in any hand, changes them. Work
-// that only makes the players faster must leave them as they are.
+// that only makes the players faster must leave them as they are; a deliberate change of play
+// (or of the driver's call texts) is recorded anew from the value that the failure prints.
 
 namespace {
 
