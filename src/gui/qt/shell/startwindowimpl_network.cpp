@@ -97,7 +97,7 @@ bool startWindowImpl::askForOtherContent(int dialogType)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
+void startWindowImpl::networkError(int errorID, int osErrorID)
 {
     if (myConnectionLostDialogOpen)
         return;
@@ -108,7 +108,7 @@ void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
     if (errorID >= 118 && errorID <= 121)
         mySession->terminateNetworkClient();
 
-    const QString text = NetworkReportTexts::errorText(errorID);
+    const QString text = NetworkReportTexts::errorText(errorID, osErrorID);
     if (errorID == 101) {
         MyMessageBox box(QMessageBox::Warning, tr("Network Error"), text, QMessageBox::Close, this);
         box.setTextFormat(Qt::RichText);
