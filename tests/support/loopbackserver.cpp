@@ -11,13 +11,13 @@
 #include "net/sessiondata.h"
 #include "support/testca.h"
 
-LoopbackServer::LoopbackServer(SessionDataCallback &callback, bool tls)
+LoopbackServer::LoopbackServer(SessionDataCallback &callback, bool tls, const std::string &certFile)
     : m_callback(callback), m_tls(tls), m_io(std::make_shared<boost::asio::io_context>()),
       m_sslContext(boost::asio::ssl::context::tls_server), m_acceptor(*m_io)
 {
     if (m_tls) {
         SSL_CTX_set_min_proto_version(m_sslContext.native_handle(), TLS1_2_VERSION);
-        m_sslContext.use_certificate_chain_file(TestCa::Instance().serverCertFile);
+        m_sslContext.use_certificate_chain_file(certFile.empty() ? TestCa::Instance().serverCertFile : certFile);
         m_sslContext.use_private_key_file(TestCa::Instance().serverKeyFile, boost::asio::ssl::context::pem);
     }
     const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), 0);

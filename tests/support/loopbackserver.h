@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,12 +16,13 @@ class SessionData;
 class SessionDataCallback;
 
 // Accepts loopback connections on 127.0.0.1, port 0, plain or TLS (TLS 1.2 at least, with the
-// test CA's server certificate), and makes a session of each (ids 1, 2, ...) whose reading
-// starts at once. Its I/O context runs on a thread of its own, as a server's lobby thread does.
+// test CA's server certificate or another one of the test CA's), and makes a session of each
+// (ids 1, 2, ...) whose reading starts at once. Its I/O context runs on a thread of its own,
+// as a server's lobby thread does.
 class LoopbackServer
 {
 public:
-    LoopbackServer(SessionDataCallback &callback, bool tls);
+    LoopbackServer(SessionDataCallback &callback, bool tls, const std::string &certFile = std::string());
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer &) = delete;
     LoopbackServer &operator=(const LoopbackServer &) = delete;

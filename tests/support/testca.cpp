@@ -52,6 +52,17 @@ TestCa::TestCa()
     run("openssl req -x509 " + ecKey + " -keyout " + caKey + " -out " + caCertFile
         + " -days 2 -subj /CN=Tavolex-Test-CA");
     run("openssl req " + ecKey + " -keyout " + serverKeyFile + " -out " + csr + " -subj /CN=localhost");
-    run("openssl x509 -req -in " + csr + " -CA " + caCertFile + " -CAkey " + caKey + " -CAcreateserial -out "
-        + serverCertFile + " -days 2 -extfile " + ext);
+    const std::string sign = "openssl x509 -req -CA " + caCertFile + " -CAkey " + caKey + " -CAcreateserial";
+    run(sign + " -in " + csr + " -out " + serverCertFile + " -days 2 -extfile " + ext);
+
+    otherHostCertFile = folder + "/otherhost.crt";
+    const std::string otherCsr = folder + "/otherhost.csr";
+    const std::string otherExt = folder + "/otherhost.ext";
+    std::ofstream(otherExt) << "subjectAltName=DNS:elsewhere.invalid\n";
+    run("openssl req -new -key " + serverKeyFile + " -out " + otherCsr + " -subj /CN=elsewhere.invalid");
+    run(sign + " -in " + otherCsr + " -out " + otherHostCertFile + " -days 2 -extfile " + otherExt);
+
+    // Valid from now until a day ago: expired whenever it is checked.
+    expiredCertFile = folder + "/expired.crt";
+    run(sign + " -in " + csr + " -out " + expiredCertFile + " -days -1 -extfile " + ext);
 }

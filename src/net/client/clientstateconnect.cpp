@@ -9,6 +9,7 @@
 #include "engine/clientcallback.h"
 #include "net/client/clientstate.h"
 #include "net/client/clientthread.h"
+#include "net/client/servercertificate.h"
 #include "net/sessiondata.h"
 
 namespace {
@@ -231,6 +232,15 @@ void ClientStateStartConnect::HandleSslHandshake(const boost::system::error_code
     }
     if (ec == boost::asio::error::operation_aborted)
         return;
+    // A refused certificate is no passing trouble: no retry, and the reason goes to the user.
+    std::shared_ptr<SessionData> session = client->GetContext().GetSessionData();
+    std::shared_ptr<SslStream> stream = session ? session->GetSslStream() : nullptr;
+    if (stream && client->VerifiesServerCertificate()) {
+        const long verifyResult = SSL_get_verify_result(stream->native_handle());
+        if (verifyResult != X509_V_OK)
+            ThrowClientError(ClientThread::ErrServerCertificate,
+                             static_cast<int>(serverCertificateProblem(verifyResult)));
+    }
     if (data.retryCount > 0)
         ThrowClientError(ClientThread::ErrConnectFailed, ec.value());
     data.retryCount = 1;

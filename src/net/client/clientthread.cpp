@@ -286,7 +286,17 @@ void ClientThread::CreateContextSession()
             if (m_verifyServerCertificate) {
                 m_sslContext->set_default_verify_paths();
                 m_sslContext->set_verify_mode(boost::asio::ssl::verify_peer);
-                m_sslContext->set_verify_callback(boost::asio::ssl::host_name_verification(context.serverAddr));
+                // A name that does not match is recorded as such, so that the refusal can say so.
+                m_sslContext->set_verify_callback(
+                    [matchesHost = boost::asio::ssl::host_name_verification(context.serverAddr)](
+                        bool preverified, boost::asio::ssl::verify_context &verify) {
+                        if (!preverified)
+                            return false;
+                        if (matchesHost(preverified, verify))
+                            return true;
+                        X509_STORE_CTX_set_error(verify.native_handle(), X509_V_ERR_HOSTNAME_MISMATCH);
+                        return false;
+                    });
             } else {
                 m_sslContext->set_verify_mode(boost::asio::ssl::verify_none);
             }

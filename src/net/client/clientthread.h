@@ -20,6 +20,7 @@
 #include "engine/gamedata.h"
 #include "engine/lobbytypes.h"
 #include "net/client/clientcontext.h"
+#include "net/client/servercertificate.h"
 #include "net/gameinfo.h"
 #include "net/playerinfo.h"
 #include "net/serverinfo.h"
@@ -60,6 +61,9 @@ public:
         ErrServerListPath = 21,
         ErrServerListRead = 22,
         ErrConnectFailedIpv6 = 29,
+        // The server's TLS certificate was refused; the second number is a
+        // ServerCertificateProblem.
+        ErrServerCertificate = ServerCertificateErrorId,
         ErrUnknownPlayer = 115,
         ErrInvalidPlayerCount = 122,
         ErrAvatarUpload = 124,
@@ -103,6 +107,7 @@ public:
     // Certificate and host name of a TLS server are checked unless this is turned off (the
     // host's own client on loopback).
     void SetVerifyServerCertificate(bool verify);
+    bool VerifiesServerCertificate() const { return m_verifyServerCertificate; }
     void SignalTermination() override;
     // From any thread: cuts the connection without touching the client thread's objects.
     void CloseSocket();

@@ -7,6 +7,7 @@
 #include "support/tempconfighome.h"
 
 #include <QPushButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -51,10 +52,10 @@ TEST_F(TimeoutMsgBoxTest, CountsDownTheAnnouncedSecondsOnTheClock)
     EXPECT_EQ(box->text(), "You did not act in the game recently. You will be removed from the game in 30 seconds.");
     EXPECT_EQ(box->informativeText(), "Please click \"OK\" to stop the countdown!");
     EXPECT_TRUE(box->getRefreshTimer()->isActive());
-    clock.advanceMilliseconds(999);
+    clock.advanceMilliseconds(700);
     box->timerRefresh();
     EXPECT_TRUE(box->text().endsWith(" 30 seconds."));
-    clock.advanceMilliseconds(1);
+    clock.advanceMilliseconds(300);
     box->timerRefresh();
     EXPECT_TRUE(box->text().endsWith(" 29 seconds."));
     // A late tick shows the real remainder, not one step less.
@@ -69,6 +70,32 @@ TEST_F(TimeoutMsgBoxTest, CountsDownTheAnnouncedSecondsOnTheClock)
     EXPECT_TRUE(box->informativeText().isEmpty());
     EXPECT_FALSE(box->getOkButton()->isEnabled());
     EXPECT_FALSE(box->getRefreshTimer()->isActive());
+}
+
+TEST_F(TimeoutMsgBoxTest, StepsOncePerSecondAndExpiresAtTheDeadlineWhateverTheTimerJitter)
+{
+    // Each tick comes when the box's timer asks for it, moved by what a system timer may do:
+    // a coarse one fires up to 5 % early, a busy event loop delivers late.
+    for (int jitterMs : {-50, -10, 0, 10, 150}) {
+        SCOPED_TRACE(jitterMs);
+        warn(0, 30);
+        const int64_t start = clock.nowMicroseconds();
+        for (int shown = 29; shown > 0; --shown) {
+            ASSERT_TRUE(box->getRefreshTimer()->isActive());
+            clock.advanceMilliseconds(box->getRefreshTimer()->interval() + jitterMs);
+            box->timerRefresh();
+            ASSERT_EQ(box->text(), QString("Your connection is about to time out due to inactivity in %1 seconds.")
+                                       .arg(shown));
+        }
+        ASSERT_TRUE(box->getRefreshTimer()->isActive());
+        clock.advanceMilliseconds(box->getRefreshTimer()->interval() + jitterMs);
+        box->timerRefresh();
+        EXPECT_TRUE(box->isExpired());
+        EXPECT_EQ(box->text(), "Timeout expired. You will be disconnected.");
+        EXPECT_NEAR((clock.nowMicroseconds() - start) / 1000.0, 30000.0, std::abs(jitterMs) + 1);
+        EXPECT_FALSE(box->getRefreshTimer()->isActive());
+        box->hide();
+    }
 }
 
 TEST_F(TimeoutMsgBoxTest, ReasonsHaveTheirTexts)

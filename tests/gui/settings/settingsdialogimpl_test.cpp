@@ -11,9 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <functional>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -177,13 +181,58 @@ TEST_F(SettingsDialogTest, LanguageTableAndChangeNotice)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SettingsDialogTest, UnknownLanguageShowsNoItemAndIsKept)
+TEST_F(SettingsDialogTest, LanguageOutsideTheListShowsEnglishAndIsKeptUntilTheUserPicks)
 {
-    config->writeConfigString("Language", "cs_CZ");
+    // What a first start stores under a "C" or "POSIX" locale, a locale without a language of
+    // the list, and nothing.
+    const QString stored[] = {QLocale::c().name(), "POSIX", "cs_CZ", ""};
+    for (const QString &language : stored) {
+        SCOPED_TRACE(language.toStdString());
+        config->writeConfigString("Language", language.toStdString());
+        prepare();
+        EXPECT_EQ(ui().comboBox_switchLanguage->currentText(), "English (English)");
+        ok();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(onDisk()->readConfigString("Language"), language.toStdString());
+
+        const int german = ui().comboBox_switchLanguage->findData("de");
+        ui().comboBox_switchLanguage->setCurrentIndex(german);
+        ok();
+        EXPECT_EQ(onDisk()->readConfigString("Language"), "de");
+        boxes.clear();
+    }
+    // Picking English itself, away and back, is a choice too.
+    config->writeConfigString("Language", "C");
     prepare();
-    EXPECT_EQ(ui().comboBox_switchLanguage->currentIndex(), -1);
+    const int english = ui().comboBox_switchLanguage->currentIndex();
+    ui().comboBox_switchLanguage->setCurrentIndex(english + 1);
+    ui().comboBox_switchLanguage->setCurrentIndex(english);
     ok();
-    EXPECT_EQ(onDisk()->readConfigString("Language"), "cs_CZ");
+    EXPECT_EQ(onDisk()->readConfigString("Language"), "en");
+}
+
+// A picture of the Interface page for a person to look at, made only on request and with
+// the language that the configuration took from the system on its first start:
+//   LC_ALL=C TAVOLEX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/bin/tavolex_gui_tests \
+//       --gtest_filter='SettingsDialogTest.PictureOfTheLanguageBox'
+TEST_F(SettingsDialogTest, PictureOfTheLanguageBox)
+{
+    const QString folder = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set TAVOLEX_SCREENSHOT_DIR to save the picture";
+    QDir().mkpath(folder);
+    prepare();
+    QWidget *page = ui().comboBox_switchLanguage;
+    while (page->parentWidget() && !qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget()))
+        page = page->parentWidget();
+    ASSERT_NE(page->parentWidget(), nullptr);
+    qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget())->setCurrentWidget(page);
+    dialog().show();
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog().grab().save(folder + "/settings-language-box.png"));
+    std::cout << "stored language: \"" << config->readConfigString("Language") << "\", box shows: \""
+              << ui().comboBox_switchLanguage->currentText().toStdString() << "\"\n";
+    dialog().hide();
 }
 
 TEST_F(SettingsDialogTest, RunningGameLocksNicksAndReset)

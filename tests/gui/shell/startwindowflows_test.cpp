@@ -32,7 +32,9 @@
 #include <QThread>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -135,15 +137,18 @@ TEST_F(StartWindowFlowTest, GameInfoReachesWaitingRoomThenLobbyThenTheWatch)
     ASSERT_TRUE(lobby->isVisible());
     bool roomFirst = false;
     bool watchLater = false;
+    int lobbyFinishes = 0;
     QObject::connect(lobby, &QDialog::finished, [&] {
         roomFirst = window->getStartNetworkGameDialog()->isStartPending();
         watchLater = !window->connectionWatch()->isActive();
+        ++lobbyFinishes;
     });
 
     emit window->signalNetClientGameInfo(9);
 
     EXPECT_TRUE(roomFirst);
     EXPECT_TRUE(watchLater);
+    EXPECT_EQ(lobbyFinishes, 1) << "one report, one start of the table";
     EXPECT_TRUE(window->connectionWatch()->isActive());
     // The lobby finished with a started game: the table takes over from the start window.
     EXPECT_FALSE(lobby->isVisible());
@@ -550,6 +555,75 @@ TEST_F(StartWindowFlowTest, AFinishedNetworkGameReturnsToTheLobby)
     EXPECT_FALSE(table()->isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->getLobbyDialog()->isVisible());
+}
+
+TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
+{
+    // Kicked while waiting: the room is open. Left a running game from the table: the client
+    // first asks for its waiting room, then reports the removal.
+    struct Case
+    {
+        int id;
+        bool fromTable;
+        std::vector<QString> boxes;
+    };
+    const Case cases[] = {
+        {205, false, {"box:You were kicked from the game."}},
+        {202, true, {}},
+        {207, false, {"box:Your connection to the server is very slow, the game had to start without you."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        client = std::make_shared<RecordingClient>();
+        attachClient(Session::GAME_TYPE_NETWORK);
+        startNetworkGameDialogImpl *room = window->getStartNetworkGameDialog();
+        auto *tree = room->findChild<QTreeWidget *>("treeWidget");
+        room->clearDialog();
+        emit window->signalNetClientSelfJoined(1, "Ann", true);
+        emit window->signalNetClientPlayerJoined(2, "Bob", false);
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        if (c.fromTable) {
+            window->hide();
+            table()->show();
+        }
+        auto removal = [&] {
+            QMetaObject::invokeMethod(
+                window.get(), [&] { emit window->signalNetClientRemovedFromGame(c.id); }, Qt::QueuedConnection);
+        };
+        bool removalSent = false;
+        const auto modals = modalsOf(
+            [&] {
+                if (c.fromTable) {
+                    QMetaObject::invokeMethod(
+                        window.get(), [&] { emit window->signalShowClientDialog(); }, Qt::QueuedConnection);
+                    removal();
+                    waitUntil([&] { return client->count("stop") > 0; });
+                } else {
+                    window->showNetworkStartDialog();
+                }
+            },
+            [&](QWidget *modal) {
+                // The room is left to the removal report; boxes are closed.
+                if (qobject_cast<startNetworkGameDialogImpl *>(modal)) {
+                    if (!c.fromTable && !removalSent) {
+                        removalSent = true;
+                        removal();
+                    }
+                    return;
+                }
+                closeBoxes(modal);
+            });
+        std::vector<QString> boxes;
+        std::copy_if(modals.begin(), modals.end(), std::back_inserter(boxes),
+                     [](const QString &m) { return m.startsWith("box:"); });
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_FALSE(room->isVisible());
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        EXPECT_FALSE(room->isAdmin());
+        EXPECT_EQ(client->count("stop"), 1) << "the connection ends as after Cancel";
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(table()->isVisible());
+    }
 }
 
 } // namespace

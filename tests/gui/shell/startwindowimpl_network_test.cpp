@@ -4,6 +4,7 @@
 #include "gui/qt/shell/connectionwatch.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
+#include "net/client/servercertificate.h"
 #include "support/manualclock.h"
 #include "support/guiapplication.h"
 #include "startwindowfixture.h"
@@ -77,6 +78,36 @@ TEST_F(StartWindowNetworkTest, ErrorsShowTheirTextAndStopTheClient)
         EXPECT_EQ(boxes[0].clientStoppedBefore, c.stopsBeforeBox);
         EXPECT_EQ(client->count("stop"), 1);
         EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+    }
+}
+
+TEST_F(StartWindowNetworkTest, ARefusedCertificateNamesItsProblemAndWhatToDo)
+{
+    struct Case
+    {
+        ServerCertificateProblem problem;
+        const char *problemText;
+        const char *whatToDo;
+    };
+    const Case cases[] = {
+        {ServerCertificateProblem::Untrusted, "certificate is not trusted", "Please check the server address."},
+        {ServerCertificateProblem::Expired, "certificate has expired", "date and time of this computer"},
+        {ServerCertificateProblem::WrongHost, "certificate belongs to another host name",
+         "check the server address in the settings"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.problemText);
+        client = std::make_shared<FakeSessionClient>();
+        window->getSession()->attachNetworkClient(client, Session::GAME_TYPE_INTERNET);
+        const auto boxes =
+            boxesOf([&] { emit window->signalNetClientError(ServerCertificateErrorId, static_cast<int>(c.problem)); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Network Error");
+        EXPECT_TRUE(boxes[0].text.contains(c.problemText)) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(c.whatToDo)) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains("your login was not sent"));
+        EXPECT_FALSE(boxes[0].text.contains("1 minute"));
+        EXPECT_EQ(client->count("stop"), 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "net/client/scriptedserver.h"
+#include "net/client/servercertificate.h"
 #include "support/testca.h"
 
 using namespace serverpackets;
@@ -267,20 +268,42 @@ TEST(ClientConnect, OwnAvatarThatCannotBeSentEndsTheLogin)
 
 TEST(ClientConnect, TlsChecksTheServerCertificate)
 {
-    // Unknown authority: the handshake fails, is retried once on a new connection, then the
-    // client gives up with 11.
+    // A refused certificate ends the client at the first handshake with the reason, never
+    // with the "try again later" of a connection that failed.
+    const TestCa &ca = TestCa::Instance();
+    struct Case
     {
-        ::unsetenv("SSL_CERT_FILE");
-        ScriptedServer server(true);
+        const char *what;
+        bool trustTheCa;
+        std::string certFile;
+        const char *address;
+        ServerCertificateProblem problem;
+    };
+    const Case cases[] = {
+        {"unknown authority", false, ca.serverCertFile, "localhost", ServerCertificateProblem::Untrusted},
+        {"another host's name", true, ca.otherHostCertFile, "localhost", ServerCertificateProblem::WrongHost},
+        {"address not in it", true, ca.otherHostCertFile, "127.0.0.1", ServerCertificateProblem::WrongHost},
+        {"expired", true, ca.expiredCertFile, "localhost", ServerCertificateProblem::Expired},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        if (tc.trustTheCa)
+            ::setenv("SSL_CERT_FILE", ca.caCertFile.c_str(), 1);
+        else
+            ::unsetenv("SSL_CERT_FILE");
+        ScriptedServer server(true, tc.certFile);
         ClientUnderTest c;
-        c.Start(server.Port(), true);
-        ASSERT_TRUE(c.gui.waitForCount("SignalNetClientError(11,", 1, std::chrono::milliseconds(15000)));
-        EXPECT_EQ(c.gui.count("SignalNetClientConnect(4)"), 0);
+        c.Start(server.Port(), true, tc.address);
+        EXPECT_TRUE(c.gui.waitForCount(ErrorCall(ClientThread::ErrServerCertificate, static_cast<int>(tc.problem)),
+                                       1, std::chrono::milliseconds(10000)));
         EXPECT_TRUE(c.client->Join(5000));
+        EXPECT_EQ(c.gui.count("SignalNetClientError("), 1);
+        EXPECT_EQ(c.gui.count("SignalNetClientConnect(4)"), 0);
+        ::unsetenv("SSL_CERT_FILE");
     }
     // Trusted authority and the right name: the session starts.
     {
-        ::setenv("SSL_CERT_FILE", TestCa::Instance().caCertFile.c_str(), 1);
+        ::setenv("SSL_CERT_FILE", ca.caCertFile.c_str(), 1);
         ScriptedServer server(true);
         ClientUnderTest c;
         c.Start(server.Port(), true, "localhost");

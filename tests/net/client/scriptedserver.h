@@ -25,8 +25,8 @@
 class ScriptedServer
 {
 public:
-    explicit ScriptedServer(bool tls = false)
-        : m_server(m_received, tls)
+    explicit ScriptedServer(bool tls = false, const std::string &certFile = std::string())
+        : m_server(m_received, tls, certFile)
         , m_sender(m_server.IoContext())
     {
         coreApplication();

@@ -160,6 +160,18 @@ void startNetworkGameDialogImpl::gameCreated(unsigned)
     ui->label_maxPlayerNumber->setText(QString::number(seats));
 }
 
+void startNetworkGameDialogImpl::removedFromGame(int)
+{
+    // Kicked, left, or refused: the client is in no game any more, so nothing listed here is
+    // true. A LAN server holds no other game to wait for, so an open room closes, and the
+    // start window ends the connection as after Cancel.
+    startTimer.stop();
+    clearDialog();
+    admin = false;
+    if (isVisible())
+        reject();
+}
+
 void startNetworkGameDialogImpl::checkPlayerQuantity()
 {
     if (!admin)

@@ -49,6 +49,7 @@ public slots:
     void removePlayer(unsigned playerId, QString playerName);
     void newGameAdmin(unsigned playerId, QString playerName);
     void gameCreated(unsigned gameId);
+    void removedFromGame(int notificationId);
     void playerSelected(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void kickPlayer();
     void checkPlayerQuantity();

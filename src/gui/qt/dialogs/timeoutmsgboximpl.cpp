@@ -3,12 +3,20 @@
 #include "gui/qt/shell/session.h"
 
 #include <QPushButton>
+#include <cstdint>
 
 namespace {
 
 // NetTimeoutReason values of the server's warning.
 constexpr int TimeoutInactiveGame = 1;
 constexpr int TimeoutKickAfterAutofold = 2;
+
+constexpr int64_t MicrosecondsPerSecond = 1000000;
+// Every tick is aimed at a whole second since the start. A system timer may still deliver
+// it a little early (coarse timers by up to 5 %); a tick that comes this much before its
+// second counts as that second, so that no number stays for two ticks and the expiry is not
+// a whole tick late.
+constexpr int64_t EarlyTickToleranceUs = 200000;
 
 } // namespace
 
@@ -19,6 +27,8 @@ timeoutMsgBoxImpl::timeoutMsgBoxImpl(QWidget *parent)
     setWindowTitle(tr("Timeout Warning"));
     setIcon(QMessageBox::Warning);
     setInformativeText(tr("Please click \"OK\" to stop the countdown!"));
+    refreshTimer.setSingleShot(true);
+    refreshTimer.setTimerType(Qt::PreciseTimer);
     refreshTimer.setInterval(1000);
     connect(&refreshTimer, &QTimer::timeout, this, &timeoutMsgBoxImpl::timerRefresh);
     connect(okButton, &QPushButton::clicked, this, &timeoutMsgBoxImpl::stopTimeout);
@@ -33,8 +43,6 @@ void timeoutMsgBoxImpl::startTimeout()
     setInformativeText(tr("Please click \"OK\" to stop the countdown!"));
     stopwatch.restart();
     timerRefresh();
-    if (!expired)
-        refreshTimer.start(1000);
 }
 
 QString timeoutMsgBoxImpl::countdownText(int seconds) const
@@ -60,10 +68,17 @@ void timeoutMsgBoxImpl::timerRefresh()
 {
     // Computed from the stopwatch rather than counted down, so that a late or skipped
     // timer tick never shows a wrong number of seconds.
-    const long long elapsedSeconds = stopwatch.elapsed() / 1000000;
-    const long long remaining = timeoutDuration - elapsedSeconds;
+    const int64_t elapsedUs = stopwatch.elapsed();
+    const int64_t elapsedSeconds = (elapsedUs + EarlyTickToleranceUs) / MicrosecondsPerSecond;
+    const int64_t remaining = timeoutDuration - elapsedSeconds;
     if (remaining > 0 || expired) {
         setText(countdownText(static_cast<int>(remaining > 0 ? remaining : 0)));
+        if (!expired) {
+            // The next tick falls on the next whole second, however early or late this one
+            // came, so that the ticks do not drift away from the seconds.
+            const int64_t untilNextUs = (elapsedSeconds + 1) * MicrosecondsPerSecond - elapsedUs;
+            refreshTimer.start(static_cast<int>((untilNextUs + 999) / 1000));
+        }
         return;
     }
     expired = true;

@@ -12,6 +12,7 @@ class QPushButton;
 // The warning that the server is about to disconnect or remove the user for inactivity: a
 // countdown of the seconds the server announced, on the monotonic clock, and an OK button
 // that tells the server the user is back. The start window keeps one for every warning.
+// The refresh timer is a precise single shot, armed anew for each whole second.
 class timeoutMsgBoxImpl : public QMessageBox
 {
     Q_OBJECT

@@ -743,7 +743,11 @@ void settingsDialogImpl::loadInterfacePage()
 {
     // A stored locale name such as "de_AT" selects its language code.
     const QString language = fromUtf8(myConfig->readConfigString("Language")).section(QLatin1Char('_'), 0, 0);
-    ui->comboBox_switchLanguage->setCurrentIndex(ui->comboBox_switchLanguage->findData(language));
+    const int index = ui->comboBox_switchLanguage->findData(language);
+    languageIsStandIn = index < 0;
+    // The program's own texts are English, so that is what the user sees without a match.
+    ui->comboBox_switchLanguage->setCurrentIndex(
+        languageIsStandIn ? ui->comboBox_switchLanguage->findData(QStringLiteral("en")) : index);
 
     const int darkMode = myConfig->readConfigInt("DarkMode");
     ui->comboBox_darkMode->setCurrentIndex(darkMode == 2 ? 0 : darkMode == 0 ? 1 : 2);
@@ -754,8 +758,8 @@ void settingsDialogImpl::loadInterfacePage()
 
 void settingsDialogImpl::storeInterfacePage()
 {
-    // A stored language that the list does not offer stays as it is instead of being erased.
-    if (ui->comboBox_switchLanguage->currentIndex() >= 0)
+    // A stored language that the list does not offer stays as it is until the user picks one.
+    if (!languageIsStandIn || languageIsChanged)
         myConfig->writeConfigString("Language", utf8(ui->comboBox_switchLanguage->currentData().toString()));
 
     const int index = ui->comboBox_darkMode->currentIndex();

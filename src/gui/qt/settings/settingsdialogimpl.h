@@ -171,6 +171,9 @@ private:
     std::unique_ptr<manualBlindsOrderDialogImpl> myManualBlindsOrderDialog;
     QString myAppDataPath;
     bool languageIsChanged = false;
+    // The box shows English only because the stored language is none of the list's (a "C"
+    // system locale, say): the stored value is kept until the user picks a language.
+    bool languageIsStandIn = false;
     bool gameIsRunning = false;
     int changedLanguageIndex = -1;
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "gui/qt/dialogs/abouttavoleximpl.h"
+#include "net/client/servercertificate.h"
 
 namespace NetworkReportTexts
 {
@@ -22,9 +23,34 @@ QString downloadNotice(const QString &first)
     return first + tr("<br>Please go to ") + link + tr(" and download the latest version.");
 }
 
+QString certificateText(int problem)
+{
+    const QString notSent = tr("Tavolex did not connect, and your login was not sent.");
+    switch (static_cast<ServerCertificateProblem>(problem)) {
+    case ServerCertificateProblem::Expired:
+        return tr("The server's security certificate has expired or is not valid yet.") + QStringLiteral("\n\n")
+               + notSent + QStringLiteral("\n")
+               + tr("Please check that the date and time of this computer are right. If they are, the server's "
+                    "operator has to renew the certificate.");
+    case ServerCertificateProblem::WrongHost:
+        return tr("The server's security certificate belongs to another host name than the server address you "
+                  "connected to.")
+               + QStringLiteral("\n\n") + notSent + QStringLiteral("\n")
+               + tr("Please check the server address in the settings: use the name that the server's operator "
+                    "gives for it.");
+    case ServerCertificateProblem::Untrusted:
+    default:
+        return tr("The server's security certificate is not trusted: it was not issued by a certificate "
+                  "authority that this computer trusts.")
+               + QStringLiteral("\n\n") + notSent + QStringLiteral("\n")
+               + tr("Please check the server address. If it is right, ask the server's operator for a certificate "
+                    "from a trusted authority, or add the authority to the trusted certificates of this computer.");
+    }
+}
+
 } // namespace
 
-QString errorText(int errorId)
+QString errorText(int errorId, int detail)
 {
     switch (errorId) {
     case 2: return tr("Server address was not set.");
@@ -65,6 +91,7 @@ QString errorText(int errorId)
         return tr("Could not download the Tavolex internet server list.\nPlease make sure you are directly "
                   "connected to the internet.");
     case 25: return tr("Could not open the target file when downloading the server list.");
+    case ServerCertificateErrorId: return certificateText(detail);
     case 101: return downloadNotice(tr("The Tavolex server does not support this version of the game."));
     case 102: return tr("The server is down for maintenance. Please try again later.");
     case 103: return tr("Sorry, this server is already full.");

@@ -8,8 +8,10 @@ namespace NetworkReportTexts
 {
 // Text for an error id; every id without a text of its own gets the generic internal-error
 // text. Ids 101 (rich text), 106 and 107 (a nick dialog instead of a box) are special cases
-// of the caller; 101 still has its text here.
-QString errorText(int errorId);
+// of the caller; 101 still has its text here. `detail` is the report's second number, read
+// only where it tells the user something: for a refused server certificate it names the
+// problem (ServerCertificateProblem).
+QString errorText(int errorId, int detail = 0);
 // Text for a notification id, empty for ids that show nothing. The release notices 231 and
 // 232 are rich text.
 QString notificationText(int notificationId);

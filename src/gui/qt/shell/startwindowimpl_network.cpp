@@ -29,7 +29,6 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalShowClientDialog, this, &S::showClientDialog);
     connect(this, &S::signalNetClientConnect, myConnectToServerDialog, &connectToServerDialogImpl::refresh);
     connect(this, &S::signalNetClientGameInfo, room, &startNetworkGameDialogImpl::refresh);
-    connect(this, &S::signalNetClientGameInfo, myGameLobbyDialog, &gameLobbyDialogImpl::refresh);
     connect(this, &S::signalNetClientServerListShow, myServerListDialog, &serverListDialogImpl::exec);
     connect(this, &S::signalNetClientServerListClear, myServerListDialog, &serverListDialogImpl::clearList);
     connect(this, &S::signalNetClientServerListAdd, myServerListDialog, &serverListDialogImpl::addServerItem);
@@ -41,6 +40,7 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalNetClientPlayerLeft, room, &startNetworkGameDialogImpl::removePlayer);
     connect(this, &S::signalNetClientNewGameAdmin, room, &startNetworkGameDialogImpl::newGameAdmin);
     connect(this, &S::signalNetClientGameListNew, room, &startNetworkGameDialogImpl::gameCreated);
+    connect(this, &S::signalNetClientRemovedFromGame, room, &startNetworkGameDialogImpl::removedFromGame);
     ChatTools *roomChat = room->getMyChat();
     connect(this, &S::signalNetClientLobbyChatMsg, roomChat,
             [roomChat](const QString &nick, const QString &msg) { roomChat->receiveMessage(nick, msg); });
@@ -97,7 +97,7 @@ bool startWindowImpl::askForOtherContent(int dialogType)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
+void startWindowImpl::networkError(int errorID, int osErrorID)
 {
     if (myConnectionLostDialogOpen)
         return;
@@ -108,7 +108,7 @@ void startWindowImpl::networkError(int errorID, int /*osErrorID*/)
     if (errorID >= 118 && errorID <= 121)
         mySession->terminateNetworkClient();
 
-    const QString text = NetworkReportTexts::errorText(errorID);
+    const QString text = NetworkReportTexts::errorText(errorID, osErrorID);
     if (errorID == 101) {
         MyMessageBox box(QMessageBox::Warning, tr("Network Error"), text, QMessageBox::Close, this);
         box.setTextFormat(Qt::RichText);
