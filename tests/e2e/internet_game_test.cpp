@@ -1,4 +1,5 @@
 #include <QDeadlineTimer>
+#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -49,6 +50,11 @@ protected:
             for (ProgramCopy *copy : seated) {
                 if (!copy->running())
                     return false;
+                if (const std::optional<FlopButtons> flop = readFlopButtons(*copy)) {
+                    flopsOffered[copy].insert(flop->hand);
+                    if (!flop->offerCheckAndBet())
+                        wrongFlopButtons << copy->name() + QStringLiteral(", ") + flop->describe();
+                }
                 checkOrCallIfOnTurn(*copy);
                 const std::optional<TableView> view = readTable(*copy);
                 if (view)
@@ -101,6 +107,10 @@ protected:
     QMap<ProgramCopy *, QMap<int, QMap<int, QMap<QString, int>>>> afterHand;
     // The last table each copy showed, for messages.
     QMap<ProgramCopy *, QString> lastView;
+    // The hands after whose flop a copy's own buttons were read, and every reading that
+    // offered something else than a check and a bet.
+    QMap<ProgramCopy *, QSet<int>> flopsOffered;
+    QStringList wrongFlopButtons;
 };
 
 TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
@@ -257,6 +267,11 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
         }
     }
     EXPECT_GE(watchedAndCompared, 3) << "too few hands seen by the spectator and the tables alike";
+
+    // After every flop, with nothing bet yet, the own buttons offered a check and a bet.
+    EXPECT_TRUE(wrongFlopButtons.isEmpty()) << wrongFlopButtons.join(QStringLiteral("; ")).toStdString();
+    for (ProgramCopy *copy : {&ann, &ben})
+        EXPECT_GE(flopsOffered[copy].size(), 2) << copy->name().toStdString() << " was offered nothing after a flop";
 
     // Nobody met a message box but Cid's notice of the kick.
     for (ProgramCopy *copy : {&ann, &ben, &cid})

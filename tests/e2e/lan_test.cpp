@@ -1,5 +1,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSet>
 #include <optional>
 
 #include "core/configfile.h"
@@ -79,23 +80,45 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB})
         ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
 
-    // Everybody goes all in (or calls) whenever it is their turn, until one player has all the
-    // money. Between two hands every copy's stacks add up to the money of the game: those are
-    // kept per hand and copy (the last such view of a hand is the one after it).
+    // Everybody checks or calls to the turn and goes all in from there whenever it is their
+    // turn, until one player has all the money. Between two hands every copy's stacks add up to
+    // the money of the game: those are kept per hand and copy (the last such view of a hand is
+    // the one after it). Right after each flop, with nothing bet yet, the own buttons offer a
+    // check and a bet on every copy that still plays; a copy that pre-selects the call/check
+    // button then does what that button said when its turn comes, as nobody bets on the flop.
     QMap<ProgramCopy *, QMap<int, QMap<QString, int>>> afterHand;
     QMap<ProgramCopy *, QString> winnerSeen;
-    bool pictured = false;
+    QMap<ProgramCopy *, QSet<int>> flopsOffered;
+    QStringList wrongFlopButtons;
+    QMap<ProgramCopy *, QMap<int, QString>> preselected, carriedOut;
+    bool pictured = false, showdownPictured = false;
     QDeadlineTimer deadline(150000);
     while (winnerSeen.size() < players && !deadline.hasExpired()) {
         for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
             ASSERT_TRUE(copy->running()) << copy->name().toStdString() << " ended during the game";
-            actIfOnTurn(*copy);
+            if (const std::optional<FlopButtons> flop = readFlopButtons(*copy)) {
+                flopsOffered[copy].insert(flop->hand);
+                if (!flop->offerCheckAndBet())
+                    wrongFlopButtons << copy->name() + QStringLiteral(", ") + flop->describe();
+                if (!preselected[copy].contains(flop->hand) && copy->ask("checkable pushButton_CallCheck") == "1"
+                    && copy->ask("click pushButton_CallCheck") == "ok")
+                    preselected[copy][flop->hand] = flop->callCheck;
+            }
+            for (auto it = preselected[copy].cbegin(); it != preselected[copy].cend(); ++it)
+                if (!carriedOut[copy].contains(it.key()))
+                    if (const QString done = firstActionAfterFlop(*copy, it.key()); !done.isEmpty())
+                        carriedOut[copy][it.key()] = done;
+            checkToTheTurnThenAllIn(*copy);
             const std::optional<TableView> view = readTable(*copy);
             if (!view || view->hand == 0)
                 continue;
             if (!pictured && copy == &host) {
                 shot(host, "gameTableImpl", "network-table.png");
                 pictured = true;
+            }
+            if (copy == &host && !showdownPictured && host.ask("pixmap label_WinningCombination") != "0x0") {
+                shot(host, "gameTableImpl", "network-showdown.png");
+                showdownPictured = true;
             }
             if (view->total != players * startCash)
                 continue;
@@ -106,6 +129,20 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
         pumpUntil([] { return false; }, 50);
     }
     ASSERT_EQ(winnerSeen.size(), players) << "the game did not end in time";
+    EXPECT_TRUE(wrongFlopButtons.isEmpty()) << wrongFlopButtons.join(QStringLiteral("; ")).toStdString();
+    int preselectionsCarriedOut = 0;
+    for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
+        EXPECT_FALSE(flopsOffered[copy].isEmpty()) << copy->name().toStdString() << " was offered nothing after a flop";
+        for (auto it = carriedOut[copy].cbegin(); it != carriedOut[copy].cend(); ++it) {
+            const QString ticked = preselected[copy][it.key()];
+            const QString expected = ticked == "Check" ? copy->name() + " checks."
+                                                       : copy->name() + " calls " + ticked.section("\\n", 1) + ".";
+            EXPECT_EQ(it.value().toStdString(), expected.toStdString())
+                << copy->name().toStdString() << " pre-selected \"" << ticked.toStdString() << "\" in hand " << it.key();
+            ++preselectionsCarriedOut;
+        }
+    }
+    EXPECT_GT(preselectionsCarriedOut, 0) << "no pre-selection made after a flop came to its turn";
     const QString winner = winnerSeen[&host];
     for (ProgramCopy *copy : {&joinerA, &joinerB})
         EXPECT_EQ(winnerSeen[copy], winner) << copy->name().toStdString();
@@ -139,6 +176,36 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
         EXPECT_EQ(recorded.hands, hands.last()) << copy->name().toStdString();
         EXPECT_EQ(recorded.winner, winner) << copy->name().toStdString();
     }
+
+    // The host starts a second game in the same waiting room. Each table comes back without
+    // the first game's last hand, and its log pane starts with the new game.
+    ASSERT_TRUE(host.askUntilEquals("enabled pushButton_startGame", "1")) << host.lastAnswer.toStdString();
+    ASSERT_EQ(host.ask("click pushButton_startGame"), "ok");
+    for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
+        ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
+        const QStringList shown = copy->ask("texts label_handNumberValue,textLabel_Pot").split('|');
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].isEmpty() || shown[0] == "1") << copy->name().toStdString() << " shows hand " << shown[0].toStdString();
+    }
+    shot(host, "gameTableImpl", "second-game.png");
+    QDeadlineTimer secondGame(60000);
+    QSet<ProgramCopy *> logChecked;
+    while (logChecked.size() < players && !secondGame.hasExpired()) {
+        for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
+            checkToTheTurnThenAllIn(*copy);
+            if (logChecked.contains(copy))
+                continue;
+            const QString log = copy->ask("text textBrowser_Log");
+            if (log.isEmpty())
+                continue;
+            EXPECT_TRUE(log.startsWith("## Game: 2 | Hand: 1 ##")) << copy->name().toStdString() << ": "
+                                                                    << log.left(200).toStdString();
+            EXPECT_FALSE(log.contains("wins game 1")) << copy->name().toStdString();
+            logChecked.insert(copy);
+        }
+        pumpUntil([] { return false; }, 50);
+    }
+    EXPECT_EQ(logChecked.size(), players) << "the second game did not start everywhere";
 
     // No copy met an error on the way.
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB})

@@ -64,6 +64,62 @@ void checkOrCallIfOnTurn(ProgramCopy &copy)
     pressFirstShown(copy, {"pushButton_CallCheck"});
 }
 
+bool FlopButtons::offerCheckAndBet() const
+{
+    return callCheck == QLatin1String("Check")
+           && (betRaise.isEmpty() || betRaise.startsWith(QLatin1String("Bet\\n")));
+}
+
+QString FlopButtons::describe() const
+{
+    return QStringLiteral("hand %1: \"%2\" \"%3\"").arg(hand).arg(callCheck, betRaise);
+}
+
+std::optional<FlopButtons> readFlopButtons(ProgramCopy &copy)
+{
+    const QStringList texts = copy.ask(QStringLiteral("texts label_handNumberValue,textLabel_handLabel,textLabel_Sets,"
+                                                      "pushButton_CallCheck,pushButton_BetRaise"))
+                                  .split(QLatin1Char('|'));
+    if (texts.size() != 5 || texts[1] != QLatin1String("Flop") || texts[2] != QLatin1String("$0") || texts[3].isEmpty())
+        return std::nullopt;
+    FlopButtons buttons;
+    buttons.hand = texts[0].toInt();
+    buttons.callCheck = texts[3];
+    buttons.betRaise = texts[4];
+    return buttons;
+}
+
+void checkToTheTurnThenAllIn(ProgramCopy &copy)
+{
+    // The round's label may still be empty when the first hand's first turn comes.
+    const QString round = copy.ask(QStringLiteral("text textLabel_handLabel"));
+    if (round == QLatin1String("Turn") || round == QLatin1String("River"))
+        actIfOnTurn(copy);
+    else
+        checkOrCallIfOnTurn(copy);
+}
+
+QString firstActionAfterFlop(ProgramCopy &copy, int hand)
+{
+    const QStringList lines = copy.ask(QStringLiteral("text textBrowser_Log")).split(QStringLiteral("\\n"));
+    const QString header = QStringLiteral(" | Hand: %1 ##").arg(hand);
+    const QString own = copy.name() + QLatin1Char(' ');
+    bool inHand = false, afterFlop = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("## Game: "))) {
+            inHand = line.endsWith(header);
+            afterFlop = false;
+        } else if (inHand && line.startsWith(QLatin1String("--- "))) {
+            if (afterFlop)
+                return QString();
+            afterFlop = line.startsWith(QLatin1String("--- Flop ---"));
+        } else if (afterFlop && line.startsWith(own)) {
+            return line;
+        }
+    }
+    return QString();
+}
+
 QString plainText(const QString &label)
 {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));

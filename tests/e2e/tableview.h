@@ -30,6 +30,31 @@ void actIfOnTurn(ProgramCopy &copy);
 // changes hands a little at a time, so a game outlasts the test.
 void checkOrCallIfOnTurn(ProgramCopy &copy);
 
+// The own action buttons of a table that has just dealt the flop and on which nobody has bet
+// yet ("Flop", bets $0), once they carry texts: a pre-selection or the own turn.
+struct FlopButtons
+{
+    int hand = 0;
+    QString callCheck;
+    QString betRaise;
+    // Nothing to call in that moment: the buttons offer a check and a bet, never the call or
+    // raise of the pre-flop bet.
+    bool offerCheckAndBet() const;
+    QString describe() const;
+};
+
+// The copy's buttons when its table is in that moment, else nothing.
+std::optional<FlopButtons> readFlopButtons(ProgramCopy &copy);
+
+// Plays for the copy when it is its turn: check or call before and on the flop, so that every
+// hand sees a flop on which nobody bets, and all in from the turn on, so that the game ends
+// soon.
+void checkToTheTurnThenAllIn(ProgramCopy &copy);
+
+// What the copy's own log pane tells it did first after the flop of that hand ("Jonas checks."),
+// empty while it tells nothing.
+QString firstActionAfterFlop(ProgramCopy &copy, int hand);
+
 // The text a person reads in a label that may hold markup (an internet table links the
 // players' names to their profiles): tags dropped, entities read.
 QString plainText(const QString &label);

@@ -246,6 +246,9 @@ public:
     // Every active player who has not folded starts the new betting round without an action.
     static void ResetPlayerActions(Game &game);
     static void ResetPlayerSets(Game &game);
+    // A new betting round: actions reset, the hand and the game history in that round, and
+    // the table shows every seat without its action of the round before.
+    static void BeginRound(ClientThread &client, Game &game, int round);
 
 protected:
     void InternalHandlePacket(std::shared_ptr<ClientThread> client, std::shared_ptr<NetPacket> packet) override;

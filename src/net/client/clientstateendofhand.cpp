@@ -69,6 +69,13 @@ void ClientStateRunHand::HandleBoardCards(ClientThread &client, Game &game, int 
     CollectRound(client, game, false);
     hand->setPreviousPlayerID(-1);
     ResetPlayerSets(game);
+    // The street's betting round begins with its cards, as in a local game: the table offers
+    // the human this round's choices as soon as the cards lie, long before the server names
+    // the first player. Left in the round that ended, the mirror would still show its highest
+    // set against the emptied sets, and the buttons would offer a call of the old bet. Without
+    // further betting (all in) the hand stays in the round in which the betting ended.
+    if (!hand->getAllInCondition())
+        BeginRound(client, game, round);
     GuiInterface &gui = client.GetGui();
     gui.logDealBoardCardsMsg(round, cards[0], cards[1], cards[2], cards[3], cards[4]);
     if (std::shared_ptr<Log> log = client.GetClientLog()) {

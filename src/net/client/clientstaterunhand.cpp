@@ -80,14 +80,8 @@ void ClientStateRunHand::HandlePlayersTurn(ClientThread &client, Game &game, con
     std::shared_ptr<HandInterface> hand = game.getCurrentHand();
     GuiInterface &gui = client.GetGui();
     const GameState round = static_cast<GameState>(msg.gamestate());
-    if (hand->getCurrentRound() != round) {
-        ResetPlayerActions(game);
-        hand->setCurrentRound(round);
-        if (std::shared_ptr<Log> log = client.GetClientLog())
-            log->setCurrentRound(round);
-        gui.refreshSet();
-        gui.refreshAction(-1, -1);
-    }
+    if (hand->getCurrentRound() != round)
+        BeginRound(client, game, round);
     // The engine keeps every position as a unique id (the seat number is one only locally).
     hand->getCurrentBeRo()->setCurrentPlayersTurnId(player->getMyUniqueID());
 
@@ -194,6 +188,17 @@ bool ClientStateRunHand::HandlePlayersActionDone(ClientThread &client, Game &gam
     gui.refreshButton();
     gui.updateMyButtonsState();
     return true;
+}
+
+void ClientStateRunHand::BeginRound(ClientThread &client, Game &game, int round)
+{
+    ResetPlayerActions(game);
+    game.getCurrentHand()->setCurrentRound(static_cast<GameState>(round));
+    if (std::shared_ptr<Log> log = client.GetClientLog())
+        log->setCurrentRound(static_cast<GameState>(round));
+    GuiInterface &gui = client.GetGui();
+    gui.refreshSet();
+    gui.refreshAction(-1, -1);
 }
 
 void ClientStateRunHand::ResetPlayerActions(Game &game)

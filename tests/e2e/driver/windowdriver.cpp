@@ -306,6 +306,15 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
             return QStringLiteral("error not a button");
         return button->isCheckable() ? QStringLiteral("1") : QStringLiteral("0");
     }
+    if (verb == QLatin1String("pixmap")) {
+        // The size of the picture a label shows ("0x0" without one), for what a table shows
+        // only as a picture (the name of the winning hand).
+        auto *label = qobject_cast<QLabel *>(w);
+        if (!label)
+            return QStringLiteral("error not a label");
+        const QPixmap picture = label->pixmap();
+        return QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height());
+    }
     if (verb == QLatin1String("visible"))
         return w->isVisible() ? QStringLiteral("1") : QStringLiteral("0");
     if (verb == QLatin1String("style"))

@@ -164,6 +164,57 @@ TEST(MyMessageBoxTest, StaticBoxesReturnTheClosingButton)
     EXPECT_EQ(icon, QMessageBox::Information);
 }
 
+// One dialog shows one message after another: each time the whole text stands above the
+// check box and the buttons, whether it is short, the table's leave question or a long
+// translation, and also after a longer or shorter message before it.
+TEST_F(MessageDialogTest, GrowsToEveryTextItShows)
+{
+    const QString leave = QStringLiteral(
+        "Note: Closing this window will leave the current game and return you to the lobby.\nTavolex itself "
+        "will NOT be closed.\n\nDo you really want to leave the game?");
+    const QString translated = QStringLiteral(
+        "Hinweis: Wenn Sie dieses Fenster schließen, verlassen Sie das laufende Spiel und kehren in die "
+        "Lobby zurück.\nTavolex selbst wird NICHT beendet.\n\nMöchten Sie das Spiel wirklich verlassen? "
+        "Alle Einsätze dieser Hand bleiben im Topf, und Ihr Platz wird bis zum Ende der Hand als gefoldet "
+        "geführt.");
+    const struct
+    {
+        int id;
+        QString text;
+        bool checkBox;
+    } cases[] = {{2, QStringLiteral("Short."), true},
+                 {13, leave, true},
+                 {14, translated, true},
+                 {1, QStringLiteral("Attention! Do you really want to leave the current game\nand go back to the lobby?"), true},
+                 {3, leave, false},
+                 {4, QStringLiteral("Short again."), true}};
+    myMessageDialogImpl dialog(config.get(), nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        bool seen = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            seen = true;
+            auto *label = w->findChild<QLabel *>("label");
+            auto *box = w->findChild<QCheckBox *>("checkBox");
+            auto *buttons = w->findChild<QDialogButtonBox *>("buttonBox");
+            const QRect text = label->geometry();
+            EXPECT_GE(text.height(), label->heightForWidth(text.width())) << text.width() << "x" << text.height();
+            const QWidget *below = c.checkBox ? static_cast<QWidget *>(box) : buttons;
+            EXPECT_LE(text.bottom(), below->geometry().top());
+            EXPECT_LE(buttons->geometry().bottom(), w->height());
+            EXPECT_LE(w->height(), 600);
+            // A picture for a person to look at, made only on request.
+            const QString shots = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+            if (!shots.isEmpty())
+                w->grab().save(QStringLiteral("%1/message-%2.png").arg(shots).arg(c.id));
+            buttons->button(QDialogButtonBox::No)->click();
+        });
+        dialog.exec(c.id, c.text, "Title", QPixmap(QStringLiteral(":/gfx/logoChip3D.png")),
+                    QDialogButtonBox::Yes | QDialogButtonBox::No, c.checkBox);
+        EXPECT_TRUE(seen);
+    }
+}
+
 // A box's text may hold a link written by somebody else: only web addresses open.
 TEST(MyMessageBoxTest, OnlyWebLinksOpen)
 {

@@ -626,4 +626,25 @@ TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
     }
 }
 
+// The table put away at the end of a network game takes its log pane with it: the next game's
+// pane starts with that game.
+TEST_F(StartWindowFlowTest, AFinishedNetworkGameLeavesNoLogForTheNextOne)
+{
+    for (int type : {Session::GAME_TYPE_INTERNET, Session::GAME_TYPE_NETWORK}) {
+        SCOPED_TRACE(type);
+        attachClient(type);
+        auto *log = table()->findChild<QTextBrowser *>(QStringLiteral("textBrowser_Log"));
+        ASSERT_TRUE(log);
+        log->setPlainText(QStringLiteral("## Game: 1 | Hand: 1 ##\nCarol wins game 1!"));
+        table()->show();
+        window->hide();
+        const std::vector<QString> shown = modalsOf([&] { emit window->signalShowClientDialog(); }, closeBoxes);
+        EXPECT_FALSE(table()->isVisible());
+        EXPECT_TRUE(log->toPlainText().isEmpty()) << log->toPlainText().toStdString();
+        if (type == Session::GAME_TYPE_NETWORK)
+            EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("startNetworkGameDialogImpl")});
+        window->getLobbyDialog()->hide();
+    }
+}
+
 } // namespace

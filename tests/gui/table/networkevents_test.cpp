@@ -80,7 +80,9 @@ TEST_F(NetworkEventsTest, SpectatorsJoiningAndLeavingShowTheirCountAndNames)
 
 TEST_F(NetworkEventsTest, PlayerLeftRefreshesTheSeatsOnlyWhileTheClientRuns)
 {
-    EXPECT_TRUE(table->seatNameLabels[1]->text().isEmpty());
+    // The table drew the game's seats when it was switched to it; the seat starts empty here
+    // so that only the report can draw it again.
+    table->seatNameLabels[1]->setText(QString(), false, false, false);
     emit table->signalNetClientPlayerLeft(102);
     EXPECT_TRUE(table->seatNameLabels[1]->text().endsWith(QStringLiteral(">Bob</a>")))
         << table->seatNameLabels[1]->text().toStdString();

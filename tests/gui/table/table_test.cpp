@@ -1,7 +1,11 @@
 #include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <tuple>
 #include <QTimer>
 
 #include "gui/qt/styles/carddeckstylereader.h"
+#include "gui/qt/styles/gametablestylereader.h"
 #include "tablefixture.h"
 
 namespace {
@@ -133,5 +137,69 @@ TEST_F(TableWithoutPanesTest, PaneSwitchesHideToolBoxesAndTheChanceTab)
     table->switchLogWindow();
     EXPECT_TRUE(table->ui->groupBox_RightToolBox->isVisibleTo(table));
 }
+
+// The table in a given style and window size.
+class BoardLayoutTest : public TableFixture, public ::testing::WithParamInterface<std::tuple<const char *, QSize>>
+{
+protected:
+    void configure(ConfigFile &c) override
+    {
+        const char *style = std::get<0>(GetParam());
+        if (*style)
+            c.writeConfigString("CurrentGameTableStyle", std::string(TAVOLEX_BUILD_DATA_DIR "/") + style);
+    }
+};
+
+// At a showdown the winning hand's name shows on the board, and the pot and the hand counters
+// beside the cards stay whole and apart: every label keeps the height its text needs.
+TEST_P(BoardLayoutTest, WinningCombinationLeavesPotAndCountersReadable)
+{
+    table->initGui(5);
+    table->ui->textLabel_Pot->setText(QStringLiteral("$12,340"));
+    table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
+    table->ui->label_gameNumberValue->setText(QStringLiteral("2"));
+    table->ui->label_handNumberValue->setText(QStringLiteral("17"));
+    table->ui->textLabel_handLabel->setText(QStringLiteral("River"));
+    table->resize(std::get<1>(GetParam()));
+    table->show();
+    QLabel *combination = table->ui->label_WinningCombination;
+    const QPixmap name = table->getGameTableStyle()->renderActionStyleText(QStringLiteral("Full House, Kings full of Tens"));
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "winning combination shown" : "no winning combination");
+        combination->setPixmap(shown ? name : QPixmap());
+        QCoreApplication::sendPostedEvents();
+        table->centralWidget()->layout()->activate();
+        QCoreApplication::processEvents();
+        const QList<QList<QLabel *>> columns{
+            {table->ui->label_Total, table->ui->label_Sets}, {table->ui->textLabel_Pot, table->ui->textLabel_Sets},
+            {table->ui->label_gameNumber, table->ui->label_handNumber},
+            {table->ui->label_gameNumberValue, table->ui->label_handNumberValue}};
+        for (const QList<QLabel *> &column : columns) {
+            for (QLabel *label : column)
+                EXPECT_GE(label->height(), label->sizeHint().height()) << label->objectName().toStdString();
+            const QRect upper = column[0]->geometry(), lower = column[1]->geometry();
+            EXPECT_LE(upper.bottom(), lower.top()) << column[0]->objectName().toStdString();
+        }
+        if (shown) {
+            // A picture for a person to look at, made only on request.
+            const QString shots = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+            if (!shots.isEmpty())
+                table->grab().save(QStringLiteral("%1/showdown-%2-%3x%4.png")
+                                       .arg(shots, *std::get<0>(GetParam()) ? QStringLiteral("tessel1") : QStringLiteral("default"))
+                                       .arg(table->width())
+                                       .arg(table->height()));
+            EXPECT_TRUE(combination->isVisible());
+            EXPECT_GE(combination->height(), name.height());
+            EXPECT_GE(combination->width(), name.width());
+            const QRect onBoard = QRect(combination->mapTo(table->ui->groupBox_Board, QPoint(0, 0)), combination->size());
+            EXPECT_TRUE(table->ui->groupBox_Board->rect().contains(onBoard));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StylesAndSizes, BoardLayoutTest,
+    ::testing::Combine(::testing::Values("", "gfx/gui/table/tessel1/tessel1tablestyle.xml"),
+                       ::testing::Values(QSize(1024, 621), QSize(1400, 860), QSize(1920, 1280))));
 
 } // namespace

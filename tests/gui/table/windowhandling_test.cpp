@@ -8,6 +8,7 @@
 #include "core/monotonicclock.h"
 #include "gui/qt/chat/chattools.h"
 #include "gui/qt/gametable/myavatarlabel.h"
+#include "gui/qt/gametable/mycardspixmaplabel.h"
 #include "gui/qt/styles/gametablestylereader.h"
 #include "networktablefixture.h"
 #include "support/fakeguiinterface.h"
@@ -242,6 +243,44 @@ TEST_F(WindowHandlingTest, LocalAndNetworkModesSetTheirTabsButtonsAndMenus)
     table->networkGameModification();
     EXPECT_TRUE(table->ui->pushButton_break->isHidden());
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Chat"));
+}
+
+// The table of a new network game comes up before its first hand: nothing of the last hand of
+// the game before may show on it, and its seats are the new game's.
+TEST_F(WindowHandlingTest, ANewNetworkGameShowsNothingOfTheLastOne)
+{
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob", "Carol"});
+    table->networkGameModification();
+    QPixmap card(48, 76);
+    card.fill(Qt::white);
+    for (MyCardsPixmapLabel *label : table->boardCardLabels)
+        label->setPixmap(card, false);
+    for (const auto &seatCards : table->seatCardLabels)
+        for (MyCardsPixmapLabel *label : seatCards)
+            label->setPixmap(card, false);
+    table->ui->textLabel_Pot->setText(QStringLiteral("$3,000"));
+    table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
+    table->ui->label_handNumberValue->setText(QStringLiteral("7"));
+    table->ui->label_gameNumberValue->setText(QStringLiteral("1"));
+    table->ui->textLabel_handLabel->setText(QStringLiteral("River"));
+    table->ui->label_WinningCombination->setPixmap(card);
+
+    // The client builds the new game and tells the table before the game is handed to the
+    // session, which the table shows next.
+    session->terminateNetworkClient();
+    table->initGui(1);
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Dora"});
+    table->networkGameModification();
+    for (MyCardsPixmapLabel *label : table->boardCardLabels)
+        EXPECT_LE(label->pixmap().width(), 1) << label->objectName().toStdString();
+    for (const auto &seatCards : table->seatCardLabels)
+        for (MyCardsPixmapLabel *label : seatCards)
+            EXPECT_LE(label->pixmap().width(), 1) << label->objectName().toStdString();
+    for (QLabel *label : {table->ui->textLabel_Pot, table->ui->textLabel_Sets, table->ui->label_handNumberValue,
+                          table->ui->label_gameNumberValue, table->ui->textLabel_handLabel})
+        EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString() << ": " << label->text().toStdString();
+    EXPECT_TRUE(table->ui->label_WinningCombination->pixmap().isNull());
+    EXPECT_TRUE(table->seatNameLabels[1]->text().contains(QStringLiteral("Dora"))) << table->seatNameLabels[1]->text().toStdString();
 }
 
 TEST_F(WindowHandlingTest, ClosingAnInternetGameWithTheNoteSilencedLeavesAtOnce)

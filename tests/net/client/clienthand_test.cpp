@@ -112,10 +112,23 @@ void ExpectBoard(ScriptedTable &t, std::vector<int> cards)
 void DealStreet(ScriptedTable &t, std::shared_ptr<NetPacket> packet, int round, std::vector<int> board)
 {
     t.model.Collect();
+    const int seatsCleared = t.c.gui.count("refreshAction(-1,-1)");
     t.Step(packet, 2);
     t.ExpectChips("street " + Str(round));
     ExpectBoard(t, board);
-    EXPECT_EQ(t.GameOf()->getCurrentHand()->getPreviousPlayerID(), -1);
+    std::shared_ptr<HandInterface> hand = t.GameOf()->getCurrentHand();
+    EXPECT_EQ(hand->getPreviousPlayerID(), -1);
+    // While betting goes on, the street's cards open its betting round at once: the table
+    // offers the human this round's choices from them before the server names a player.
+    if (!hand->getAllInCondition()) {
+        EXPECT_EQ(hand->getCurrentRound(), round);
+        EXPECT_EQ(hand->getCurrentBeRo()->getHighestSet(), 0);
+        for (const auto &player : *t.GameOf()->getActivePlayerList())
+            if (player->getMyAction() != playerActionFold)
+                EXPECT_EQ(player->getMyAction(), playerActionNone) << player->getMyName();
+        EXPECT_EQ(t.c.gui.count("refreshAction(-1,-1)"), seatsCleared + 1)
+            << "the seats still show the actions of the round before when the cards are dealt";
+    }
     HistoryReader file(t.HistoryPath());
     const Rows row = file.rows("SELECT BoardCard_1, BoardCard_2, BoardCard_3, BoardCard_4, BoardCard_5 FROM Hand "
                                "WHERE UniqueGameID = 1 AND HandID = "

@@ -3,6 +3,8 @@
 #include "core/configfile.h"
 #include "ui_myMessageDialog.h"
 
+#include <QLayout>
+
 #include <list>
 #include <string>
 
@@ -82,6 +84,10 @@ bool myMessageDialogImpl::prepare(int messageId, const QString &msg, const QStri
     ui->label_icon->setPixmap(pix.isNull() ? pix : pix.scaled(50, 50, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->label->setText(msg);
     ui->buttonBox->setStandardButtons(buttons);
+    // One dialog shows many messages, and a window keeps the size it was first shown at: fit
+    // it to this text, so that no line hides behind the check box or the buttons.
+    layout()->activate();
+    adjustSize();
     return true;
 }
 

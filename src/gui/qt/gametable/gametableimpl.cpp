@@ -714,6 +714,24 @@ void gameTableImpl::startPacing(QTimer *timer, Interval interval)
 void gameTableImpl::initGui(int speed)
 {
     stopTimer();
+    // A new game: nothing of the last hand of a game before stays on the table until the
+    // first hand is drawn. A network client reports this before anything of that hand.
+    const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
+    for (MyCardsPixmapLabel *label : boardCardLabels) {
+        label->stopFlipCardsAnimation();
+        label->setFadingOut(false);
+        label->setPixmap(blank, false);
+    }
+    for (const auto &seatCards : seatCardLabels)
+        for (MyCardsPixmapLabel *label : seatCards) {
+            label->stopFlipCardsAnimation();
+            label->setFadingOut(false);
+            label->setPixmap(blank, false);
+        }
+    for (QLabel *label : {ui->textLabel_Pot, ui->textLabel_Sets, ui->label_handNumberValue, ui->label_gameNumberValue,
+                          ui->textLabel_handLabel, ui->label_WinningCombination})
+        label->clear();
+    ui->pushButton_showMyCards->hide();
     ui->label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
     ui->label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
 
@@ -830,6 +848,8 @@ void gameTableImpl::networkGameModification()
 
     gameFinished = false;
     pauseAfterHandRequested = false;
+    // The table shows the seats of the game it is shown for, not those of the game before.
+    refreshAll();
     const int type = currentGameType();
     if (type == Session::GAME_TYPE_INTERNET) {
         ui->pushButton_break->show();

@@ -220,8 +220,9 @@ void startWindowImpl::showClientDialog()
 {
     switch (mySession->getGameType()) {
     case Session::GAME_TYPE_NETWORK:
+        // The table's own way of being put away: its log pane goes with the game.
         if (table()->isVisible())
-            table()->hide();
+            table()->hideTable();
         if (!isVisible())
             show();
         if (!myStartNetworkGameDialog->isVisible())
@@ -230,7 +231,7 @@ void startWindowImpl::showClientDialog()
     case Session::GAME_TYPE_INTERNET:
         if (table()->isVisible())
             table()->closeMessageBoxes();
-        table()->hide();
+        table()->hideTable();
         if (!isVisible())
             show();
         if (!myGameLobbyDialog->isVisible())
