@@ -1,6 +1,7 @@
 #include "engine/sqlitequery.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +36,29 @@ char *copyUtf8(const QString &text)
     return copy;
 }
 
+// A crash during a commit leaves a hot rollback journal beside the file, and a read-only
+// connection cannot roll it back, so it refuses to read the file at all. One read-write
+// connection lets SQLite do its own recovery: the first read rolls the journal back (a
+// journal that belongs to a live transaction is not hot and is left alone). Nothing else
+// is written, and a file that does not exist is never created.
+void recoverHotJournal(const QString &fileName)
+{
+    const QFileInfo journal(fileName + QStringLiteral("-journal"));
+    if (fileName.isEmpty() || !journal.isFile() || journal.size() == 0 || !QFileInfo(fileName).isFile())
+        return;
+    const QString name = QString("guilog_recover_%1").arg(++openCounter);
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", name);
+        conn.setDatabaseName(fileName);
+        if (conn.open()) {
+            QSqlQuery query(conn);
+            query.exec("SELECT count(*) FROM sqlite_master");
+        }
+        conn.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void clearResult(char ***table, int *rows, int *columns)
 {
     *table = nullptr;
@@ -54,10 +78,12 @@ TAVOLEX_HIDDEN int sqlite3_open(const char *fileName, sqlite3 **db)
                              .arg(QDateTime::currentMSecsSinceEpoch())
                              .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()))
                              .arg(++openCounter);
+    const QString path = fileName ? QString::fromUtf8(fileName) : QString();
+    recoverHotJournal(path);
     bool opened = false;
     {
         QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", name);
-        conn.setDatabaseName(fileName ? QString::fromUtf8(fileName) : QString());
+        conn.setDatabaseName(path);
         conn.setConnectOptions("QSQLITE_OPEN_READONLY");
         opened = conn.open();
     }

@@ -5,7 +5,10 @@
 // library of our own is linked. The definitions are hidden so that they never interpose on the
 // real library that Qt's driver plug-in loads.
 //
-// Files are opened read-only: the viewer never changes or creates a history file.
+// Files are read through read-only connections: the viewer never changes or creates a history
+// file. The one exception is SQLite's own recovery of a file left with a hot rollback journal
+// by a crash during a commit, which needs one read-write connection before the file can be
+// read at all (sqlite3_open does it).
 // sqlite3_get_table runs whatever text it is given, so callers must never build that text from
 // values read out of a file or typed by the user.
 
@@ -13,8 +16,9 @@ extern "C" {
 
 typedef struct sqlite3 sqlite3;
 
-// Opens fileName read-only through a new, uniquely named connection. 0 on success with *db
-// set; 1 on failure with *db null (and nothing left registered).
+// Opens fileName read-only through a new, uniquely named connection, after rolling back a
+// hot journal that a crash left beside it. 0 on success with *db set; 1 on failure with *db
+// null (and nothing left registered).
 int sqlite3_open(const char *fileName, sqlite3 **db);
 
 // Runs one statement. On success *table holds (*rows + 1) * *columns strings, the column names

@@ -242,7 +242,10 @@ void SessionData::OnTimer(WatchTimer &watch, uint64_t generation, Expiry expiry)
 
 void SessionData::TimerInitTimeout()
 {
-    if (GetState() != SessionStateInit)
+    // One deadline for the whole login: an avatar upload that was started but not finished
+    // must not keep the connection's lobby place any longer than a silent one.
+    const State state = GetState();
+    if (state != SessionStateInit && state != SessionStateReceivingAvatar)
         return; // logged in meanwhile
     CloseSocketHandle();
     m_callback.SessionError(shared_from_this(), SessionTimeoutErrorId);

@@ -2,12 +2,18 @@
 
 #include "support/tempconfighome.h"
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <cctype>
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +100,104 @@ TEST(LogHelper, DebugFileGetsStampedTaggedLinesWithoutLineEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(debugFileLinesAreStampedAndTagged() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Standard error into a pipe (not a file, which the size limit below would stop too).
+class PipedStderr
+{
+public:
+    PipedStderr()
+    {
+        std::cerr.flush();
+        m_saved = ::dup(2);
+        if (::pipe(m_pipe) == 0)
+            ::dup2(m_pipe[1], 2);
+    }
+    // What was written since the start, and standard error back in place.
+    std::string take()
+    {
+        std::cerr.flush();
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        ::close(m_pipe[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_pipe[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, size_t(n));
+        ::close(m_pipe[0]);
+        return text;
+    }
+
+private:
+    int m_saved = -1;
+    int m_pipe[2] = {-1, -1};
+};
+
+size_t occurrences(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A debug log that cannot be written, first because its folder cannot be made (the parent is
+// a regular file, which stops root too), later because the file may not grow (as on a full
+// disk): each run of failures is said once on the console, lines go on being tried, and the
+// lines written in between arrive. Runs in a fresh process of its own (the file is fixed once
+// per process, and the size limit must not outlive the test).
+bool unwritableDebugLogIsSaidOncePerRunOfFailures()
+{
+    TempConfigHome tmp;
+    const std::filesystem::path blocker = tmp.base() + "/blocker";
+    std::ofstream(blocker.string()) << "a file where the folder should be";
+    const std::string path = (blocker / "logs" / "tavolex-debug.log").string();
+    const std::string notice = "Cannot write the debug log \"" + path + "\"";
+    bool ok = true;
+    auto expect = [&ok](bool condition, const std::string &what) {
+        if (!condition)
+            std::cerr << "failed: " << what << "\n";
+        ok = ok && condition;
+    };
+
+    auto piped = std::make_unique<PipedStderr>();
+    loghelper_init((blocker / "logs").string(), 0);
+    internal_log_msg("lost 1\n");
+    internal_log_msg("lost 2\n");
+    std::string err = piped->take();
+    expect(occurrences(err, notice) == 1, "one notice while the folder is missing: " + err);
+
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directories(blocker / "logs");
+    piped = std::make_unique<PipedStderr>();
+    internal_log_msg("kept 1\n");
+    err = piped->take();
+    expect(occurrences(err, notice) == 0, "no notice once it works: " + err);
+
+    // The file may not grow past its size: every further write fails.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(path));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    piped = std::make_unique<PipedStderr>();
+    internal_log_msg("lost 3\n");
+    internal_log_msg("lost 4\n");
+    err = piped->take();
+    expect(occurrences(err, notice) == 1, "one notice when writes fail again after a success: " + err);
+
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    internal_log_msg("kept 2\n");
+    const std::string text = readFile(path);
+    expect(occurrences(text, "[MSG] kept") == 2 && occurrences(text, "lost") == 0, "lines in the file: " + text);
+    return ok;
+}
+
+TEST(LogHelper, UnwritableDebugLogIsSaidOncePerRunOfFailures)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(unwritableDebugLogIsSaidOncePerRunOfFailures() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

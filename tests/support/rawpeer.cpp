@@ -102,12 +102,15 @@ bool RawPeer::WaitForClose(std::chrono::milliseconds timeout)
         if (!finished)
             break;
     }
+    // Read before the close below, whose cancelled read would report an error and so pass a
+    // time-out off as the peer's close.
+    const bool closedByPeer = ended;
     if (!ended) {
         Close();
         m_io.restart();
         m_io.run();
     }
-    return ended;
+    return closedByPeer;
 }
 
 std::string RawPeer::Frame(const std::string &envelope)

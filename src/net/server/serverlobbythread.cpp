@@ -1,5 +1,6 @@
 #include "net/server/serverlobbythread.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
@@ -185,28 +186,44 @@ void ServerLobbyThread::TimerSaveStatisticsFile(const boost::system::error_code 
     {
         std::lock_guard<std::mutex> lock(m_statMutex);
         if (m_statDataChanged && !m_statisticsFileName.empty()) {
-            // Written beside the file and renamed over it, so that a crash never leaves a
-            // truncated file in place of the totals.
-            std::string tempName = m_statisticsFileName + ".tmp";
-            std::ofstream out(tempName, std::ios::trunc);
-            if (out) {
-                out << "TotalNumPlayersLoggedIn " << m_statData.totalNumPlayersLoggedIn << "\n"
-                    << "TotalNumGamesCreated " << m_statData.totalNumGamesCreated << "\n"
-                    << "MaxPlayersLoggedIn " << m_statData.maxPlayersLoggedIn << "\n"
-                    << "MaxGamesOpen " << m_statData.maxGamesOpen << "\n"
-                    << "CurPlayersLoggedIn " << m_statData.curPlayersLoggedIn << "\n"
-                    << "CurGamesOpen " << m_statData.curGamesOpen << "\n";
-                out.close();
-                if (out && std::rename(tempName.c_str(), m_statisticsFileName.c_str()) == 0)
-                    m_statDataChanged = false;
-                else
-                    std::remove(tempName.c_str());
+            int error = 0;
+            if (WriteStatisticsFile(error)) {
+                m_statDataChanged = false;
+                m_statisticsFileNotice.Succeeded();
+            } else {
+                // The flag stays set: the next run tries again.
+                m_statisticsFileNotice.Failed(m_statisticsFileName, error);
             }
         }
         broadcast.curPlayersLoggedIn = m_statData.curPlayersLoggedIn;
     }
     BroadcastStatisticsUpdate(broadcast);
     ArmTimer(m_saveStatisticsTimer, SaveStatisticsPeriodMsec, &ServerLobbyThread::TimerSaveStatisticsFile);
+}
+
+bool ServerLobbyThread::WriteStatisticsFile(int &error)
+{
+    // Written beside the file and renamed over it, so that a crash never leaves a truncated
+    // file in place of the totals.
+    const std::string tempName = m_statisticsFileName + ".tmp";
+    errno = 0;
+    std::ofstream out(tempName, std::ios::trunc);
+    if (!out) {
+        error = errno;
+        return false;
+    }
+    out << "TotalNumPlayersLoggedIn " << m_statData.totalNumPlayersLoggedIn << "\n"
+        << "TotalNumGamesCreated " << m_statData.totalNumGamesCreated << "\n"
+        << "MaxPlayersLoggedIn " << m_statData.maxPlayersLoggedIn << "\n"
+        << "MaxGamesOpen " << m_statData.maxGamesOpen << "\n"
+        << "CurPlayersLoggedIn " << m_statData.curPlayersLoggedIn << "\n"
+        << "CurGamesOpen " << m_statData.curGamesOpen << "\n";
+    out.close();
+    if (out && std::rename(tempName.c_str(), m_statisticsFileName.c_str()) == 0)
+        return true;
+    error = errno;
+    std::remove(tempName.c_str());
+    return false;
 }
 
 void ServerLobbyThread::TimerUpdateClientLoginLock(const boost::system::error_code &ec)

@@ -17,6 +17,7 @@
 
 #include "core/stopwatch.h"
 #include "core/thread.h"
+#include "core/writefailurenotice.h"
 #include "engine/lobbytypes.h"
 #include "net/asiomonotonicclock.h"
 #include "net/protocol/tavolex.pb.h"
@@ -58,7 +59,8 @@ public:
     // Limits on sessions: in the lobby table, and in both tables together.
     static constexpr unsigned MaxLobbySessions = 1536;
     static constexpr unsigned MaxSessions = 2000;
-    // Session timers in seconds.
+    // Session timers in seconds. The init timer is the login deadline: counted from the
+    // connection, it ends a session that has not logged in by then, avatar upload included.
     static constexpr unsigned InitTimeoutSec = 60;
     static constexpr unsigned GlobalTimeoutSec = 604800;
     static constexpr unsigned LobbyActivityTimeoutSec = 1200;
@@ -66,7 +68,9 @@ public:
     static constexpr unsigned ActivityWarningSec = 60;
     // How long a closed session's last packets may take to leave before its socket is closed.
     static constexpr unsigned CloseLingerSec = 5;
-    // Chat flood limit: lines per player and period.
+    // Chat flood limit, the only place of its numbers (the README quotes them): a player's
+    // lobby and private lines beyond ChatLinesPerPeriod within any ChatPeriodSec seconds are
+    // refused with ChatRejectMessage, which spares the fan-out and the chat webhook.
     static constexpr size_t ChatLinesPerPeriod = 10;
     static constexpr unsigned ChatPeriodSec = 10;
     // Periods of the lobby's own timers in milliseconds.
@@ -194,6 +198,9 @@ private:
     void TimerSaveStatisticsFile(const boost::system::error_code &ec);
     void TimerUpdateClientLoginLock(const boost::system::error_code &ec);
     void ReadStatisticsFile();
+    // The statistics file from the counters; false with the system error when it cannot be
+    // written. Caller holds m_statMutex.
+    bool WriteStatisticsFile(int &error);
     void BroadcastStatisticsUpdate(const ServerStats &stats);
     void UpdateStatisticsNumberOfPlayers();
     void InitChatCleaner();
@@ -295,6 +302,7 @@ private:
 
     ServerStats m_statData{};
     bool m_statDataChanged = false;
+    WriteFailureNotice m_statisticsFileNotice{"the statistics file"}; // under m_statMutex
     mutable std::mutex m_statMutex;
 
     std::shared_ptr<ServerBanManager> m_banManager;

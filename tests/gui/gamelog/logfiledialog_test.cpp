@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/configfile.h"
 #include "gui/qt/gamelog/guilog.h"
@@ -167,6 +171,105 @@ TEST_F(LogFileDialogTest, ListsNewestFirstAndPreviewsTheChosenGame)
     config->writeConfigString("LogDir", (logDir + "gone/").toStdString());
     dialog->refreshLogFileList();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+// The child of the death test below runs this program again with a fixture of its own, so it
+// is told the file through the environment.
+const char *const KilledWriterFile = "TAVOLEX_TEST_KILLED_WRITER_FILE";
+
+// Starts a write transaction on the file, large enough to spill changed pages into it, and
+// dies by SIGKILL before it can commit or roll back: the file is left with a hot journal.
+[[noreturn]] void writeUntilKilled(const QString &path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed-writer"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        query.exec("PRAGMA cache_size = 10");
+        query.exec("BEGIN");
+        query.exec("DELETE FROM Game");
+        for (int i = 0; i < 400; ++i)
+            query.exec(QStringLiteral("INSERT INTO Action (HandID, UniqueGameID, BeRo, Player, Action, Amount) "
+                                      "VALUES (1, 1, 0, 1, '%1', %2)")
+                           .arg(QString(1000, QLatin1Char('x')))
+                           .arg(i));
+    }
+    ::kill(::getpid(), SIGKILL);
+    std::abort(); // not reached
+}
+
+// A direct read-only query, as the viewer made before it recovered files.
+bool readsReadOnly(const QString &path, const QString &sql, QString *value = nullptr)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct-reader"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(db);
+        ok = db.open() && query.exec(sql) && query.next();
+        if (ok && value)
+            *value = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direct-reader"));
+    return ok;
+}
+
+TEST_F(LogFileDialogTest, FileLeftByAKillDuringACommitIsRolledBackAndShown)
+{
+    const QString path = addHistory("tavolex-log-2026-12-02_090000.tlg", 1);
+    // Only the parent's file counts: the death test's child finds it here.
+    ::setenv(KilledWriterFile, path.toUtf8().constData(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(writeUntilKilled(QString::fromUtf8(std::getenv(KilledWriterFile))), ::testing::KilledBySignal(SIGKILL),
+                "");
+    ::unsetenv(KilledWriterFile);
+    const QFileInfo journal(path + "-journal");
+    ASSERT_TRUE(journal.isFile() && journal.size() > 0) << "no hot journal was left";
+    ASSERT_FALSE(readsReadOnly(path, "SELECT count(*) FROM Game")) << "a read-only reader should fail here";
+
+    dialog->refreshLogFileList();
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "1");
+    EXPECT_TRUE(preview->toPlainText().contains("Game: 1 | Hand: 1")) << preview->toPlainText().toStdString();
+    // The interrupted transaction is gone, nothing else changed.
+    QString value;
+    EXPECT_TRUE(readsReadOnly(path, "PRAGMA integrity_check", &value));
+    EXPECT_EQ(value, "ok");
+    EXPECT_TRUE(readsReadOnly(path, "SELECT count(*) FROM Action", &value));
+    EXPECT_EQ(value, "8");
+    EXPECT_FALSE(QFileInfo::exists(path + "-journal") && QFileInfo(path + "-journal").size() > 0);
+}
+
+TEST_F(LogFileDialogTest, FileThatCannotBeReadIsSaidInThePreview)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"no database", QByteArray(4096, 'x')},
+        {"empty file", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(logDir + "tavolex-log-2026-12-03_090000.tlg");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        dialog->refreshLogFileList();
+        EXPECT_EQ(combo->count(), 0);
+        EXPECT_TRUE(preview->toPlainText().startsWith("Tavolex cannot read this log file: "))
+            << preview->toPlainText().toStdString();
+    }
+    // A readable file without games is no problem: it shows its header.
+    HistoryFixture(logDir + "tavolex-log-2026-12-04_090000.tlg").exec(
+        "INSERT INTO Session VALUES ('1.0', '2026-12-04', '09:00:00', 1)");
+    dialog->refreshLogFileList();
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_TRUE(preview->toPlainText().startsWith("Log-File for Tavolex 1.0")) << preview->toPlainText().toStdString();
 }
 
 TEST_F(LogFileDialogTest, DeletesOnlySelectedFilesAndNeverTheRunningOne)

@@ -122,9 +122,13 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         };
         const QDate today = QDate::currentDate();
-        touch(QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-1).toString(Qt::ISODate)));
-        touch(QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-2).toString(Qt::ISODate)));
-        touch(QStringLiteral("tavolex-log-notes.tlg"));
+        // Each database with the rollback journal that a crash during a commit leaves.
+        for (const QString &name : {QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-1).toString(Qt::ISODate)),
+                                    QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-2).toString(Qt::ISODate)),
+                                    QStringLiteral("tavolex-log-notes.tlg")}) {
+            touch(name);
+            touch(name + QStringLiteral("-journal"));
+        }
         touch(QStringLiteral("tavolex-log-%1_101010.txt").arg(today.addDays(-9).toString(Qt::ISODate)));
         c.writeConfigInt("LogOnOff", 1);
         c.writeConfigString("LogDir", logDir.toStdString());
@@ -133,14 +137,18 @@ protected:
     QString logDir;
 };
 
-TEST_F(GuiLogCleanupTest, OldDatabasesGoOnlyTheirOwnFilesAreTouched)
+TEST_F(GuiLogCleanupTest, OldDatabasesGoWithTheirJournalsOnlyTheirOwnFilesAreTouched)
 {
     const QStringList left = QDir(logDir).entryList(QDir::Files, QDir::Name);
     const QDate today = QDate::currentDate();
-    EXPECT_TRUE(left.contains(QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-1).toString(Qt::ISODate))));
-    EXPECT_FALSE(left.contains(QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-2).toString(Qt::ISODate))));
-    EXPECT_TRUE(left.contains(QStringLiteral("tavolex-log-notes.tlg")));
-    EXPECT_EQ(left.size(), 3);
+    const QString kept = QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-1).toString(Qt::ISODate));
+    const QString aged = QStringLiteral("tavolex-log-%1_101010.tlg").arg(today.addDays(-2).toString(Qt::ISODate));
+    const QStringList expected{QStringLiteral("tavolex-log-%1_101010.txt").arg(today.addDays(-9).toString(Qt::ISODate)),
+                               kept, kept + "-journal", QStringLiteral("tavolex-log-notes.tlg"),
+                               QStringLiteral("tavolex-log-notes.tlg-journal")};
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    EXPECT_EQ(left, sortedExpected) << "the aged " << aged.toStdString() << " and its journal go, nothing else";
 }
 
 } // namespace

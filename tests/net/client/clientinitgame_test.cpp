@@ -1,4 +1,4 @@
-// Building the mirror game when a network game starts.
+// Building the mirror game when a network game starts, and the client's ping window.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,8 +16,10 @@
 #include "engine/playerinterface.h"
 #include "net/avatarmanager.h"
 #include "net/client/clientthread.h"
+#include "core/monotonicclock.h"
 #include "support/coreapplication.h"
 #include "support/fakeguiinterface.h"
+#include "support/manualclock.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -115,6 +117,35 @@ TEST(ClientInitGame, BuildsTheMirrorWithTheOwnPlayerAtSeatZero)
     EXPECT_EQ(1, c.gui.count("initGui(1)"));
 }
 
+// Layouts in which the own seat o of n players is not n / 2 (nor 0), so that mapping a server
+// seat s to s + o instead of s - o would put players elsewhere.
+TEST(ClientInitGame, EveryLayoutPutsTheOwnPlayerFirstAndKeepsTheServerOrder)
+{
+    struct Layout
+    {
+        int players, ownSeat;
+    };
+    for (const Layout &l : std::vector<Layout>{{4, 1}, {4, 3}, {3, 2}, {5, 2}, {7, 5}, {10, 3}}) {
+        SCOPED_TRACE(std::to_string(l.ownSeat) + " of " + std::to_string(l.players));
+        StartingClient c;
+        // Added in an order of their own, so that only the mapping can sort them.
+        for (int k = 0; k < l.players; ++k) {
+            const int serverSeat = (l.players - 1 - k + l.ownSeat) % l.players;
+            c.Seat(serverSeat == l.ownSeat ? 7u : 100u + unsigned(serverSeat), serverSeat);
+        }
+        c.Start(7);
+        std::vector<unsigned> expected;
+        for (int local = 0; local < l.players; ++local) {
+            const int serverSeat = (l.ownSeat + local) % l.players;
+            expected.push_back(serverSeat == l.ownSeat ? 7u : 100u + unsigned(serverSeat));
+        }
+        EXPECT_EQ(expected, c.SeatIds());
+        for (int local = 0; local < l.players; ++local)
+            EXPECT_EQ(expected[size_t(local)], c.client->GetGame()->getPlayerByNumber(local)->getMyUniqueID()) << local;
+        EXPECT_EQ(l.ownSeat, c.client->GetOrigGuiPlayerNum());
+    }
+}
+
 TEST(ClientInitGame, SpectatorKeepsTheServerSeats)
 {
     StartingClient c;
@@ -158,6 +189,47 @@ TEST(ClientInitGame, StartsThatCannotBeSeatedAreRefused)
         }
         EXPECT_EQ(0, s.gui.count("SignalNetClientGameStart("));
     }
+}
+
+// The ping shown is the minimum, the integer average (rounded down) and the maximum of the
+// last 20 round trips in whole milliseconds; an end without a start, or a second start while
+// one runs, changes nothing.
+TEST(ClientPing, WindowOfTheLastTwentySamplesWithAnIntegerAverage)
+{
+    ManualClock clock;
+    ScopedMonotonicClock installed(clock);
+    StartingClient c;
+    auto lastUpdate = [&c] {
+        std::string last;
+        for (const std::string &call : c.gui.snapshot())
+            if (call.rfind("SignalNetClientPingUpdate(", 0) == 0)
+                last = call;
+        return last;
+    };
+    auto ping = [&](int64_t microseconds) {
+        c.client->StartPing();
+        clock.advanceMicroseconds(microseconds / 2);
+        c.client->StartPing(); // keeps the first start
+        clock.advanceMicroseconds(microseconds - microseconds / 2);
+        c.client->EndPing();
+    };
+
+    c.client->EndPing();
+    EXPECT_EQ(lastUpdate(), "");
+    ping(900999); // 900 ms, cut to whole milliseconds
+    EXPECT_EQ(lastUpdate(), "SignalNetClientPingUpdate(900,900,900)");
+    // Four more slow samples, then 19 fast ones: of these 24 the window keeps the last slow
+    // one and the fast ones (990 ms in 20 samples: 49.5 shown as 49).
+    for (int i = 0; i < 4; ++i)
+        ping(800000);
+    for (int ms = 1; ms <= 19; ++ms)
+        ping(int64_t(ms) * 1000);
+    EXPECT_EQ(lastUpdate(), "SignalNetClientPingUpdate(1,49,800)");
+    ping(44000);
+    // 1..19 and 44: sum 234, average 11.7 shown as 11.
+    EXPECT_EQ(lastUpdate(), "SignalNetClientPingUpdate(1,11,44)");
+    c.client->EndPing();
+    EXPECT_EQ(c.gui.count("SignalNetClientPingUpdate("), 25);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,72 @@ TEST_F(ServerLobbyTimers, StatisticsAreBroadcastAndSaved)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "TotalNumPlayersLoggedIn 1\nTotalNumGamesCreated 0\nMaxPlayersLoggedIn 1\nMaxGamesOpen 0\n"
                     "CurPlayersLoggedIn 1\nCurGamesOpen 0\n");
+}
+
+size_t Occurrences(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A log folder that cannot be written (its parent is a regular file, which stops root too):
+// the server goes on serving, says so once per run of failures (again after a success in
+// between), and writes as soon as it can.
+TEST_F(ServerLobbyTimers, UnwritableStatisticsFileIsSaidOncePerRunOfFailures)
+{
+    TempFolder base;
+    const std::filesystem::path blocker = base.file("blocker");
+    auto blockFolder = [&] {
+        std::filesystem::remove_all(blocker);
+        std::ofstream(blocker.string()) << "a file where the folder should be";
+    };
+    auto freeFolder = [&] {
+        std::filesystem::remove_all(blocker);
+        std::filesystem::create_directories(blocker / "logs");
+    };
+    blockFolder();
+    LobbyTestServer::Options options;
+    options.logDir = (blocker / "logs").string();
+    options.installTlsFiles = false;
+    LobbyTestServer server(options);
+    const std::string statsFile = options.logDir + "/server_statistics.log";
+    const std::string notice = "Cannot write the statistics file \"" + statsFile + "\"";
+
+    auto player = std::make_unique<LobbyTestClient>(server.Port());
+    ASSERT_NE(player->LoginGuest("Alice"), 0u);
+    // Each run of the statistics timer ends in a broadcast, after the write was tried; the
+    // timer is armed again after the broadcast, so the lobby must be done before the clock moves.
+    auto saveRun = [&] {
+        Advance(server, 46);
+        const bool broadcast = static_cast<bool>(player->ReceiveType(TavolexMessage::Type_StatisticsMessage));
+        server.RunOnLobby([] {});
+        return broadcast;
+    };
+    // One capture for the whole run, cut into its phases by marks of the test's own.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(saveRun() && saveRun()) << "the server must go on serving";
+    std::cerr << "--mark--" << std::endl;
+    freeFolder();
+    EXPECT_TRUE(saveRun());
+    std::ifstream in(statsFile);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::cerr << "--mark--" << std::endl;
+    // Failing again after it worked: said again, once. A new login is a change to save.
+    blockFolder();
+    player = std::make_unique<LobbyTestClient>(server.Port());
+    const bool loggedIn = player->LoginGuest("Bob") != 0;
+    EXPECT_TRUE(saveRun() && saveRun());
+    const std::string captured = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.rfind("TotalNumPlayersLoggedIn 1\n", 0), 0u) << text;
+    EXPECT_TRUE(loggedIn);
+    const size_t first = captured.find("--mark--");
+    const size_t second = captured.find("--mark--", first + 1);
+    ASSERT_NE(second, std::string::npos) << captured;
+    EXPECT_EQ(Occurrences(captured.substr(0, first), notice), 1u) << captured;
+    EXPECT_EQ(Occurrences(captured.substr(first, second - first), notice), 0u) << captured;
+    EXPECT_EQ(Occurrences(captured.substr(second), notice), 1u) << captured;
 }
 
 TEST(ServerLobbyStatistics, FileIsReadBackKeyByKey)

@@ -93,8 +93,13 @@ void guiLog::removeOldLogFiles()
         dateText.remove(10, 14);
         const QDate started = QDate::fromString(dateText, Qt::ISODate);
         const qint64 days = started.isValid() ? started.daysTo(today) : 0;
-        if (days > storeDays)
-            QFile::remove(dir.absolutePath() + QLatin1Char('/') + name);
+        if (days > storeDays) {
+            // Its rollback journal goes with it, but never before it: a file that stays
+            // would need the journal to be rolled back.
+            const QString path = dir.absolutePath() + QLatin1Char('/') + name;
+            if (QFile::remove(path))
+                QFile::remove(path + QStringLiteral("-journal"));
+        }
     }
 }
 
@@ -345,8 +350,9 @@ void report(const std::string &line)
     std::fflush(stdout);
 }
 
-// Runs one statement into a slot of the holder; a failure is reported and leaves the slot empty.
-bool runQuery(sqlite3 *db, const std::string &sql, result_struct &tables, int slot)
+// Runs one statement into a slot of the holder; a failure is reported (and its error text
+// kept in *errorText when asked for) and leaves the slot empty.
+bool runQuery(sqlite3 *db, const std::string &sql, result_struct &tables, int slot, std::string *errorText = nullptr)
 {
     sqlite3_free_table(tables.table[slot]);
     tables.table[slot] = nullptr;
@@ -355,6 +361,8 @@ bool runQuery(sqlite3 *db, const std::string &sql, result_struct &tables, int sl
     if (sqlite3_get_table(db, sql.c_str(), &tables.table[slot], &tables.rows[slot], &tables.columns[slot], &error)
         != 0) {
         report("Error in statement: " + sql + "[" + (error ? error : "") + "].");
+        if (errorText)
+            *errorText = error ? error : "";
         std::free(error);
         tables.table[slot] = nullptr;
         tables.rows[slot] = tables.columns[slot] = 0;
@@ -454,11 +462,19 @@ int guiLog::convertCardStringToInt(std::string rank, std::string suit)
 
 QList<int> guiLog::getGameList(QString fileStringTlg)
 {
+    return readGameList(fileStringTlg, nullptr);
+}
+
+QList<int> guiLog::readGameList(const QString &fileStringTlg, QString *problem)
+{
     QList<int> games;
     result_struct tables;
     sqlite3 *db = nullptr;
-    if (sqlite3_open(fileStringTlg.toUtf8().constData(), &db) == 0 && db
-        && runQuery(db, "SELECT * FROM Game", tables, result_struct::GameTable)) {
+    std::string error;
+    const bool opened = sqlite3_open(fileStringTlg.toUtf8().constData(), &db) == 0 && db;
+    if (!opened)
+        error = "the file cannot be opened";
+    if (opened && runQuery(db, "SELECT * FROM Game", tables, result_struct::GameTable, &error)) {
         const int columns = tables.columns[result_struct::GameTable];
         char **t = tables.table[result_struct::GameTable];
         for (int row = 1; row <= tables.rows[result_struct::GameTable]; ++row)
@@ -467,6 +483,8 @@ QList<int> guiLog::getGameList(QString fileStringTlg)
                 if (t[c] && std::strcmp(t[c], "UniqueGameID") == 0 && toInt(t[row * columns + c], id))
                     games.append(id);
             }
+    } else if (problem) {
+        *problem = error.empty() ? QStringLiteral("unknown error") : QString::fromStdString(error);
     }
     cleanUp(tables, db);
     return games;

@@ -55,6 +55,10 @@ public:
     static std::string convertCardIntToString(int card, int modus);
     static int convertCardStringToInt(std::string rank, std::string suit);
 
+    // getGameList that also says why a file cannot be read: *problem (when not null) gets the
+    // reason, and stays empty when the file was read, with or without games.
+    QList<int> readGameList(const QString &fileStringTlg, QString *problem);
+
     // Results of the file exports.
     enum ExportResult { exportDone = 0, exportStopped = 1, exportFileNotWritten = 2 };
 

@@ -157,15 +157,23 @@ void LogFileDialog::showLogFilePreview(ShowLogMode mode)
 {
     const QString path = currentPath();
     const bool haveRow = ui->treeWidget_logFiles->currentItem() != nullptr;
+    QString problem;
     if (mode == showLogInit) {
         ui->comboBox->blockSignals(true);
         ui->comboBox->clear();
         if (haveRow && myGuiLog)
-            for (int id : myGuiLog->getGameList(path))
+            for (int id : myGuiLog->readGameList(path, &problem))
                 ui->comboBox->addItem(QString::number(id));
         ui->comboBox->blockSignals(false);
     }
-    if (haveRow && myGuiLog) {
+    if (!problem.isEmpty()) {
+        // Said in place of the preview, so that a damaged file never passes for an empty one.
+        ui->textBrowser_logPreview->setPlainText(
+            tr("Tavolex cannot read this log file: %1\n\nThe file may be damaged or may be no game history. "
+               "A file left behind by a crash is repaired when it is opened while the file and its folder "
+               "can be written.")
+                .arg(problem));
+    } else if (haveRow && myGuiLog) {
         bool ok = false;
         int game = ui->comboBox->currentText().toInt(&ok);
         if (!ok)
