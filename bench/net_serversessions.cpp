@@ -7,12 +7,17 @@
 // process's resident memory (VmRSS now and its peak VmHWM; the clients live in the same
 // process, so their sockets and buffers are included).
 //
+// A request's round trip as a client sees it: one of the lobby sessions, on a client thread
+// of its own, asks the lobby for its own player information every 20 ms from its login on
+// and times each answer; reported per phase like the loop latency.
+//
 // The peers log in as unauthenticated players, not as guests: the server takes one guest per
 // address and 50 in all, and guests may not chat in the lobby. The login lock per address is
 // turned off ("ServerBruteForceProtection" 0), as an operator does for a load test, so all
 // peers can share 127.0.0.1. The peers are driven by two Asio I/O contexts of one thread each.
 //
-// Arguments: idle seconds, chat seconds, lobby chat lines per second.
+// Arguments: idle seconds, chat seconds, lobby chat lines per second, TLS (1) or plain TCP (0).
+// Over TLS the peers verify the server against a test CA made for the run.
 
 #include <sys/resource.h>
 
@@ -37,6 +42,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/rfc2818_verification.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
 #include "core/configfile.h"
@@ -50,6 +58,7 @@
 #include "net/server/servermanager.h"
 #include "support/coreapplication.h"
 #include "support/tempconfighome.h"
+#include "support/testca.h"
 
 namespace {
 
@@ -63,6 +72,9 @@ constexpr int PlayersPerTable = 5; // of 10 seats: a table that is not full neve
 constexpr int SeatedSessions = Tables * PlayersPerTable;
 constexpr int LoginWave = 100;
 constexpr auto ProbePeriod = std::chrono::milliseconds(2);
+constexpr auto RoundTripPeriod = std::chrono::milliseconds(20);
+
+enum Phase { Login, Idle, Chat, PhaseCount };
 constexpr auto StepTimeout = std::chrono::seconds(60);
 
 // What the peers have seen, counted across both client threads.
@@ -101,14 +113,42 @@ std::string Frame(const TavolexMessage &message)
     return framed + body;
 }
 
-// One client connection. Everything but the constructor and GameId runs on its I/O context's
-// thread; the driver reaches it through Post.
+// The round trips of one client's requests, per phase of the run (any thread).
+class RoundTrips
+{
+public:
+    void SetPhase(Phase phase) { m_phase = phase; }
+    Phase CurrentPhase() const { return m_phase; }
+    void Add(Phase phase, double milliseconds)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples[phase].Add(milliseconds);
+    }
+    LatencySamples Samples(Phase phase)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples[phase];
+    }
+
+private:
+    std::atomic<Phase> m_phase{Login};
+    std::mutex m_mutex;
+    LatencySamples m_samples[PhaseCount];
+};
+
+// One client connection, plain or TLS. Everything but the constructor and GameId runs on
+// its I/O context's thread; the driver reaches it through Post.
 class Peer : public std::enable_shared_from_this<Peer>
 {
 public:
-    Peer(asio::io_context &io, Totals &totals, std::string name)
-        : m_io(io), m_socket(io), m_totals(totals), m_name(std::move(name))
+    Peer(asio::io_context &io, asio::ssl::context *tls, Totals &totals, std::string name)
+        : m_io(io), m_tls(tls != nullptr), m_stream(io, tls ? *tls : PlainContext()), m_totals(totals),
+          m_name(std::move(name)), m_roundTripTimer(io)
     {
+        if (m_tls) {
+            m_stream.set_verify_mode(asio::ssl::verify_peer);
+            m_stream.set_verify_callback(asio::ssl::rfc2818_verification("localhost"));
+        }
     }
 
     void Post(std::function<void(Peer &)> action)
@@ -118,12 +158,20 @@ public:
 
     void Connect(const tcp::endpoint &server)
     {
-        m_socket.async_connect(server, [self = shared_from_this()](const boost::system::error_code &ec) {
+        m_stream.lowest_layer().async_connect(server, [self = shared_from_this()](const boost::system::error_code &ec) {
             if (ec)
                 return self->m_totals.Fail(self->m_name + ": connect: " + ec.message());
             boost::system::error_code ignored;
-            self->m_socket.set_option(tcp::no_delay(true), ignored);
-            self->Read();
+            self->m_stream.lowest_layer().set_option(tcp::no_delay(true), ignored);
+            if (!self->m_tls)
+                return self->Read();
+            self->m_stream.async_handshake(asio::ssl::stream_base::client,
+                                           [self](const boost::system::error_code &error) {
+                                               if (error)
+                                                   return self->m_totals.Fail(self->m_name + ": TLS handshake: "
+                                                                              + error.message());
+                                               self->Read();
+                                           });
         });
     }
 
@@ -170,31 +218,61 @@ public:
         Send(message);
     }
 
+    // From the login on, asks for its own player information every RoundTripPeriod and notes
+    // each answer's round trip under the phase in which the request left.
+    void MeasureRoundTrips(RoundTrips &roundTrips) { m_roundTrips = &roundTrips; }
+
+    void StopRoundTrips()
+    {
+        m_roundTrips = nullptr;
+        m_roundTripTimer.cancel();
+    }
+
     // The table this peer sits at, 0 before its join was acknowledged (any thread).
     unsigned GameId() const { return m_gameId; }
 
 private:
+    static asio::ssl::context &PlainContext()
+    {
+        // Never used for a handshake: it only lets plain peers share the stream type.
+        static asio::ssl::context context(asio::ssl::context::tls_client);
+        return context;
+    }
+
+    template <class Function>
+    void WithStream(Function function)
+    {
+        if (m_tls)
+            function(m_stream);
+        else
+            function(m_stream.next_layer());
+    }
+
     void WriteNext()
     {
-        asio::async_write(m_socket, asio::buffer(m_out.front()),
-                          [self = shared_from_this()](const boost::system::error_code &ec, size_t) {
-                              if (ec)
-                                  return self->m_totals.Fail(self->m_name + ": write: " + ec.message());
-                              self->m_out.pop_front();
-                              if (!self->m_out.empty())
-                                  self->WriteNext();
-                          });
+        WithStream([this](auto &stream) {
+            asio::async_write(stream, asio::buffer(m_out.front()),
+                              [self = shared_from_this()](const boost::system::error_code &ec, size_t) {
+                                  if (ec)
+                                      return self->m_totals.Fail(self->m_name + ": write: " + ec.message());
+                                  self->m_out.pop_front();
+                                  if (!self->m_out.empty())
+                                      self->WriteNext();
+                              });
+        });
     }
 
     void Read()
     {
-        m_socket.async_read_some(asio::buffer(m_chunk), [self = shared_from_this()](const boost::system::error_code &ec,
-                                                                                    size_t bytes) {
-            if (ec)
-                return self->m_totals.Fail(self->m_name + ": connection lost: " + ec.message());
-            self->m_in.append(self->m_chunk, bytes);
-            if (self->Parse())
-                self->Read();
+        WithStream([this](auto &stream) {
+            stream.async_read_some(asio::buffer(m_chunk), [self = shared_from_this()](const boost::system::error_code &ec,
+                                                                                      size_t bytes) {
+                if (ec)
+                    return self->m_totals.Fail(self->m_name + ": connection lost: " + ec.message());
+                self->m_in.append(self->m_chunk, bytes);
+                if (self->Parse())
+                    self->Read();
+            });
         });
     }
 
@@ -222,6 +300,22 @@ private:
         return true;
     }
 
+    void RequestOwnInfo()
+    {
+        if (!m_roundTrips)
+            return;
+        TavolexMessage message;
+        message.set_messagetype(TavolexMessage::Type_PlayerInfoRequestMessage);
+        message.mutable_playerinforequestmessage()->add_playerids(m_playerId);
+        m_asked.push_back({Clock::now(), m_roundTrips->CurrentPhase()});
+        Send(message);
+        m_roundTripTimer.expires_at(m_asked.back().first + RoundTripPeriod);
+        m_roundTripTimer.async_wait([self = shared_from_this()](const boost::system::error_code &ec) {
+            if (!ec)
+                self->RequestOwnInfo();
+        });
+    }
+
     void Handle(const TavolexMessage &message)
     {
         switch (message.messagetype()) {
@@ -238,7 +332,16 @@ private:
             break;
         }
         case TavolexMessage::Type_InitAckMessage:
+            m_playerId = message.initackmessage().yourplayerid();
             ++m_totals.loggedIn;
+            RequestOwnInfo();
+            break;
+        case TavolexMessage::Type_PlayerInfoReplyMessage:
+            if (m_roundTrips && !m_asked.empty() && message.playerinforeplymessage().playerid() == m_playerId) {
+                const double waited = std::chrono::duration<double, std::milli>(Clock::now() - m_asked.front().first).count();
+                m_roundTrips->Add(m_asked.front().second, waited);
+                m_asked.pop_front();
+            }
             break;
         case TavolexMessage::Type_JoinGameAckMessage:
             m_gameId = message.joingameackmessage().gameid();
@@ -263,16 +366,22 @@ private:
     }
 
     asio::io_context &m_io;
-    tcp::socket m_socket;
+    const bool m_tls;
+    asio::ssl::stream<tcp::socket> m_stream;
     Totals &m_totals;
     const std::string m_name;
     char m_chunk[4096];
     std::string m_in;
     std::deque<std::string> m_out;
     std::atomic<unsigned> m_gameId{0};
+    unsigned m_playerId = 0;
+    RoundTrips *m_roundTrips = nullptr;
+    asio::steady_timer m_roundTripTimer;
+    std::deque<std::pair<Clock::time_point, Phase>> m_asked;
 };
 
-// The client side: two I/O contexts with one thread each.
+// The client side: two I/O contexts with one thread each for the crowd, and one more for the
+// client that times its round trips, so that its answers are read as soon as they arrive.
 class PeerThreads
 {
 public:
@@ -286,6 +395,7 @@ public:
     ~PeerThreads() { Stop(); }
 
     asio::io_context &For(size_t index) { return m_io[index % 2]; }
+    asio::io_context &RoundTripClient() { return m_io[2]; }
 
     void Stop()
     {
@@ -300,7 +410,7 @@ public:
     }
 
 private:
-    asio::io_context m_io[2];
+    asio::io_context m_io[3];
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
     std::vector<std::thread> m_threads;
 };
@@ -310,8 +420,6 @@ private:
 class LobbyLoopProbe
 {
 public:
-    enum Phase { Login, Idle, Chat, PhaseCount };
-
     explicit LobbyLoopProbe(asio::io_context &lobby) : m_lobby(lobby), m_thread([this] { Run(); }) {}
     ~LobbyLoopProbe()
     {
@@ -428,23 +536,30 @@ bool WaitFor(Totals &totals, const std::function<bool()> &done, const std::strin
 }
 
 // A test server on loopback in a temporary configuration home, as an operator would run it
-// for a load test: internet mode without authentication, no login lock, quiet console.
+// for a load test: internet mode without authentication, no login lock, quiet console; over
+// TLS with the test CA's certificate for localhost.
 class BenchServer
 {
 public:
-    BenchServer()
+    explicit BenchServer(bool tls)
     {
         coreApplication();
         loghelper_init(std::string(), 0);
         m_config = std::make_unique<ConfigFile>("tavolex", false);
         m_config->writeConfigInt("ServerBruteForceProtection", 0);
+        if (tls) {
+            const std::filesystem::path folder = std::filesystem::path(m_config->getConfigFileName()).parent_path() / "tls";
+            std::filesystem::create_directories(folder);
+            std::filesystem::copy_file(TestCa::Instance().serverCertFile, folder / "server.crt");
+            std::filesystem::copy_file(TestCa::Instance().serverKeyFile, folder / "server.key");
+        }
         const std::filesystem::path avatarHome = std::filesystem::path(m_home.base()) / "avatars";
         std::filesystem::create_directories(avatarHome / "data" / "gfx" / "avatars");
         std::filesystem::create_directories(avatarHome / "cache");
         m_avatars = std::make_unique<AvatarManager>(false, std::string(), std::string(), std::string());
         m_avatars->Init((avatarHome / "data").string() + "/", (avatarHome / "cache").string() + "/");
         m_manager = ServerManagerFactory::CreateServerManager(*m_config, m_gui, SERVER_MODE_INTERNET_NOAUTH, *m_avatars);
-        m_manager->Init(0, 0, false, false, false, ServerManager::TransportTcp, std::string(), std::string(),
+        m_manager->Init(0, 0, false, tls, false, ServerManager::TransportTcp, std::string(), std::string(),
                         std::string());
         m_manager->RunAll();
     }
@@ -485,6 +600,7 @@ void BM_ServerSessions(benchmark::State &state)
     const auto idleTime = std::chrono::seconds(state.range(0));
     const auto chatTime = std::chrono::seconds(state.range(1));
     const long long linesPerSecond = state.range(2);
+    const bool tls = state.range(3) != 0;
 
     std::string why;
     if (!RaiseFileLimit(2 * Sessions + 256, why)) {
@@ -494,19 +610,27 @@ void BM_ServerSessions(benchmark::State &state)
 
     for (auto _ : state) {
         const double rssBefore = ProcessMemoryMiB("VmRSS");
-        auto server = std::make_unique<BenchServer>();
+        auto server = std::make_unique<BenchServer>(tls);
         if (server->Port() == 0) {
             state.SkipWithError("the server could not listen on loopback");
             return;
         }
         const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), server->Port());
         Totals totals;
+        RoundTrips roundTrips;
+        asio::ssl::context clientTls(asio::ssl::context::tls_client);
+        if (tls)
+            clientTls.load_verify_file(TestCa::Instance().caCertFile);
         auto threads = std::make_unique<PeerThreads>();
         std::vector<std::shared_ptr<Peer>> peers;
         for (int i = 0; i < Sessions; ++i) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s%04d", i < SeatedSessions ? "seated" : "lobby", i);
-            peers.push_back(std::make_shared<Peer>(threads->For(size_t(i)), totals, name));
+            const bool timesRoundTrips = i == Sessions - 1;
+            peers.push_back(std::make_shared<Peer>(timesRoundTrips ? threads->RoundTripClient() : threads->For(size_t(i)),
+                                                   tls ? &clientTls : nullptr, totals, name));
+            if (timesRoundTrips)
+                peers.back()->Post([&roundTrips](Peer &peer) { peer.MeasureRoundTrips(roundTrips); });
         }
         auto probe = std::make_unique<LobbyLoopProbe>(server->LobbyIo());
 
@@ -539,14 +663,16 @@ void BM_ServerSessions(benchmark::State &state)
             return failed(why);
         const double loginSeconds = std::chrono::duration<double>(Clock::now() - loginStart).count();
 
-        probe->SetPhase(LobbyLoopProbe::Idle);
+        probe->SetPhase(Idle);
+        roundTrips.SetPhase(Idle);
         std::this_thread::sleep_for(idleTime);
         if (totals.Failed())
             return failed("idle phase: " + totals.error);
 
         // Lobby chat: one line every 1/rate seconds, from the lobby sessions in turn; every line
         // reaches every session, the sender's own and those at the tables included.
-        probe->SetPhase(LobbyLoopProbe::Chat);
+        probe->SetPhase(Chat);
+        roundTrips.SetPhase(Chat);
         const auto linePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / double(linesPerSecond)));
         const Clock::time_point chatStart = Clock::now();
         long long lines = 0;
@@ -566,18 +692,24 @@ void BM_ServerSessions(benchmark::State &state)
         const double hwm = ProcessMemoryMiB("VmHWM");
 
         totals.stopping = true;
-        const LatencySamples login = probe->Samples(LobbyLoopProbe::Login);
-        const LatencySamples idle = probe->Samples(LobbyLoopProbe::Idle);
-        const LatencySamples chat = probe->Samples(LobbyLoopProbe::Chat);
+        peers.back()->Post([](Peer &peer) { peer.StopRoundTrips(); });
+        const LatencySamples login = probe->Samples(Login);
+        const LatencySamples idle = probe->Samples(Idle);
+        const LatencySamples chat = probe->Samples(Chat);
+        const LatencySamples idleRoundTrips = roundTrips.Samples(Idle);
+        const LatencySamples chatRoundTrips = roundTrips.Samples(Chat);
         probe.reset();
         server.reset();
         threads->Stop();
 
         state.counters["sessions"] = Sessions;
         state.counters["login_s"] = loginSeconds;
+        state.counters["login_p99_ms"] = login.Percentile(99);
         state.counters["login_max_ms"] = login.Max();
         idle.Report(state, "idle_");
         chat.Report(state, "chat_");
+        idleRoundTrips.Report(state, "rtt_idle_");
+        chatRoundTrips.Report(state, "rtt_chat_");
         state.counters["chat_lines"] = static_cast<double>(lines);
         state.counters["chat_deliveries"] = static_cast<double>(totals.chatReceived);
         state.counters["rss_before_MiB"] = rssBefore;
@@ -588,4 +720,10 @@ void BM_ServerSessions(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ServerSessions)->Args({20, 30, 10})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ServerSessions)
+    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls"})
+    ->Args({20, 30, 10, 0})
+    ->Args({20, 30, 10, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();

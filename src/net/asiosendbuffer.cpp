@@ -7,6 +7,7 @@
 #include <boost/asio/write.hpp>
 
 #include "core/loghelper.h"
+#include "net/framedpackets.h"
 #include "net/netpacket.h"
 #include "net/sessiondata.h"
 
@@ -75,21 +76,37 @@ void AsioSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, s
     const int type = envelope.messagetype();
     // A peer drops the connection on a frame over the limit, so it is never sent.
     if (size > NetPacket::MaxSize) {
-        FailSession(session, "Refusing to send packet of type " + std::to_string(type) + " with "
-                                 + std::to_string(size) + " bytes (max: " + std::to_string(NetPacket::MaxSize) + ")");
+        FailSession(session, FramedPackets::RefusalText(type, size));
         return;
     }
     if (!MakeRoom(size + NetPacket::HeaderSize)) {
         FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type));
         return;
     }
-    uint8_t *out = m_pendingBuf.data() + m_pendingUsed;
-    out[0] = static_cast<uint8_t>(size >> 24);
-    out[1] = static_cast<uint8_t>(size >> 16);
-    out[2] = static_cast<uint8_t>(size >> 8);
-    out[3] = static_cast<uint8_t>(size);
-    envelope.SerializeWithCachedSizesToArray(out + NetPacket::HeaderSize);
+    FramedPackets::WriteFrame(envelope, size, m_pendingBuf.data() + m_pendingUsed);
     m_pendingUsed += size + NetPacket::HeaderSize;
+}
+
+void AsioSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
+{
+    m_session = session;
+    if (m_failed)
+        return;
+    const std::string &bytes = frames.Bytes();
+    if (!bytes.empty() && EncodeToBuf(bytes.data(), bytes.size()) != 0) {
+        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
+        return;
+    }
+    if (!frames.Refusal().empty())
+        FailSession(session, frames.Refusal());
+}
+
+bool AsioSendBuffer::ClaimFlush()
+{
+    if (m_flushClaimed || m_inFlightUsed != 0 || m_pendingUsed == 0)
+        return false;
+    m_flushClaimed = true;
+    return true;
 }
 
 int AsioSendBuffer::EncodeToBuf(const void *data, size_t size)

@@ -24,6 +24,8 @@ public:
     void SetCloseAfterSend() override;
     void AsyncSendNextPacket(std::shared_ptr<SessionData> session) override;
     void InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet) override;
+    void InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames) override;
+    bool ClaimFlush() override;
     void HandleWrite(std::shared_ptr<TcpSocket> socket, const boost::system::error_code &error) override;
     virtual void HandleWriteSsl(std::shared_ptr<SslStream> stream, const boost::system::error_code &error);
 

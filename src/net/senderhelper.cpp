@@ -1,9 +1,14 @@
 #include "net/senderhelper.h"
 
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <string>
 
+#include <boost/asio/post.hpp>
+
 #include "core/loghelper.h"
+#include "net/framedpackets.h"
 #include "net/sendbuffer.h"
 #include "net/sessiondata.h"
 
@@ -34,8 +39,71 @@ bool isOpen(const std::shared_ptr<SessionData> &session)
 
 } // namespace
 
+// The sessions whose queued bytes wait for a write, in the order they were queued. One
+// handler at a time works through them on the I/O context and gives the thread back after
+// a short slice, posting itself again behind whatever else has become ready meanwhile.
+class SenderHelper::Flusher : public std::enable_shared_from_this<Flusher>
+{
+public:
+    explicit Flusher(boost::asio::io_context &ioContext) : m_ioContext(ioContext) {}
+
+    void Add(const std::shared_ptr<SessionData> &session)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting.push_back(session);
+        if (!m_posted) {
+            m_posted = true;
+            Post();
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // Long enough to amortise the round through the I/O context, short enough that another
+    // handler never waits noticeably behind a broadcast's writes.
+    static constexpr std::chrono::microseconds Slice{1000};
+
+    void Post()
+    {
+        boost::asio::post(m_ioContext, [self = shared_from_this()] { self->Run(); });
+    }
+
+    void Run()
+    {
+        const Clock::time_point end = Clock::now() + Slice;
+        for (;;) {
+            std::weak_ptr<SessionData> next;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_waiting.empty()) {
+                    m_posted = false;
+                    return;
+                }
+                if (Clock::now() >= end) {
+                    Post();
+                    return;
+                }
+                next = std::move(m_waiting.front());
+                m_waiting.pop_front();
+            }
+            std::shared_ptr<SessionData> session = next.lock();
+            if (!session)
+                continue;
+            underSendLock(*session, "SenderHelper::Queue", [&](SendBuffer &buffer) {
+                buffer.FlushTaken();
+                buffer.AsyncSendNextPacket(session);
+            });
+        }
+    }
+
+    boost::asio::io_context &m_ioContext;
+    std::mutex m_mutex;
+    std::deque<std::weak_ptr<SessionData>> m_waiting;
+    bool m_posted = false;
+};
+
 SenderHelper::SenderHelper(std::shared_ptr<boost::asio::io_context> ioContext)
-    : m_ioContext(std::move(ioContext))
+    : m_ioContext(std::move(ioContext)), m_flusher(m_ioContext ? std::make_shared<Flusher>(*m_ioContext) : nullptr)
 {
 }
 
@@ -60,6 +128,31 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, const std::list<st
         }
         buffer.AsyncSendNextPacket(session);
     });
+}
+
+void SenderHelper::Send(std::shared_ptr<SessionData> session, const FramedPackets &frames)
+{
+    if (!isOpen(session))
+        return;
+    underSendLock(*session, "SenderHelper::Send (list)", [&](SendBuffer &buffer) {
+        buffer.InternalStoreFrames(session, frames);
+        buffer.AsyncSendNextPacket(session);
+    });
+}
+
+void SenderHelper::Queue(std::shared_ptr<SessionData> session, const FramedPackets &frames)
+{
+    if (!m_flusher)
+        return Send(std::move(session), frames);
+    if (!isOpen(session))
+        return;
+    bool flush = false;
+    underSendLock(*session, "SenderHelper::Queue", [&](SendBuffer &buffer) {
+        buffer.InternalStoreFrames(session, frames);
+        flush = buffer.ClaimFlush();
+    });
+    if (flush)
+        m_flusher->Add(session);
 }
 
 void SenderHelper::SetCloseAfterSend(std::shared_ptr<SessionData> session)

@@ -5,12 +5,20 @@
 
 #include <boost/asio/io_context.hpp>
 
+class FramedPackets;
 class NetPacket;
 class SessionData;
 
 // The one way to send to a session: stores packets in the session's send buffer and starts
 // the write, under that buffer's mutex. Never throws; a failure is logged, and a packet that
 // cannot be queued closes the session (the send buffer sees to that).
+//
+// Send starts the write at once. Queue, for broadcasts, only stores: the writes of the
+// sessions it reached start later, a few at a time, from handlers posted to the helper's I/O
+// context (which must be the one that runs those sessions), so that a broadcast to thousands
+// of sessions does not hold that thread in one handler for thousands of system calls. Every
+// packet for a session still passes through its one send buffer, so a packet queued and a
+// packet sent later to the same session arrive in that order.
 class SenderHelper
 {
 public:
@@ -19,9 +27,15 @@ public:
     void Send(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet);
     // The packets go out in list order under one lock; empty entries are skipped.
     void Send(std::shared_ptr<SessionData> session, const std::list<std::shared_ptr<NetPacket>> &packets);
+    void Send(std::shared_ptr<SessionData> session, const FramedPackets &frames);
+    // Stores the frames; the write follows from a posted handler or the write in flight.
+    void Queue(std::shared_ptr<SessionData> session, const FramedPackets &frames);
     // Closes the connection once everything queued has been written.
     void SetCloseAfterSend(std::shared_ptr<SessionData> session);
 
 private:
+    class Flusher;
+
     std::shared_ptr<boost::asio::io_context> m_ioContext;
+    std::shared_ptr<Flusher> m_flusher;
 };

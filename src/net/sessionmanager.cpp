@@ -3,6 +3,7 @@
 #include "core/loghelper.h"
 #include "core/tavolexexception.h"
 #include "engine/playerdata.h"
+#include "net/framedpackets.h"
 #include "net/senderhelper.h"
 #include "net/sessiondata.h"
 
@@ -264,6 +265,10 @@ template <class Wanted>
 void SessionManager::Broadcast(const char *operation, SenderHelper &sender, const std::shared_ptr<NetPacket> &packet,
                                unsigned stateMask, Wanted wanted)
 {
+    if (!packet)
+        return;
+    // Serialised once for every receiver; the receivers' writes follow from later handlers.
+    const FramedPackets frames(*packet);
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const unsigned id = it->first;
@@ -273,7 +278,7 @@ void SessionManager::Broadcast(const char *operation, SenderHelper &sender, cons
                 return;
             const SessionData::State state = session->GetState();
             if (state != SessionData::SessionStateClosed && (state & stateMask) != 0 && wanted(*session))
-                sender.Send(session, packet);
+                sender.Queue(session, frames);
         });
         it = m_sessions.upper_bound(id);
     }

@@ -71,7 +71,8 @@ public:
     // the session it was given.
     void ForEach(const std::function<void(std::shared_ptr<SessionData>)> &function);
 
-    // Sends the one packet to every open session in the mask.
+    // Sends the one packet to every open session in the mask. It is serialised once, and the
+    // receivers' writes start after the broadcast (SenderHelper::Queue), in table order.
     void SendToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);
     // The same, to the sessions that want lobby messages.
     void SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);

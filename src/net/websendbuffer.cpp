@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/loghelper.h"
+#include "net/framedpackets.h"
 #include "net/netpacket.h"
 #include "net/sessiondata.h"
 #include "net/websocketdata.h"
@@ -24,38 +25,66 @@ void WebSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, con
     session->PostReportClosed();
 }
 
+std::shared_ptr<WebSocketData> WebSendBuffer::Endpoint(const std::shared_ptr<SessionData> &session)
+{
+    std::shared_ptr<WebSocketData> web = session->GetWebData();
+    if (!web || !web->endpoint) {
+        FailSession(session, "No websocket endpoint to send to");
+        return nullptr;
+    }
+    return web;
+}
+
+void WebSendBuffer::SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web,
+                                const std::string &message, int type)
+{
+    std::error_code ec;
+    web.endpoint->Send(web.handle, message, ec);
+    if (ec)
+        FailSession(session, "Websocket send failed for packet of type " + std::to_string(type) + ": " + ec.message());
+}
+
 void WebSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet)
 {
     if (!session || m_failed || !packet || !packet->GetEnvelope())
         return;
-    std::shared_ptr<WebSocketData> web = session->GetWebData();
-    if (!web || !web->endpoint) {
-        FailSession(session, "No websocket endpoint to send to");
+    std::shared_ptr<WebSocketData> web = Endpoint(session);
+    if (!web)
         return;
-    }
     const TavolexMessage &envelope = *packet->GetEnvelope();
     const size_t size = envelope.ByteSizeLong();
     const int type = envelope.messagetype();
     // A peer refuses a message over the limit, so it is never sent.
     if (size > NetPacket::MaxSize) {
-        FailSession(session, "Refusing to send packet of type " + std::to_string(type) + " with "
-                                 + std::to_string(size) + " bytes (max: " + std::to_string(NetPacket::MaxSize) + ")");
+        FailSession(session, FramedPackets::RefusalText(type, size));
         return;
     }
     const size_t header = web->lengthPrefix ? NetPacket::HeaderSize : 0;
     std::string message(header + size, '\0');
-    uint8_t *out = reinterpret_cast<uint8_t *>(&message[0]);
-    if (web->lengthPrefix) {
-        out[0] = static_cast<uint8_t>(size >> 24);
-        out[1] = static_cast<uint8_t>(size >> 16);
-        out[2] = static_cast<uint8_t>(size >> 8);
-        out[3] = static_cast<uint8_t>(size);
-    }
-    envelope.SerializeWithCachedSizesToArray(out + header);
-    std::error_code ec;
-    web->endpoint->Send(web->handle, message, ec);
-    if (ec)
-        FailSession(session, "Websocket send failed for packet of type " + std::to_string(type) + ": " + ec.message());
+    auto *out = reinterpret_cast<unsigned char *>(&message[0]);
+    if (web->lengthPrefix)
+        FramedPackets::WriteFrame(envelope, size, out);
+    else
+        envelope.SerializeWithCachedSizesToArray(out);
+    SendMessage(session, *web, message, type);
+}
+
+void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
+{
+    if (!session || m_failed)
+        return;
+    std::shared_ptr<WebSocketData> web = Endpoint(session);
+    if (!web)
+        return;
+    const size_t header = web->lengthPrefix ? 0 : NetPacket::HeaderSize;
+    frames.ForEachFrame([&](const char *frame, size_t size) {
+        if (m_failed)
+            return;
+        // A block holds one packet or a list of one kind, so its first type names it in a log line.
+        SendMessage(session, *web, std::string(frame + header, size - header), frames.FirstType());
+    });
+    if (!m_failed && !frames.Refusal().empty())
+        FailSession(session, frames.Refusal());
 }
 
 void WebSendBuffer::AsyncSendNextPacket(std::shared_ptr<SessionData> session)

@@ -5,6 +5,8 @@
 
 #include "net/sendbuffer.h"
 
+struct WebSocketData;
+
 // The send buffer of a websocket session: every packet leaves at once as one binary message
 // (with the 4-byte length in front when "tavolex-len-v1" was negotiated); the websocket
 // library keeps its own queue, so nothing is held here. A packet that cannot be sent (too
@@ -22,10 +24,15 @@ public:
     // Closes the connection once a close was asked for (again on every later call).
     void AsyncSendNextPacket(std::shared_ptr<SessionData> session) override;
     void InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet) override;
+    // Each frame leaves at once as a message of its own, as a packet stored alone would.
+    void InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames) override;
     // Websocket writes have no completion of their own here.
     void HandleWrite(std::shared_ptr<TcpSocket> socket, const boost::system::error_code &error) override;
 
 private:
+    std::shared_ptr<WebSocketData> Endpoint(const std::shared_ptr<SessionData> &session);
+    void SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web, const std::string &message,
+                     int type);
     void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason);
 
     bool m_closeAfterSend = false;

@@ -2,6 +2,7 @@
 // in order, what a peer gets wrong ends only its own session, and what we send arrives as
 // framed packets in the order of sending.
 
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "net/netpacket.h"
 #include "net/senderhelper.h"
 #include "net/sessiondata.h"
+#include "net/sessionmanager.h"
 #include "support/hexbytes.h"
 #include "support/loopbackserver.h"
 #include "support/rawpeer.h"
@@ -284,6 +286,65 @@ TEST_P(TcpFraming, NothingIsSentToAClosedSession)
     EXPECT_EQ(chatTextOf(*packet), "open");
     std::string more;
     EXPECT_FALSE(peer.Read(1, more, std::chrono::milliseconds(200)));
+}
+
+// Broadcasts only queue their bytes and leave the writes to later handlers; whatever is sent
+// to a session afterwards, directly or by another broadcast, must still arrive behind them.
+TEST_P(TcpFraming, BroadcastsAndDirectPacketsArriveInCallOrderForEverySession)
+{
+    LoopbackServer server(callback, Tls());
+    RawPeer firstPeer(server.Port(), Tls());
+    std::shared_ptr<SessionData> first = server.WaitForSession(0);
+    RawPeer secondPeer(server.Port(), Tls());
+    std::shared_ptr<SessionData> second = server.WaitForSession(1);
+    ASSERT_TRUE(first && second);
+    SenderHelper sender(server.IoContext());
+    SessionManager lobby;
+    for (const auto &session : {first, second}) {
+        session->SetState(SessionData::SessionStateLobby);
+        lobby.AddSession(session);
+    }
+    const unsigned mask = SessionData::SessionStateLobby;
+    // All in one handler, so no queued write can have started before the next send.
+    server.RunOnIoThread([&] {
+        lobby.SendToAllSessions(sender, chatPacket("broadcast 1"), mask); // nothing in flight yet
+        sender.Send(first, chatPacket("direct 1"));                          // starts the first's write
+        lobby.SendLobbyMsgToAllSessions(sender, chatPacket("broadcast 2"), mask);
+        sender.Send(second, std::list<std::shared_ptr<NetPacket>>{chatPacket("direct 2"), chatPacket("direct 3")});
+        lobby.SendToAllButOneSessions(sender, chatPacket("broadcast 3"), first->GetId(), mask);
+        lobby.SendToAllSessions(sender, chatPacket("broadcast 4"), mask);
+    });
+    const std::vector<std::pair<RawPeer *, std::vector<std::string>>> expected = {
+        {&firstPeer, {"broadcast 1", "direct 1", "broadcast 2", "broadcast 4"}},
+        {&secondPeer, {"broadcast 1", "broadcast 2", "direct 2", "direct 3", "broadcast 3", "broadcast 4"}},
+    };
+    for (const auto &peer : expected) {
+        for (const std::string &text : peer.second) {
+            auto packet = ReadPacket(*peer.first);
+            ASSERT_TRUE(packet) << text;
+            EXPECT_EQ(chatTextOf(*packet), text);
+        }
+        std::string more;
+        EXPECT_FALSE(peer.first->Read(1, more, std::chrono::milliseconds(100)));
+    }
+    lobby.RemoveSession(first->GetId());
+    lobby.RemoveSession(second->GetId());
+}
+
+TEST_P(TcpFraming, BroadcastOverTheFrameLimitClosesEveryReceiverAndSendsNothing)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    link.session->SetState(SessionData::SessionStateLobby);
+    SessionManager lobby;
+    lobby.AddSession(link.session);
+    link.server.RunOnIoThread([&] {
+        lobby.SendToAllSessions(link.sender, chatPacket(std::string(400, 'x')), SessionData::SessionStateLobby);
+        link.sender.Send(link.session, chatPacket("behind it"));
+    });
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, 1, 1));
+    EXPECT_TRUE(link.peer.WaitForClose());
+    lobby.RemoveSession(link.session->GetId());
 }
 
 TEST(TcpFramingWithoutSession, PreFramedBytesGoOutOnABareSocket)

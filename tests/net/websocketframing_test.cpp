@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include "net/framedpackets.h"
 #include "net/netpacket.h"
 #include "net/receivebuffer.h"
 #include "net/senderhelper.h"
@@ -158,6 +159,25 @@ TEST_F(WebSocketBuffers, APacketThatCannotBeSentClosesTheSessionOnce)
     // Nothing after the refused packet goes out: the peer would see a hole.
     EXPECT_TRUE(endpoint->Sent(oversized->GetId()).empty());
     EXPECT_FALSE(endpoint->CloseReasons(oversized->GetId()).empty());
+}
+
+TEST_F(WebSocketBuffers, FramesSerialisedOnceLeaveAsOneMessageEachUpToAPacketThatIsTooLarge)
+{
+    FramedPackets frames;
+    for (const std::string &text : {std::string("one"), std::string("two"), std::string(400, 'x'), std::string("after")})
+        frames.Append(*chatPacket(text)->GetEnvelope());
+    const std::vector<std::string> sent = {envelopeOf("one"), envelopeOf("two")};
+    std::shared_ptr<SessionData> plain = Session(false);
+    std::shared_ptr<SessionData> prefixed = Session(true);
+    sender.Send(plain, frames);
+    sender.Queue(prefixed, frames); // a broadcast's store: websocket messages leave at once all the same
+
+    EXPECT_EQ(endpoint->Sent(plain->GetId()), sent);
+    EXPECT_EQ(endpoint->Sent(prefixed->GetId()),
+              (std::vector<std::string>{RawPeer::Frame(sent[0]), RawPeer::Frame(sent[1])}));
+    io.run();
+    for (const auto &session : {plain, prefixed})
+        EXPECT_EQ(callback.Count(Kind::Close, session->GetId()), 1u);
 }
 
 TEST_F(WebSocketBuffers, SessionNamesItsPeerAndClosesItsConnectionWhenDestroyed)

@@ -1,5 +1,6 @@
 // Player list, game list and the notifications that keep the lobby's clients current.
 #include "engine/playerdata.h"
+#include "net/framedpackets.h"
 #include "net/senderhelper.h"
 #include "net/server/lobbypackets.h"
 #include "net/servergame/servergame.h"
@@ -102,10 +103,18 @@ void ServerLobbyThread::SendPlayerList(SessionPtr session)
 {
     std::list<unsigned> ids = m_gameSessionManager.GetPlayerIdList(GameSessionMask);
     ids.splice(ids.end(), m_sessionManager.GetPlayerIdList(SessionData::SessionStateLobby));
-    std::list<std::shared_ptr<NetPacket>> packets;
-    for (unsigned id : ids)
-        packets.push_back(PlayerListPacket(id, PlayerListMessage::playerListNew));
-    m_sender->Send(session, packets);
+    // One entry per player, framed into one block with one reused envelope: a login on a full
+    // server lists two thousand players.
+    FramedPackets frames;
+    TavolexMessage envelope;
+    envelope.set_messagetype(TavolexMessage::Type_PlayerListMessage);
+    PlayerListMessage *msg = envelope.mutable_playerlistmessage();
+    msg->set_playerlistnotification(PlayerListMessage::playerListNew);
+    for (unsigned id : ids) {
+        msg->set_playerid(id);
+        frames.Append(envelope);
+    }
+    m_sender->Send(session, frames);
 }
 
 void ServerLobbyThread::SendGameList(SessionPtr session)
