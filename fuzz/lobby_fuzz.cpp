@@ -10,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "core/configfile.h"
+#include "core/loghelper.h"
 #include "net/avatarmanager.h"
 #include "net/netpacket.h"
 #include "net/netpacketvalidator.h"
@@ -37,6 +38,13 @@ struct Lobby
 };
 
 } // namespace
+
+// The lobby's console lines (one per login) would cost more time than the packets themselves.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    loghelper_init(std::string(), 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

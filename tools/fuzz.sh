@@ -27,6 +27,7 @@ for line in open(sys.argv[1]):
 PY
   fi
   echo "== $target for ${seconds}s"
-  # The transport logs every refused packet; keep the fuzzer's own output only.
-  build-fuzz/bin/$target -max_total_time="$seconds" -close_fd_mask=2 -timeout=10 -rss_limit_mb=2048 "$corpus"
+  # The targets' own lines (refused packets on stderr, the lobby's console log on stdout) are
+  # dropped; libFuzzer keeps a copy of stderr for its status lines and the sanitizers' reports.
+  build-fuzz/bin/$target -max_total_time="$seconds" -close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 "$corpus"
 done

@@ -12,30 +12,30 @@
 namespace {
 
 // Ends a reply whose bytes cannot be kept; the transfer then fails.
-void refuse(const std::shared_ptr<TransferData> &data, QNetworkReply *reply, const std::string &reason)
+void refuse(TransferData &data, QNetworkReply &reply, const std::string &reason)
 {
-    if (data->refused)
+    if (data.refused)
         return;
-    data->refused = true;
+    data.refused = true;
     internal_log_err("Download refused: " + reason + "\n");
-    reply->abort();
+    reply.abort();
 }
 
 // Appends what has arrived to the target file, unless it would pass the bound.
-void storeAvailable(const std::shared_ptr<TransferData> &data, QNetworkReply *reply)
+void storeAvailable(TransferData &data, QNetworkReply &reply)
 {
-    if (data->refused || !data->file)
+    if (data.refused || !data.file)
         return;
-    const qint64 available = reply->bytesAvailable();
+    const qint64 available = reply.bytesAvailable();
     if (available <= 0)
         return;
-    if (data->maxSize != 0 && data->received + static_cast<uint64_t>(available) > data->maxSize) {
-        refuse(data, reply, "larger than " + std::to_string(data->maxSize) + " bytes.");
+    if (data.maxSize != 0 && data.received + static_cast<uint64_t>(available) > data.maxSize) {
+        refuse(data, reply, "larger than " + std::to_string(data.maxSize) + " bytes.");
         return;
     }
-    const QByteArray bytes = reply->read(available);
-    data->received += static_cast<uint64_t>(bytes.size());
-    if (data->file->write(bytes) != bytes.size())
+    const QByteArray bytes = reply.read(available);
+    data.received += static_cast<uint64_t>(bytes.size());
+    if (data.file->write(bytes) != bytes.size())
         refuse(data, reply, "the target file cannot be written.");
 }
 
@@ -54,21 +54,21 @@ void DownloadHelper::InternalInit(const std::string & /*url*/, const std::string
         throw NetException(__FILE__, __LINE__, 25, 0);
     }
 
-    QNetworkReply *reply = data->manager->get(CreateRequest());
-    data->reply = reply;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [data, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (data->maxSize != 0 && length.isValid() && length.toULongLong() > data->maxSize)
-            refuse(data, reply, "larger than " + std::to_string(data->maxSize) + " bytes.");
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [data, reply] { storeAvailable(data, reply); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [data, reply] {
-        if (!data->refused && reply->error() == QNetworkReply::NoError)
-            storeAvailable(data, reply);
-        if (data->refused)
-            data->error = QNetworkReply::UnknownContentError;
-        else
-            data->error = reply->error();
-        data->done = true;
-    });
+    data->reply = data->manager->get(CreateRequest());
+}
+
+void DownloadHelper::OnReplyProgress(TransferData &data, QNetworkReply &reply)
+{
+    // A reply that announces more than the bound is refused before its body arrives.
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (data.maxSize != 0 && length.isValid() && length.toULongLong() > data.maxSize)
+        refuse(data, reply, "larger than " + std::to_string(data.maxSize) + " bytes.");
+    storeAvailable(data, reply);
+}
+
+void DownloadHelper::OnReplyFinished(TransferData &data, QNetworkReply &reply)
+{
+    if (!data.refused && reply.error() == QNetworkReply::NoError)
+        storeAvailable(data, reply);
+    data.error = data.refused ? static_cast<int>(QNetworkReply::UnknownContentError) : static_cast<int>(reply.error());
 }

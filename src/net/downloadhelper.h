@@ -10,4 +10,6 @@ class DownloadHelper : public TransferHelper
 protected:
     void InternalInit(const std::string &url, const std::string &fileName, const std::string &user,
                       const std::string &password, uint64_t size, const std::string &formFieldName) override;
+    void OnReplyProgress(TransferData &data, QNetworkReply &reply) override;
+    void OnReplyFinished(TransferData &data, QNetworkReply &reply) override;
 };

@@ -10,8 +10,8 @@ class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// The network objects and the outcome of one HTTP transfer, shared by its TransferHelper and
-// the reply's handlers. Everything here lives on the thread that runs the transfer.
+// The network objects and the outcome of one HTTP transfer, kept by its TransferHelper and
+// read and written by its subclass. Everything here lives on the thread that runs the transfer.
 struct TransferData
 {
     QNetworkAccessManager *manager = nullptr;

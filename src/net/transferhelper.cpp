@@ -50,43 +50,47 @@ void TransferHelper::Init(const std::string &url, const std::string &fileName, c
 
 bool TransferHelper::Process()
 {
-    if (m_data->done) {
-        const int error = m_data->error;
-        Cleanup();
-        if (error == 0)
-            return true;
-        throw NetException(__FILE__, __LINE__, 28, error);
+    if (!m_data->done) {
+        QNetworkReply *reply = m_data->reply;
+        if (!reply) {
+            QEventLoop loop;
+            QTimer::singleShot(kIdleLoopMsec, &loop, &QEventLoop::quit);
+            loop.exec();
+            return false;
+        }
+        WaitForReply(*reply);
+        if (!m_data->done)
+            return false;
     }
-    QNetworkReply *reply = m_data->reply;
-    if (!reply) {
-        QEventLoop loop;
-        QTimer::singleShot(kIdleLoopMsec, &loop, &QEventLoop::quit);
-        loop.exec();
-        return false;
-    }
-    if (m_cancel) {
-        reply->abort();
-        return false;
-    }
-    // Waits for the end of the reply, at most ProcessWaitMsec, and looks for a cancellation
-    // now and then so that the owner never waits for a stalled server.
+    const int error = m_data->error;
+    Cleanup();
+    if (error == 0)
+        return true;
+    throw NetException(__FILE__, __LINE__, 28, error);
+}
+
+void TransferHelper::WaitForReply(QNetworkReply &reply)
+{
     QEventLoop loop;
     QElapsedTimer waited;
     waited.start();
-    QTimer poll;
-    poll.setInterval(kCancelPollMsec);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [this, reply, &loop, &waited] {
-        if (m_cancel) {
-            reply->abort();
-            loop.quit();
-        } else if (waited.elapsed() >= ProcessWaitMsec) {
-            loop.quit();
+    // Its timer events end each wait now and then, so that a cancellation or the end of this
+    // call's time is seen while a stalled server sends nothing.
+    QTimer wake;
+    wake.start(kCancelPollMsec);
+    for (;;) {
+        if (m_cancel && !reply.isFinished())
+            reply.abort();
+        OnReplyProgress(*m_data, reply);
+        if (reply.isFinished()) {
+            OnReplyFinished(*m_data, reply);
+            m_data->done = true;
+            return;
         }
-    });
-    poll.start();
-    loop.exec();
-    return false;
+        if (waited.elapsed() >= ProcessWaitMsec)
+            return;
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void TransferHelper::Cleanup()

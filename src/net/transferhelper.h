@@ -8,12 +8,15 @@
 
 #include <QNetworkRequest>
 
+class QNetworkReply;
 struct TransferData;
 
 // One HTTP transfer with Qt Network on a thread that runs no Qt event loop of its own: Init
-// starts it, and the owner polls Process, which runs a short local event loop so that the
-// reply's signals arrive on this thread. All calls but Cancel and SetTransferTimeout belong
-// to the one thread that runs the transfer.
+// starts it, and the owner polls Process, which handles this thread's events one batch at a
+// time and looks at the reply after each. Nothing is connected to the reply's signals: Qt
+// shares a connection's slot object with the HTTP thread that drives the reply, through
+// reference counting that ThreadSanitizer cannot see. All calls but Cancel and
+// SetTransferTimeout belong to the one thread that runs the transfer.
 class TransferHelper
 {
 public:
@@ -46,6 +49,10 @@ public:
 protected:
     virtual void InternalInit(const std::string &url, const std::string &fileName, const std::string &user,
                               const std::string &password, uint64_t size, const std::string &formFieldName) = 0;
+    // Called while the reply runs, after each batch of events: what has arrived may be taken.
+    virtual void OnReplyProgress(TransferData & /*data*/, QNetworkReply & /*reply*/) {}
+    // Called once the reply has finished: records the outcome in data (error, lastMessage).
+    virtual void OnReplyFinished(TransferData &data, QNetworkReply &reply) = 0;
 
     std::shared_ptr<TransferData> GetData() { return m_data; }
     // A request for the stored URL ("https://" in front when it names no scheme) with the
@@ -53,6 +60,10 @@ protected:
     QNetworkRequest CreateRequest() const;
 
 private:
+    // Handles events until the reply has finished, at most ProcessWaitMsec, and looks for a
+    // cancellation between batches.
+    void WaitForReply(QNetworkReply &reply);
+
     std::shared_ptr<TransferData> m_data;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_timeoutMsec{DefaultTransferTimeoutMsec};

@@ -51,13 +51,14 @@ void UploadHelper::InternalInit(const std::string & /*url*/, const std::string &
         reply = data->manager->put(request, data->file);
     }
     data->reply = reply;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [data, reply] {
-        if (reply->error() != QNetworkReply::NoError) {
-            data->error = reply->error();
-        } else {
-            data->lastMessage = reply->readAll().toStdString();
-            data->error = 0;
-        }
-        data->done = true;
-    });
+}
+
+void UploadHelper::OnReplyFinished(TransferData &data, QNetworkReply &reply)
+{
+    if (reply.error() != QNetworkReply::NoError) {
+        data.error = reply.error();
+    } else {
+        data.lastMessage = reply.readAll().toStdString();
+        data.error = 0;
+    }
 }

@@ -10,4 +10,5 @@ class UploadHelper : public TransferHelper
 protected:
     void InternalInit(const std::string &url, const std::string &fileName, const std::string &user,
                       const std::string &password, uint64_t size, const std::string &formFieldName) override;
+    void OnReplyFinished(TransferData &data, QNetworkReply &reply) override;
 };

@@ -6,6 +6,7 @@
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 
+#include "core/loghelper.h"
 #include "net/asiosendbuffer.h"
 #include "net/websocketendpoint.h"
 
@@ -21,9 +22,19 @@ class WebSocketEndpointImpl : public WebSocketEndpoint
 public:
     explicit WebSocketEndpointImpl(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
 
+    // Runs on the thread that runs the listener's I/O context (the lobby's), as every send of
+    // the server does: the library reads its queued amount without its lock while that
+    // thread's writes change it, so a send from any other thread while the context runs is
+    // refused (the session then ends, loudly) rather than raced.
     void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) override
     {
         try {
+            boost::asio::io_context &io = m_server->get_io_service();
+            if (!io.get_executor().running_in_this_thread() && !io.stopped()) {
+                internal_log_err("Websocket send refused: not on the thread of the connection's I/O context.\n");
+                ec = std::make_error_code(std::errc::operation_not_permitted);
+                return;
+            }
             typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
             if (ec)
                 return;

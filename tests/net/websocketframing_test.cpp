@@ -243,9 +243,10 @@ TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
     ASSERT_TRUE(callback.WaitForCount(Kind::Packet, session->GetId(), 3));
     EXPECT_EQ(chatTexts(callback, session->GetId()), (std::vector<std::string>{"one", "two", "three"}));
 
-    // Session to client: one binary message per packet.
+    // Session to client: one binary message per packet. The server sends on the thread that
+    // runs its I/O context, and so does this test.
     SenderHelper sender(server->IoContext());
-    sender.Send(session, {chatPacket("four"), chatPacket("five")});
+    server->RunOnIoThread([&] { sender.Send(session, {chatPacket("four"), chatPacket("five")}); });
     ASSERT_TRUE(client->WaitForMessages(2));
     const auto messages = client->Messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -254,11 +255,22 @@ TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
     EXPECT_EQ(messages[1].payload, Wire(envelopeOf("five")));
 
     // The server ends the connection; the session's owner hears of it.
-    sender.SetCloseAfterSend(session);
+    server->RunOnIoThread([&] { sender.SetCloseAfterSend(session); });
     ASSERT_TRUE(client->WaitForClose());
     EXPECT_EQ(client->CloseCode(), 1000);
     EXPECT_EQ(client->CloseReason(), "Tavolex server closed the connection.");
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, session->GetId(), 1, closeReported));
+}
+
+TEST_P(WebSocketLoopback, ASendFromAnotherThreadWhileTheIoContextRunsEndsTheSession)
+{
+    // The library's queued amount, which bounds each send, is written by the I/O thread
+    // without a lock that a sender elsewhere could take.
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SenderHelper sender(server->IoContext());
+    sender.Send(session, chatPacket("from the wrong thread"));
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, session->GetId(), 1));
+    EXPECT_FALSE(client->WaitForMessages(1, std::chrono::milliseconds(200)));
 }
 
 TEST_P(WebSocketLoopback, BrokenPacketsAreDroppedOrEndTheSession)
