@@ -123,9 +123,11 @@ void DealStreet(ScriptedTable &t, std::shared_ptr<NetPacket> packet, int round, 
     if (!hand->getAllInCondition()) {
         EXPECT_EQ(hand->getCurrentRound(), round);
         EXPECT_EQ(hand->getCurrentBeRo()->getHighestSet(), 0);
-        for (const auto &player : *t.GameOf()->getActivePlayerList())
-            if (player->getMyAction() != playerActionFold)
+        for (const auto &player : *t.GameOf()->getActivePlayerList()) {
+            if (player->getMyAction() != playerActionFold) {
                 EXPECT_EQ(player->getMyAction(), playerActionNone) << player->getMyName();
+            }
+        }
         EXPECT_EQ(t.c.gui.count("refreshAction(-1,-1)"), seatsCleared + 1)
             << "the seats still show the actions of the round before when the cards are dealt";
     }
