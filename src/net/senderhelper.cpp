@@ -91,7 +91,10 @@ private:
                 continue;
             underSendLock(*session, "SenderHelper::Queue", [&](SendBuffer &buffer) {
                 buffer.FlushTaken();
-                buffer.AsyncSendNextPacket(session);
+                // A session closed since its bytes were queued sends nothing more; asking its
+                // buffer to write would drop the close that waits for its last write.
+                if (isOpen(session))
+                    buffer.AsyncSendNextPacket(session);
             });
         }
     }
