@@ -29,5 +29,14 @@ PY
   echo "== $target for ${seconds}s"
   # The targets' own lines (refused packets on stderr, the lobby's console log on stdout) are
   # dropped; libFuzzer keeps a copy of stderr for its status lines and the sanitizers' reports.
-  build-fuzz/bin/$target -max_total_time="$seconds" -close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 "$corpus"
+  # Each input of the server-table target plays whole hands and reaches tens of thousands of
+  # coverage features; libFuzzer's entropic schedule then spends most of the run on its own
+  # per-feature bookkeeping (six to ten times fewer inputs per second), so that target uses the
+  # plain schedule. The table's timers already follow the target's clock without waiting.
+  options=()
+  if [ "$target" = fuzz_servergame ]; then
+    options=(-entropic=0)
+  fi
+  build-fuzz/bin/$target "${options[@]}" -max_total_time="$seconds" -close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 \
+    "$corpus"
 done
