@@ -1,6 +1,7 @@
 #include "core/loghelper.h"
 
 #include "support/tempconfighome.h"
+#include "support/textcount.h"
 
 #include <csignal>
 #include <filesystem>
@@ -132,14 +133,6 @@ private:
     int m_saved = -1;
     int m_pipe[2] = {-1, -1};
 };
-
-size_t occurrences(const std::string &text, const std::string &part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // A debug log that cannot be written, first because its folder cannot be made (the parent is
 // a regular file, which stops root too), later because the file may not grow (as on a full

@@ -9,18 +9,11 @@
 #include "net/discordwebhooksender.h"
 #include "support/coreapplication.h"
 #include "support/httptestserver.h"
+#include "support/textcount.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-size_t occurrences(const std::string &text, const std::string &what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
 
 // A loopback port on which nothing listens.
 uint16_t closedPort()
