@@ -282,4 +282,118 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
             }
 }
 
+// Two copies play a short internet game to its end (high blinds, all in from the turn on),
+// are back in the lobby at their reopened table, and play it again: the second game's log pane
+// starts with that game and holds nothing of the first.
+class InternetRematchTest : public InternetLobbyTest
+{
+protected:
+    static constexpr int shortCash = 1000;
+
+    void SetUp() override
+    {
+        InternetLobbyTest::SetUp();
+        ASSERT_TRUE(server.start());
+        for (ProgramCopy *copy : {&ann, &ben}) {
+            copy->configure([&](ConfigFile &config) {
+                toServer(config, server.port());
+                config.writeConfigInt("GameSpeed", 11);
+                config.writeConfigInt("NetFirstSmallBlind", shortCash / 5);
+            });
+            ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
+        }
+    }
+
+    // Ann starts the table by its Start button, unless it already started by itself once full;
+    // true once both copies show it.
+    bool annStartsTheTable()
+    {
+        if (!pumpUntil(
+                [&] {
+                    return ann.ask("window gameTableImpl") == "1" || ann.ask("enabled pushButton_StartGame") == "1";
+                },
+                20000))
+            return false;
+        if (ann.ask("window gameTableImpl") != "1" && ann.ask("click pushButton_StartGame") != "ok")
+            return false;
+        return ann.askUntilEquals("window gameTableImpl", "1") && ben.askUntilEquals("window gameTableImpl", "1");
+    }
+
+    ServerProgram server{root.path()};
+    ProgramCopy ann{"Ann", root.path()};
+    ProgramCopy ben{"Ben", root.path()};
+};
+
+TEST_F(InternetRematchTest, TwoPlayAGameToItsEndAndASecondOneStartsAFreshLog)
+{
+    for (ProgramCopy *copy : {&ann, &ben}) {
+        ASSERT_TRUE(enterLobby(*copy)) << copy->name().toStdString() << ": " << copy->modals().join(" / ").toStdString();
+        waitOutLoginLock();
+    }
+    ASSERT_EQ(ann.ask("click pushButton_CreateGame"), "ok");
+    ASSERT_TRUE(ann.waitForModal("createInternetGameDialogImpl")) << ann.modals().join(" / ").toStdString();
+    ASSERT_EQ(ann.ask("set spinBox_quantityPlayers 2"), "ok");
+    ASSERT_EQ(ann.ask("set spinBox_startCash " + QString::number(shortCash)), "ok");
+    ASSERT_EQ(ann.ask("set spinBox_netDelayBetweenHands 5"), "ok");
+    ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
+    ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 1; }));
+    ASSERT_TRUE(joinTheListedGame(ben));
+    ASSERT_TRUE(annStartsTheTable());
+
+    // They play until the game is over and both are back in the lobby. Each table's log pane
+    // starts with game 1 and its last view shows one player with all the money; after every
+    // flop, with nothing bet yet, the own buttons offer a check and a bet.
+    QMap<ProgramCopy *, QString> firstLogStart, winnerSeen;
+    QMap<ProgramCopy *, QSet<int>> flopsOffered;
+    QStringList wrongFlopButtons;
+    QSet<ProgramCopy *> inLobby;
+    QDeadlineTimer deadline(120000);
+    while (inLobby.size() < 2 && !deadline.hasExpired()) {
+        for (ProgramCopy *copy : {&ann, &ben}) {
+            ASSERT_TRUE(copy->running()) << copy->name().toStdString() << " ended during the game";
+            if (inLobby.contains(copy))
+                continue;
+            if (const std::optional<FlopButtons> flop = readFlopButtons(*copy)) {
+                flopsOffered[copy].insert(flop->hand);
+                if (!flop->offerCheckAndBet())
+                    wrongFlopButtons << copy->name() + QStringLiteral(", ") + flop->describe();
+            }
+            checkToTheTurnThenAllIn(*copy);
+            if (!firstLogStart.contains(copy))
+                if (const QString log = copy->ask("text textBrowser_Log"); !log.isEmpty())
+                    firstLogStart[copy] = log.left(QStringLiteral("## Game: 1 | Hand: 1 ##").size());
+            if (const std::optional<TableView> view = readTable(*copy);
+                view && view->total == 2 * shortCash && view->stacks.size() == 1)
+                winnerSeen[copy] = view->stacks.firstKey();
+            if (copy->ask("window gameTableImpl") == "0" && copy->ask("window gameLobbyDialogImpl") == "1")
+                inLobby.insert(copy);
+        }
+        pumpUntil([] { return false; }, 50);
+    }
+    ASSERT_EQ(inLobby.size(), 2) << "the first game did not end in time";
+    EXPECT_TRUE(wrongFlopButtons.isEmpty()) << wrongFlopButtons.join(QStringLiteral("; ")).toStdString();
+    for (ProgramCopy *copy : {&ann, &ben}) {
+        EXPECT_FALSE(flopsOffered[copy].isEmpty()) << copy->name().toStdString() << " was offered nothing after a flop";
+        EXPECT_EQ(firstLogStart[copy].toStdString(), "## Game: 1 | Hand: 1 ##") << copy->name().toStdString();
+        EXPECT_TRUE(winnerSeen[copy] == "Ann" || winnerSeen[copy] == "Ben")
+            << copy->name().toStdString() << " saw no winner: \"" << winnerSeen[copy].toStdString() << "\"";
+    }
+    EXPECT_EQ(winnerSeen[&ann], winnerSeen[&ben]);
+
+    // The table is open again with both at it; Ann starts it a second time.
+    ASSERT_TRUE(annStartsTheTable()) << ann.modals().join(" / ").toStdString();
+    shot(ann, "gameTableImpl", "internet-second-game.png");
+    const QMap<ProgramCopy *, QString> logs = firstLogPanes({&ann, &ben}, 60000);
+    for (ProgramCopy *copy : {&ann, &ben}) {
+        const QString log = logs.value(copy);
+        EXPECT_TRUE(log.startsWith("## Game: 2 | Hand: 1 ##"))
+            << copy->name().toStdString() << ": " << log.left(200).toStdString();
+        EXPECT_FALSE(log.contains("wins game 1")) << copy->name().toStdString();
+    }
+
+    for (ProgramCopy *copy : {&ann, &ben})
+        for (const QString &modal : copy->modals())
+            EXPECT_FALSE(modal.contains("MessageBox")) << copy->name().toStdString() << ": " << modal.toStdString();
+}
+
 } // namespace

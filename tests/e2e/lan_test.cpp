@@ -188,24 +188,13 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
         EXPECT_TRUE(shown[0].isEmpty() || shown[0] == "1") << copy->name().toStdString() << " shows hand " << shown[0].toStdString();
     }
     shot(host, "gameTableImpl", "second-game.png");
-    QDeadlineTimer secondGame(60000);
-    QSet<ProgramCopy *> logChecked;
-    while (logChecked.size() < players && !secondGame.hasExpired()) {
-        for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
-            checkToTheTurnThenAllIn(*copy);
-            if (logChecked.contains(copy))
-                continue;
-            const QString log = copy->ask("text textBrowser_Log");
-            if (log.isEmpty())
-                continue;
-            EXPECT_TRUE(log.startsWith("## Game: 2 | Hand: 1 ##")) << copy->name().toStdString() << ": "
-                                                                    << log.left(200).toStdString();
-            EXPECT_FALSE(log.contains("wins game 1")) << copy->name().toStdString();
-            logChecked.insert(copy);
-        }
-        pumpUntil([] { return false; }, 50);
+    const QMap<ProgramCopy *, QString> logs = firstLogPanes({&host, &joinerA, &joinerB}, 60000);
+    for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
+        const QString log = logs.value(copy);
+        EXPECT_TRUE(log.startsWith("## Game: 2 | Hand: 1 ##"))
+            << copy->name().toStdString() << ": " << log.left(200).toStdString();
+        EXPECT_FALSE(log.contains("wins game 1")) << copy->name().toStdString();
     }
-    EXPECT_EQ(logChecked.size(), players) << "the second game did not start everywhere";
 
     // No copy met an error on the way.
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB})

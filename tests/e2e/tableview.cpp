@@ -99,6 +99,23 @@ void checkToTheTurnThenAllIn(ProgramCopy &copy)
         checkOrCallIfOnTurn(copy);
 }
 
+QMap<ProgramCopy *, QString> firstLogPanes(const QList<ProgramCopy *> &copies, int timeoutMs)
+{
+    QMap<ProgramCopy *, QString> logs;
+    pumpUntil(
+        [&] {
+            for (ProgramCopy *copy : copies) {
+                checkToTheTurnThenAllIn(*copy);
+                if (!logs.contains(copy))
+                    if (const QString log = copy->ask(QStringLiteral("text textBrowser_Log")); !log.isEmpty())
+                        logs[copy] = log;
+            }
+            return logs.size() == copies.size();
+        },
+        timeoutMs);
+    return logs;
+}
+
 QString firstActionAfterFlop(ProgramCopy &copy, int hand)
 {
     const QStringList lines = copy.ask(QStringLiteral("text textBrowser_Log")).split(QStringLiteral("\\n"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,10 @@ std::optional<FlopButtons> readFlopButtons(ProgramCopy &copy);
 // hand sees a flop on which nobody bets, and all in from the turn on, so that the game ends
 // soon.
 void checkToTheTurnThenAllIn(ProgramCopy &copy);
+
+// Plays on at the copies' tables (check to the turn, then all in) until each copy's log pane
+// shows something, or the time is up; the first text each pane showed, by copy.
+QMap<ProgramCopy *, QString> firstLogPanes(const QList<ProgramCopy *> &copies, int timeoutMs);
 
 // What the copy's own log pane tells it did first after the flop of that hand ("Jonas checks."),
 // empty while it tells nothing.
