@@ -8,6 +8,8 @@
 #include "ui_selectAvatarDialog.h"
 #include "ui_settingsDialog.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -209,6 +211,32 @@ TEST_F(SettingsDialogTest, LanguageOutsideTheListShowsEnglishAndIsKeptUntilTheUs
     ui().comboBox_switchLanguage->setCurrentIndex(english);
     ok();
     EXPECT_EQ(onDisk()->readConfigString("Language"), "en");
+}
+
+// A box narrower than its longest entry cuts it off ("Auto (Sys"): on every page and tab,
+// each box the layout shows gets at least the width its entries ask for.
+TEST_F(SettingsDialogTest, EveryChoiceBoxShowsItsLongestEntryWhole)
+{
+    prepare();
+    dialog().show();
+    for (int page = 0; page < ui().stackedWidget->count(); ++page) {
+        ui().stackedWidget->setCurrentIndex(page);
+        const QList<QTabWidget *> tabs = ui().stackedWidget->widget(page)->findChildren<QTabWidget *>();
+        const int tabCount = tabs.isEmpty() ? 1 : tabs.first()->count();
+        for (int tab = 0; tab < tabCount; ++tab) {
+            if (!tabs.isEmpty())
+                tabs.first()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (QComboBox *box : ui().stackedWidget->widget(page)->findChildren<QComboBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                EXPECT_GE(box->width(), box->sizeHint().width())
+                    << box->objectName().toStdString() << " on page " << page << ", tab " << tab
+                    << " shows \"" << box->currentText().toStdString() << "\" cut off (" << box->width() << " < " << box->sizeHint().width() << ", page " << ui().stackedWidget->width() << ")";
+            }
+        }
+    }
+    dialog().hide();
 }
 
 // A picture of the Interface page for a person to look at, made only on request and with
