@@ -232,7 +232,7 @@ TEST_F(SettingsDialogTest, EveryChoiceBoxShowsItsLongestEntryWhole)
                     continue;
                 EXPECT_GE(box->width(), box->sizeHint().width())
                     << box->objectName().toStdString() << " on page " << page << ", tab " << tab
-                    << " shows \"" << box->currentText().toStdString() << "\" cut off (" << box->width() << " < " << box->sizeHint().width() << ", page " << ui().stackedWidget->width() << ")";
+                    << " shows \"" << box->currentText().toStdString() << "\" cut off";
             }
         }
     }
