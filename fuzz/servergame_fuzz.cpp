@@ -8,17 +8,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <boost/asio/steady_timer.hpp>
 
-#include "support/fakeguiinterface.h"
 #include "support/quietlobby.h"
+#include "support/testrandomsource.h"
 #include "core/configfile.h"
 #include "core/monotonicclock.h"
+#include "core/randomsource.h"
 #include "engine/boardinterface.h"
 #include "engine/game.h"
 #include "net/netpacket.h"
 #include "net/netpacketvalidator.h"
+#include "net/server/headlessservergui.h"
 #include "net/servergame/servergame.h"
 
 namespace {
@@ -41,7 +44,11 @@ struct Fixture
     FuzzClock clock;
     std::unique_ptr<ConfigFile> config;
     NetPacketValidator validator;
-    FakeGuiInterface gui;
+    // The server's own front end: the table's reports go nowhere, as on a real server.
+    HeadlessServerGui gui;
+    // The computer players and the deck draw from a stream that starts afresh with every
+    // input (see InputSeed), so that an input found by the fuzzer replays the same game.
+    std::optional<SeededRandomSource> random;
 };
 
 // Moves the clock and lets the due timers run.
@@ -59,6 +66,16 @@ void Advance(Fixture &fixture, boost::asio::io_context &io, int64_t milliseconds
     io.poll();
 }
 
+// The random stream's seed: a hash of the whole input, so that different inputs see
+// different decks and computer players, and the same input always the same ones.
+uint32_t InputSeed(const uint8_t *data, size_t size)
+{
+    uint32_t seed = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        seed = (seed ^ data[i]) * 16777619u;
+    return seed;
+}
+
 bool NegativeCash(const ServerGame &table)
 {
     for (const auto &seat : *table.GetGame()->getSeatsList())
@@ -72,6 +89,8 @@ bool NegativeCash(const ServerGame &table)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Fixture fixture;
+    fixture.random.emplace(InputSeed(data, size));
+    RandomSource::setOverride(&*fixture.random);
     auto io = std::make_shared<boost::asio::io_context>();
     auto lobby = std::make_shared<QuietLobby>(io);
     GameData settings;
@@ -117,7 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 table->RemoveAllSessions();
             }
         }
-        fixture.gui.clear();
         // Chips leave the game only with a dropped seat; none may ever be made.
         if (table->IsRunning() && (TableChipsInPlay(*table) > 4000 || NegativeCash(*table)))
             std::abort();
