@@ -134,17 +134,18 @@ inline int HandEvaluator::evaluate(const int *cards)
 // Every card gets a label, (rank + 1) * 4 + k with k the number of cards of its rank at
 // later positions, the form of the recipes' slots; each slot of the recipe is then found
 // among the seven labels by comparison. All of it works on the seven cards at once in vector
-// registers, without stores and reloads, and most of it does not wait for the lookup.
-inline int HandEvaluator::evaluate(const int *cards, int *positions)
+// registers, without stores and reloads, and most of it does not wait for the lookup. Always
+// inlined: out of line, every call reloads the constants and pays the call.
+__attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *cards, int *positions)
 {
     const uint64_t key = sumKeys(cards);
     // The cards as 16-bit lanes 0..6, lane 7 zero; the two loads read cards[0..6] only.
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cards));
     const __m128i last = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cards + 3)), 4);
     const __m128i card = _mm_packs_epi32(first, last);
-    // card / 13 is card * 5042 >> 16 for every card from 0 to 51.
-    const __m128i suit = _mm_mulhi_epu16(card, _mm_set1_epi16(5042));
-    const __m128i rank = _mm_sub_epi16(card, _mm_mullo_epi16(suit, _mm_set1_epi16(13)));
+    // For every card from 0 to 51, card * 5042 is suit * 65546 + rank * 5042: its high 16 bits
+    // are the suit, and its low 16 bits times 13 have the rank as their high 16 bits.
+    const __m128i rank = _mm_mulhi_epu16(_mm_mullo_epi16(card, _mm_set1_epi16(5042)), _mm_set1_epi16(13));
     // Bytes rank + 1 in lanes 0..6, zero in lane 7 and above: no real card equals them.
     const __m128i rank1 = _mm_and_si128(_mm_packus_epi16(_mm_add_epi16(rank, _mm_set1_epi16(1)), rank),
                                         _mm_set_epi64x(0, 0x00FFFFFFFFFFFFFFll));
@@ -153,6 +154,7 @@ inline int HandEvaluator::evaluate(const int *cards, int *positions)
     __m128i label;
     if (hasFlush(key)) {
         // Only the flush suit's cards, all of different ranks; the others get label 0.
+        const __m128i suit = _mm_mulhi_epu16(card, _mm_set1_epi16(5042));
         const __m128i inSuit = _mm_cmpeq_epi16(suit, _mm_set1_epi16(short(flushSuit(key))));
         label = _mm_and_si128(_mm_slli_epi64(rank1, 2), _mm_packs_epi16(inSuit, inSuit));
         ord = flushOrdinal(cards, key);
