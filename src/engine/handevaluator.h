@@ -69,9 +69,9 @@ private:
     static bool hasFlush(uint64_t key) { return __builtin_expect((key & kFlushBits) != 0, 0); }
     // The suit of the flush (0 to 3), for a key with one.
     static unsigned flushSuit(uint64_t key) { return unsigned(__builtin_ctzll(key & kFlushBits)) / 4 - 12; }
-    // The rank mask of the flush suit. Rare (one hand in thirty), but kept inline: a call on
-    // the way makes the callers' loops keep their values in memory around it, which costs
-    // more than the call.
+    // The ordinal of the flush, from the rank mask of its suit. Rare (one hand in thirty), but
+    // kept inline: a call on the way makes the callers' loops keep their values in memory
+    // around it, which costs more than the call.
     static int flushOrdinal(const int *cards, uint64_t key);
 };
 
