@@ -78,7 +78,9 @@ void BM_CardsValueWithPositions(benchmark::State &state)
         int sum = 0;
         for (size_t h = 0; h < kHands; ++h) {
             sum += CardsValue::cardsValue(&hands[h * 7], positions);
-            sum += positions[4];
+            // All five, so that an inlined evaluation cannot leave any of them out.
+            for (int p : positions)
+                sum += p;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -180,9 +180,9 @@ int digit(int code, int divisor)
     return code / divisor % 100;
 }
 
-// The recipe of a code's best-hand positions: five slots, each a rank * 4 + k for the k-th
-// highest position among the hand's cards of that rank (of the flush suit only, for a
-// flush). The order is the one each class defines: entries sorted by rank, highest first,
+// The recipe of a code's best-hand positions: five slots, each a (rank + 1) * 4 + k for the
+// k-th highest position among the hand's cards of that rank (of the flush suit only, for a
+// flush), then zeros up to the stride. The order is the one each class defines: entries sorted by rank, highest first,
 // and among equal ranks by position, highest first.
 std::vector<uint8_t> recipe(int code)
 {
@@ -261,15 +261,21 @@ std::vector<uint8_t> recipe(int code)
     }
     std::vector<uint8_t> packed;
     for (const auto &slot : slots)
-        packed.push_back(uint8_t(slot.first * 4 + slot.second));
+        packed.push_back(uint8_t((slot.first + 1) * 4 + slot.second));
+    packed.resize(HandTables::kRecipeStride, 0);
     return packed;
 }
 
-template <typename T> void writeArray(std::ofstream &out, const char *decl, const std::vector<T> &values)
+// Eight values to a line; with a row length, each row of a two-dimensional array in its own
+// braces.
+template <typename T>
+void writeArray(std::ofstream &out, const char *decl, const std::vector<T> &values, size_t row = 0)
 {
     out << decl << " = {";
-    for (size_t i = 0; i < values.size(); ++i)
-        out << (i % 8 == 0 ? "\n    " : " ") << values[i] << ",";
+    for (size_t i = 0; i < values.size(); ++i) {
+        const bool rowStart = row && i % row == 0, rowEnd = row && (i + 1) % row == 0;
+        out << (i % 8 == 0 ? "\n    " : " ") << (rowStart ? "{" : "") << values[i] << (rowEnd ? "}," : ",");
+    }
     out << "\n};\n\n";
 }
 
@@ -339,7 +345,7 @@ int main(int argc, char **argv)
         flushOrdinals.push_back(uint16_t(code ? ordinalOf[code] : 0));
     std::vector<int> recipes; // written as numbers, not characters
     for (int32_t code : ordinalCodes) {
-        const std::vector<uint8_t> slots = code ? recipe(code) : std::vector<uint8_t>(5, 0);
+        const std::vector<uint8_t> slots = code ? recipe(code) : std::vector<uint8_t>(HandTables::kRecipeStride, 0);
         recipes.insert(recipes.end(), slots.begin(), slots.end());
     }
     std::vector<uint16_t> firstOfClass(10, 0);
@@ -357,7 +363,8 @@ int main(int argc, char **argv)
         slotCodes.push_back(ordinalCodes[ordinal]);
     writeArray(out, "const int32_t HandTables::rankHashCodes[1 << kSlotBits]", slotCodes);
     writeArray(out, "const int32_t HandTables::ordinalCodes[kOrdinals]", ordinalCodes);
-    writeArray(out, "const uint8_t HandTables::ordinalRecipes[kOrdinals * 5]", recipes);
+    writeArray(out, "const uint8_t HandTables::ordinalRecipes[kOrdinals][kRecipeStride]", recipes,
+               HandTables::kRecipeStride);
     writeArray(out, "const uint16_t HandTables::firstOrdinalOfClass[10]", firstOfClass);
     out.close();
     return out ? 0 : 1;

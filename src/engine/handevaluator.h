@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/handtables.h"
 
 // The fast evaluator behind CardsValue::cardsValue: the hand code of the best five of seven
@@ -41,6 +45,13 @@ public:
     }
     static constexpr uint64_t kSuitBias = uint64_t(0x3333) << 48;
     static constexpr uint64_t kFlushBits = uint64_t(0x8888) << 48;
+    // Per card: its rank's bit in a 16-bit field per suit. The cards are distinct, so the sum
+    // over seven cards is each suit's rank mask.
+    static constexpr uint64_t suitRankBit(int card) { return uint64_t(1) << (16 * (card / 13) + card % 13); }
+
+    // The positions without SIMD: what evaluate(cards, positions) does on targets without
+    // SSE2, and a second opinion for the tests.
+    static int evaluateByRanks(const int *cards, int *positions);
 
 private:
     // The slot of the perfect hash of a rank key: the top bits of its low 32 bits choose a
@@ -55,7 +66,12 @@ private:
     // has its bit in kFlushBits set. The first card's key carries the 3s, so adding them costs
     // nothing.
     static uint64_t sumKeys(const int *cards);
-    // Rare (one hand in thirty), so kept out of line.
+    static bool hasFlush(uint64_t key) { return __builtin_expect((key & kFlushBits) != 0, 0); }
+    // The suit of the flush (0 to 3), for a key with one.
+    static unsigned flushSuit(uint64_t key) { return unsigned(__builtin_ctzll(key & kFlushBits)) / 4 - 12; }
+    // The ordinal of the flush, from the rank mask of its suit. Rare (one hand in thirty), but
+    // kept inline: a call on the way makes the callers' loops keep their values in memory
+    // around it, which costs more than the call.
     static int flushOrdinal(const int *cards, uint64_t key);
 };
 
@@ -64,11 +80,13 @@ struct CardKeys
 {
     uint64_t key[52];
     uint64_t firstKey[52];
-    constexpr CardKeys() : key(), firstKey()
+    uint64_t suitRank[52];
+    constexpr CardKeys() : key(), firstKey(), suitRank()
     {
         for (int card = 0; card < 52; ++card) {
             key[card] = HandEvaluator::cardKey(card);
             firstKey[card] = key[card] + HandEvaluator::kSuitBias;
+            suitRank[card] = HandEvaluator::suitRankBit(card);
         }
     }
 };
@@ -83,10 +101,21 @@ inline uint64_t HandEvaluator::sumKeys(const int *cards)
            ((key[cards[4]] + key[cards[5]]) + key[cards[6]]);
 }
 
+inline int HandEvaluator::flushOrdinal(const int *cards, uint64_t key)
+{
+    // Read the cards again: otherwise the compiler shares the index arithmetic with the hot
+    // path and works it out for every hand, in registers the callers' loops need.
+    asm("" : "+r"(cards));
+    const uint64_t *bit = handevaluator_detail::kCardKeys.suitRank;
+    const uint64_t masks = (bit[cards[0]] | bit[cards[1]]) | (bit[cards[2]] | bit[cards[3]]) |
+                           ((bit[cards[4]] | bit[cards[5]]) | bit[cards[6]]);
+    return flushOrdinal(unsigned(masks >> (16 * flushSuit(key))));
+}
+
 inline int HandEvaluator::ordinal(const int *cards)
 {
     const uint64_t key = sumKeys(cards);
-    if (__builtin_expect((key & kFlushBits) != 0, 0))
+    if (hasFlush(key))
         return flushOrdinal(cards, key);
     return rankOrdinal(key);
 }
@@ -96,7 +125,77 @@ inline int HandEvaluator::ordinal(const int *cards)
 inline int HandEvaluator::evaluate(const int *cards)
 {
     const uint64_t key = sumKeys(cards);
-    if (__builtin_expect((key & kFlushBits) != 0, 0))
+    if (hasFlush(key))
         return HandTables::ordinalCodes[flushOrdinal(cards, key)];
     return HandTables::rankHashCodes[rankSlot(key)];
 }
+
+#ifdef __SSE2__
+// Every card gets a label, (rank + 1) * 4 + k with k the number of cards of its rank at
+// later positions, the form of the recipes' slots; each slot of the recipe is then found
+// among the seven labels by comparison. All of it works on the seven cards at once in vector
+// registers, without stores and reloads, and most of it does not wait for the lookup. Always
+// inlined: out of line, every call reloads the constants and pays the call.
+__attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *cards, int *positions)
+{
+    const uint64_t key = sumKeys(cards);
+    // The cards as 16-bit lanes 0..6, lane 7 zero; the two loads read cards[0..6] only.
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cards));
+    const __m128i last = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cards + 3)), 4);
+    const __m128i card = _mm_packs_epi32(first, last);
+    // For every card from 0 to 51, card * 5042 is suit * 65546 + rank * 5042: its high 16 bits
+    // are the suit, and its low 16 bits times 13 have the rank as their high 16 bits.
+    const __m128i rank = _mm_mulhi_epu16(_mm_mullo_epi16(card, _mm_set1_epi16(5042)), _mm_set1_epi16(13));
+    // Bytes rank + 1 in lanes 0..6, zero in lane 7 and above: no real card equals them.
+    const __m128i rank1 = _mm_and_si128(_mm_packus_epi16(_mm_add_epi16(rank, _mm_set1_epi16(1)), rank),
+                                        _mm_set_epi64x(0, 0x00FFFFFFFFFFFFFFll));
+
+    int ord;
+    __m128i label;
+    if (hasFlush(key)) {
+        // Only the flush suit's cards, all of different ranks; the others get label 0.
+        const __m128i suit = _mm_mulhi_epu16(card, _mm_set1_epi16(5042));
+        const __m128i inSuit = _mm_cmpeq_epi16(suit, _mm_set1_epi16(short(flushSuit(key))));
+        label = _mm_and_si128(_mm_slli_epi64(rank1, 2), _mm_packs_epi16(inSuit, inSuit));
+        ord = flushOrdinal(cards, key);
+    } else {
+        // Lane p against lane p + d for d = 1..6: d = 1, 3, 5 in the low half, 2, 4, 6 in the
+        // high half; each equality counts -1. Lane 7 may end up equal to a slot, but its
+        // index below is 0, so it adds nothing.
+        const __m128i both = _mm_unpacklo_epi64(rank1, rank1);
+        const __m128i next1 = _mm_srli_epi64(_mm_unpacklo_epi64(rank1, _mm_srli_epi64(rank1, 8)), 8);
+        const __m128i next3 = _mm_srli_epi64(next1, 16);
+        const __m128i next5 = _mm_srli_epi64(next3, 16);
+        __m128i later = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(both, next1), _mm_cmpeq_epi8(both, next3)),
+                                     _mm_cmpeq_epi8(both, next5));
+        later = _mm_add_epi8(later, _mm_unpackhi_epi64(later, later));
+        label = _mm_sub_epi8(_mm_slli_epi64(rank1, 2), later);
+        ord = rankOrdinal(key);
+    }
+    label = _mm_unpacklo_epi64(label, label);
+
+    // Slots 0 and 1 each repeated over one half, then 2 and 3, then 4: a match leaves 0xFF
+    // in the lane of the card, and the sum of each half of (match & lane index) is its position.
+    const __m128i recipe = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(HandTables::ordinalRecipes[ord]));
+    const __m128i twice = _mm_unpacklo_epi8(recipe, recipe);
+    const __m128i four = _mm_unpacklo_epi16(twice, twice);
+    const __m128i want01 = _mm_unpacklo_epi32(four, four);
+    const __m128i want23 = _mm_unpackhi_epi32(four, four);
+    const __m128i want4 = _mm_shuffle_epi32(_mm_unpackhi_epi16(twice, twice), 0);
+    const __m128i index = _mm_set_epi8(0, 6, 5, 4, 3, 2, 1, 0, 0, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i at01 = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(label, want01), index), zero);
+    const __m128i at23 = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(label, want23), index), zero);
+    const __m128i at4 = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(label, want4), index), zero);
+    const __m128i at0123 = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(at01), _mm_castsi128_ps(at23), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(positions), at0123);
+    positions[4] = _mm_cvtsi128_si32(at4);
+    return HandTables::ordinalCodes[ord];
+}
+#else
+inline int HandEvaluator::evaluate(const int *cards, int *positions)
+{
+    return evaluateByRanks(cards, positions);
+}
+#endif

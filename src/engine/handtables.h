@@ -5,7 +5,7 @@
 // Lookup tables of the fast evaluator, generated at build time by tools/gen_handtables.cpp.
 // Hands are looked up as ordinals: every distinct hand code has one, in the codes' order,
 // so ordinals compare as codes do. A plain evaluation reads about 290 kB of them (the
-// displacements and the codes by slot), one with positions or a win share about 200 kB
+// displacements and the codes by slot), one with positions or a win share about 210 kB
 // (the displacements, ordinals by slot, codes and recipes by ordinal): each stays in the
 // second-level cache.
 struct HandTables
@@ -36,9 +36,12 @@ struct HandTables
     // The same slots with the codes of their ordinals, for plain evaluation.
     static const int32_t rankHashCodes[1 << kSlotBits];
     static const int32_t ordinalCodes[kOrdinals];
-    // Where the five cards of the best hand are, five per ordinal: each rank * 4 + k for the
-    // k-th highest position among the cards of that rank (see tools/gen_handtables.cpp).
-    static const uint8_t ordinalRecipes[kOrdinals * 5];
+    // Where the five cards of the best hand are, five per ordinal and padded to eight so that
+    // one load reads them: each (rank + 1) * 4 + k for the k-th highest position among the
+    // cards of that rank (see tools/gen_handtables.cpp). No slot is below 4, so 0 to 3 can
+    // mark cards that no recipe takes.
+    static constexpr int kRecipeStride = 8;
+    static const uint8_t ordinalRecipes[kOrdinals][kRecipeStride];
     // The lowest ordinal of each hand class.
     static const uint16_t firstOrdinalOfClass[10];
 };

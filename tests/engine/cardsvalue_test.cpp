@@ -57,7 +57,8 @@ TEST(CardsValue, ExamplesGiveTheirCodesAndBestHandPositions)
 }
 
 // A quick sample so that every build checks the evaluator against the step-by-step
-// definition; the exhaustive comparison runs as its own test program.
+// definition; the exhaustive comparison runs as its own test program. The positions are
+// also checked on the path of targets without SIMD, flushes included.
 TEST(CardsValue, RandomHandsMatchTheReferenceWithPositions)
 {
     std::mt19937 rng(20261213);
@@ -67,9 +68,12 @@ TEST(CardsValue, RandomHandsMatchTheReferenceWithPositions)
     for (int n = 0; n < 200000; ++n) {
         for (int i = 0; i < 7; ++i)
             std::swap(deck[i], deck[i + rng() % (52 - i)]);
-        int fast[5], ref[5];
-        ASSERT_EQ(CardsValue::cardsValue(deck, fast), referenceCardsValue(deck, ref));
+        int fast[5], ref[5], byRanks[5];
+        const int code = referenceCardsValue(deck, ref);
+        ASSERT_EQ(CardsValue::cardsValue(deck, fast), code);
         ASSERT_EQ(std::vector<int>(fast, fast + 5), std::vector<int>(ref, ref + 5));
+        ASSERT_EQ(HandEvaluator::evaluateByRanks(deck, byRanks), code);
+        ASSERT_EQ(std::vector<int>(byRanks, byRanks + 5), std::vector<int>(ref, ref + 5));
     }
 }
 
