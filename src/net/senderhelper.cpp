@@ -61,7 +61,7 @@ private:
     using Clock = std::chrono::steady_clock;
     // Long enough to amortise the round through the I/O context, short enough that another
     // handler never waits noticeably behind a broadcast's writes.
-    static constexpr std::chrono::microseconds Slice{1000};
+    static constexpr std::chrono::microseconds Slice{500};
 
     void Post()
     {

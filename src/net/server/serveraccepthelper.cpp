@@ -1,5 +1,6 @@
 #include "net/server/serveraccepthelper.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -87,11 +88,11 @@ namespace {
 void RunTlsHandshake(const std::shared_ptr<SslStream> &stream, TlsHandshakeService::Executor executor,
                      const std::weak_ptr<ServerLobbyThread> &lobby, unsigned timeoutSec)
 {
-    auto done = std::make_shared<bool>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false); // the handshake is over
     auto timer = std::make_shared<HandshakeTimer>(stream->get_executor());
     timer->expires_after(std::chrono::seconds(timeoutSec));
     timer->async_wait(boost::asio::bind_executor(executor, [done, stream](const boost::system::error_code &ec) {
-        if (!ec && !*done) {
+        if (!ec && !done->load()) {
             boost::system::error_code ignored;
             stream->lowest_layer().close(ignored);
         }
@@ -99,9 +100,8 @@ void RunTlsHandshake(const std::shared_ptr<SslStream> &stream, TlsHandshakeServi
     stream->async_handshake(
         boost::asio::ssl::stream_base::server,
         boost::asio::bind_executor(executor, [stream, timer, done, lobby](const boost::system::error_code &ec) {
-            if (*done)
+            if (done->exchange(true))
                 return;
-            *done = true;
             timer->cancel();
             if (ec) {
                 ERR_clear_error();
