@@ -40,6 +40,7 @@ void AsioSendBuffer::ClearCounters()
     m_pendingUsed = 0;
     m_inFlightUsed = 0;
     m_closeAfterSend = false;
+    m_urgent = false;
 }
 
 bool AsioSendBuffer::MakeRoom(size_t size)
@@ -173,6 +174,7 @@ void AsioSendBuffer::StartWrite(const std::shared_ptr<Stream> &stream, TcpSocket
     std::swap(m_pendingBuf, m_inFlightBuf);
     m_inFlightUsed = m_pendingUsed;
     m_pendingUsed = 0;
+    m_urgent = false;
     if (m_inFlightUsed == 0) {
         if (m_closeAfterSend) {
             boost::system::error_code ec;
@@ -231,7 +233,11 @@ void AsioSendBuffer::CompleteWrite(const std::shared_ptr<Stream> &stream, TcpSoc
         }
         if (!error) {
             m_inFlightUsed = 0;
-            StartWrite(stream, socket);
+            const bool pending = m_pendingUsed != 0 && !m_closeAfterSend;
+            if (pending)
+                session = m_session.lock(); // let go of only after the lock
+            if (!DeferToFlushQueue(pending, session))
+                StartWrite(stream, socket);
             return;
         }
         ClearCounters();

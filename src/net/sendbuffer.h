@@ -11,6 +11,16 @@ class FramedPackets;
 class NetPacket;
 class SessionData;
 
+// Where a send buffer hands a session whose queued broadcast bytes wait for a write: the
+// sender's sliced flush handler, which starts those writes a few at a time.
+class FlushQueue
+{
+public:
+    virtual ~FlushQueue() = default;
+    // Any thread; may be called under the session's send mutex.
+    virtual void Add(const std::shared_ptr<SessionData> &session) = 0;
+};
+
 // The outgoing side of one session. SenderHelper holds sendMutex around storing a packet and
 // starting the next write; the write completions take it themselves.
 //
@@ -19,6 +29,10 @@ class SessionData;
 // flight (whose completion then takes them). So a broadcast can queue its bytes for many
 // sessions at once and leave the system calls to later handlers, and whatever is queued for
 // one session afterwards still leaves behind them.
+//
+// A write completion starts the next write at once only when a direct packet waits among the
+// pending bytes; bytes that only broadcasts queued go back to the flush queue, so that the
+// completions of thousands of writes never make thousands of system calls in a row.
 class SendBuffer : public std::enable_shared_from_this<SendBuffer>
 {
 public:
@@ -37,10 +51,39 @@ public:
     // for until FlushTaken.
     virtual bool ClaimFlush() { return false; }
     void FlushTaken() { m_flushClaimed = false; }
+    // Caller holds the send mutex. The pending bytes include a direct packet: the next write
+    // starts as soon as the one in flight completes.
+    void MarkUrgent() { m_urgent = true; }
+    // Caller holds the send mutex. Where queued bytes go when a write completes with no direct
+    // packet pending; without one the completion writes them itself.
+    void SetFlushQueue(const std::shared_ptr<FlushQueue> &queue)
+    {
+        if (m_flushQueue.expired())
+            m_flushQueue = queue;
+    }
 
     std::mutex &GetSendMutex() { return m_sendMutex; }
 
 protected:
+    // Caller holds the send mutex and knows whether bytes are pending after a completed write.
+    // True when they were handed to the flush queue (or it has them already) rather than
+    // needing a write now.
+    bool DeferToFlushQueue(bool pending, const std::shared_ptr<SessionData> &session)
+    {
+        if (!pending || m_urgent || !session)
+            return false;
+        std::shared_ptr<FlushQueue> queue = m_flushQueue.lock();
+        if (!queue)
+            return false;
+        if (!m_flushClaimed) {
+            m_flushClaimed = true;
+            queue->Add(session);
+        }
+        return true;
+    }
+
     std::mutex m_sendMutex;
     bool m_flushClaimed = false;
+    bool m_urgent = false; // a direct packet is among the pending bytes
+    std::weak_ptr<FlushQueue> m_flushQueue;
 };

@@ -42,12 +42,12 @@ bool isOpen(const std::shared_ptr<SessionData> &session)
 // The sessions whose queued bytes wait for a write, in the order they were queued. One
 // handler at a time works through them on the I/O context and gives the thread back after
 // a short slice, posting itself again behind whatever else has become ready meanwhile.
-class SenderHelper::Flusher : public std::enable_shared_from_this<Flusher>
+class SenderHelper::Flusher : public FlushQueue, public std::enable_shared_from_this<Flusher>
 {
 public:
     explicit Flusher(boost::asio::io_context &ioContext) : m_ioContext(ioContext) {}
 
-    void Add(const std::shared_ptr<SessionData> &session)
+    void Add(const std::shared_ptr<SessionData> &session) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_waiting.push_back(session);
@@ -61,7 +61,7 @@ private:
     using Clock = std::chrono::steady_clock;
     // Long enough to amortise the round through the I/O context, short enough that another
     // handler never waits noticeably behind a broadcast's writes.
-    static constexpr std::chrono::microseconds Slice{1000};
+    static constexpr std::chrono::microseconds Slice{500};
 
     void Post()
     {
@@ -116,6 +116,7 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, std::shared_ptr<Ne
         return;
     underSendLock(*session, "SenderHelper::Send", [&](SendBuffer &buffer) {
         buffer.InternalStorePacket(session, packet);
+        buffer.MarkUrgent();
         buffer.AsyncSendNextPacket(session);
     });
 }
@@ -129,6 +130,7 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, const std::list<st
             if (packet)
                 buffer.InternalStorePacket(session, packet);
         }
+        buffer.MarkUrgent();
         buffer.AsyncSendNextPacket(session);
     });
 }
@@ -139,6 +141,7 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, const FramedPacket
         return;
     underSendLock(*session, "SenderHelper::Send (list)", [&](SendBuffer &buffer) {
         buffer.InternalStoreFrames(session, frames);
+        buffer.MarkUrgent();
         buffer.AsyncSendNextPacket(session);
     });
 }
@@ -152,6 +155,7 @@ void SenderHelper::Queue(std::shared_ptr<SessionData> session, const FramedPacke
     bool flush = false;
     underSendLock(*session, "SenderHelper::Queue", [&](SendBuffer &buffer) {
         buffer.InternalStoreFrames(session, frames);
+        buffer.SetFlushQueue(m_flusher);
         flush = buffer.ClaimFlush();
     });
     if (flush)
@@ -164,6 +168,7 @@ void SenderHelper::SetCloseAfterSend(std::shared_ptr<SessionData> session)
         return;
     underSendLock(*session, "SenderHelper::SetCloseAfterSend", [&](SendBuffer &buffer) {
         buffer.SetCloseAfterSend();
+        buffer.MarkUrgent();
         buffer.AsyncSendNextPacket(session);
     });
 }

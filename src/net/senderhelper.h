@@ -16,7 +16,8 @@ class SessionData;
 // Send starts the write at once. Queue, for broadcasts, only stores: the writes of the
 // sessions it reached start later, a few at a time, from handlers posted to the helper's I/O
 // context (which must be the one that runs those sessions), so that a broadcast to thousands
-// of sessions does not hold that thread in one handler for thousands of system calls. Every
+// of sessions does not hold that thread in one handler for thousands of system calls; bytes
+// queued while a session's write is in flight go the same way once it completes. Every
 // packet for a session still passes through its one send buffer, so a packet queued and a
 // packet sent later to the same session arrive in that order.
 class SenderHelper

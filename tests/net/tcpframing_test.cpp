@@ -67,6 +67,24 @@ protected:
         SenderHelper sender;
     };
 
+    // The same with the session in a lobby table, for broadcasts.
+    struct LobbyLink : Link
+    {
+        LobbyLink(RecordingSessionCallback &callback, bool tls) : Link(callback, tls)
+        {
+            if (!session)
+                return;
+            session->SetState(SessionData::SessionStateLobby);
+            lobby.AddSession(session);
+        }
+        ~LobbyLink()
+        {
+            if (session)
+                lobby.RemoveSession(session->GetId());
+        }
+        SessionManager lobby;
+    };
+
     RecordingSessionCallback callback;
 };
 
@@ -331,20 +349,42 @@ TEST_P(TcpFraming, BroadcastsAndDirectPacketsArriveInCallOrderForEverySession)
     lobby.RemoveSession(second->GetId());
 }
 
+// A broadcast queued while a direct write is in flight is left to the write's completion,
+// which hands it to the sender's flush handler; a direct packet behind it goes at once. Each
+// must still arrive, in call order, with nothing else sent to make them move.
+TEST_P(TcpFraming, BroadcastQueuedBehindAWriteInFlightStillLeaves)
+{
+    LobbyLink link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    SessionManager &lobby = link.lobby;
+    const unsigned mask = SessionData::SessionStateLobby;
+    link.server.RunOnIoThread([&] {
+        link.sender.Send(link.session, chatPacket("direct 1")); // in flight from here
+        lobby.SendToAllSessions(link.sender, chatPacket("broadcast 1"), mask);
+    });
+    link.server.RunOnIoThread([&] {
+        link.sender.Send(link.session, chatPacket("direct 2"));
+        lobby.SendToAllSessions(link.sender, chatPacket("broadcast 2"), mask);
+        link.sender.Send(link.session, chatPacket("direct 3"));
+        lobby.SendToAllSessions(link.sender, chatPacket("broadcast 3"), mask);
+    });
+    for (const char *text : {"direct 1", "broadcast 1", "direct 2", "broadcast 2", "direct 3", "broadcast 3"}) {
+        auto packet = ReadPacket(link.peer);
+        ASSERT_TRUE(packet) << text;
+        EXPECT_EQ(chatTextOf(*packet), text);
+    }
+}
+
 TEST_P(TcpFraming, BroadcastOverTheFrameLimitClosesEveryReceiverAndSendsNothing)
 {
-    Link link(callback, Tls());
+    LobbyLink link(callback, Tls());
     ASSERT_TRUE(link.session);
-    link.session->SetState(SessionData::SessionStateLobby);
-    SessionManager lobby;
-    lobby.AddSession(link.session);
     link.server.RunOnIoThread([&] {
-        lobby.SendToAllSessions(link.sender, chatPacket(std::string(400, 'x')), SessionData::SessionStateLobby);
+        link.lobby.SendToAllSessions(link.sender, chatPacket(std::string(400, 'x')), SessionData::SessionStateLobby);
         link.sender.Send(link.session, chatPacket("behind it"));
     });
     ASSERT_TRUE(callback.WaitForCount(Kind::Close, 1, 1));
     EXPECT_TRUE(link.peer.WaitForClose());
-    lobby.RemoveSession(link.session->GetId());
 }
 
 TEST(TcpFramingWithoutSession, PreFramedBytesGoOutOnABareSocket)

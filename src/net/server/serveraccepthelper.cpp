@@ -3,8 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include <boost/asio/basic_waitable_timer.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <netinet/in.h>
@@ -29,6 +33,97 @@ constexpr int CannotListenErrorId = 8;
 constexpr int CannotAcceptErrorId = 10;
 
 using HandshakeTimer = boost::asio::basic_waitable_timer<AsioMonotonicClock>;
+}
+
+// The thread on which the TLS handshakes of the lobby's listener compute. The handshakes'
+// sockets and timers wait in the lobby's I/O context, while every completion of their steps
+// is dispatched here. It is a service of that context, so it lives exactly as long as the
+// operations that may still be dispatched to it, and it is stopped and joined first when the
+// context shuts down; what is still queued here is destroyed before the context's reactor.
+class TlsHandshakeService : public boost::asio::execution_context::service
+{
+public:
+    using Executor = boost::asio::io_context::executor_type;
+    static inline boost::asio::execution_context::id id;
+
+    explicit TlsHandshakeService(boost::asio::io_context &owner)
+        : service(owner), m_guard(boost::asio::make_work_guard(m_io)), m_thread([this] { Run(); })
+    {
+    }
+    ~TlsHandshakeService() override { Stop(); }
+
+    Executor GetExecutor() { return m_io.get_executor(); }
+
+private:
+    void shutdown() override { Stop(); }
+
+    void Run()
+    {
+        while (!m_io.stopped()) {
+            try {
+                m_io.run();
+            } catch (const std::exception &e) {
+                internal_log_err(std::string("[TLS-SERVER] Exception in a handshake: ") + e.what() + "\n");
+            }
+        }
+    }
+
+    void Stop()
+    {
+        m_guard.reset();
+        m_io.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    boost::asio::io_context m_io;
+    boost::asio::executor_work_guard<Executor> m_guard;
+    std::thread m_thread;
+};
+
+namespace {
+// On the handshake thread, which alone touches the stream until it is handed to the lobby
+// thread. Nothing here owns the lobby or its I/O context, so that neither can end on this
+// thread.
+void RunTlsHandshake(const std::shared_ptr<SslStream> &stream, TlsHandshakeService::Executor executor,
+                     const std::weak_ptr<ServerLobbyThread> &lobby, unsigned timeoutSec)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false); // the handshake is over
+    auto timer = std::make_shared<HandshakeTimer>(stream->get_executor());
+    timer->expires_after(std::chrono::seconds(timeoutSec));
+    timer->async_wait(boost::asio::bind_executor(executor, [done, stream](const boost::system::error_code &ec) {
+        if (!ec && !done->load()) {
+            boost::system::error_code ignored;
+            stream->lowest_layer().close(ignored);
+        }
+    }));
+    stream->async_handshake(
+        boost::asio::ssl::stream_base::server,
+        boost::asio::bind_executor(executor, [stream, timer, done, lobby](const boost::system::error_code &ec) {
+            if (done->exchange(true))
+                return;
+            timer->cancel();
+            if (ec) {
+                ERR_clear_error();
+                boost::system::error_code ignored;
+                stream->lowest_layer().close(ignored);
+                return;
+            }
+            boost::asio::post(stream->get_executor(), [stream, lobby] {
+                std::shared_ptr<ServerLobbyThread> owner = lobby.lock();
+                if (!owner)
+                    return;
+                try {
+                    auto session = std::make_shared<SessionData>(stream, owner->GetNextSessionId(),
+                                                                 owner->GetSessionDataCallback(), owner->GetIOService());
+                    owner->AddConnection(session);
+                } catch (const std::exception &e) {
+                    internal_log_err(std::string("[TLS-SERVER] EXCEPTION while creating/adding session: ") + e.what()
+                                     + "\n");
+                }
+            });
+        }));
+}
 }
 
 ServerAcceptHelper::ServerAcceptHelper(ServerCallback &callback, std::shared_ptr<boost::asio::io_context> ioContext,
@@ -57,6 +152,7 @@ bool ServerAcceptHelper::CreateTlsContext(std::string &error)
         if (SSL_CTX_set_ciphersuites(context->native_handle(), Tls13Suites) != 1)
             internal_log_msg("Could not set TLS1.3 ciphersuites (maybe older OpenSSL).\n");
         m_sslContext = context;
+        m_handshakes = &boost::asio::use_service<TlsHandshakeService>(*m_ioContext);
         internal_log_msg("TLS context configured.\n");
         return true;
     } catch (const std::exception &e) {
@@ -195,33 +291,15 @@ void ServerAcceptHelper::StartTlsHandshake(std::shared_ptr<tcp::socket> socket)
 {
     try {
         auto stream = std::make_shared<SslStream>(std::move(*socket), *m_sslContext);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        auto timer = std::make_shared<HandshakeTimer>(*m_ioContext);
-        timer->expires_after(std::chrono::seconds(TlsHandshakeTimeoutSec));
-        timer->async_wait([done, stream](const boost::system::error_code &ec) {
-            if (!ec && !done->load()) {
-                boost::system::error_code ignored;
-                stream->lowest_layer().close(ignored);
-            }
-        });
-        auto self = shared_from_this();
-        stream->async_handshake(boost::asio::ssl::stream_base::server,
-                                [self, stream, timer, done](const boost::system::error_code &ec) {
-            if (done->exchange(true))
-                return;
-            timer->cancel();
-            if (ec) {
-                ERR_clear_error();
-                boost::system::error_code ignored;
-                stream->lowest_layer().close(ignored);
-                return;
-            }
+        const TlsHandshakeService::Executor executor = m_handshakes->GetExecutor();
+        std::weak_ptr<ServerLobbyThread> lobby = m_lobby;
+        boost::asio::post(executor, [stream, executor, lobby] {
             try {
-                auto session = std::make_shared<SessionData>(stream, self->m_lobby->GetNextSessionId(),
-                                                             self->m_lobby->GetSessionDataCallback(), *self->m_ioContext);
-                self->m_lobby->AddConnection(session);
+                RunTlsHandshake(stream, executor, lobby, TlsHandshakeTimeoutSec);
             } catch (const std::exception &e) {
-                internal_log_err(std::string("[TLS-SERVER] EXCEPTION while creating/adding session: ") + e.what() + "\n");
+                internal_log_err(std::string("[TLS-SERVER] Exception starting TLS handshake: ") + e.what() + "\n");
+                boost::system::error_code ignored;
+                stream->lowest_layer().close(ignored);
             }
         });
     } catch (const std::exception &e) {

@@ -127,6 +127,7 @@ void ServerLobbyThread::CleanUp()
     m_sessionManager.Clear();
     m_gameSessionManager.Clear();
     m_loginSteps.clear();
+    m_loginQueue.clear();
     for (auto &entry : m_gameMap) {
         try {
             entry.second->Exit();

@@ -188,7 +188,11 @@ protected:
 
 private:
     // How far a session's login has come, beyond what its state says.
-    enum class LoginStep { AuthPending, AvatarRequested };
+    enum class LoginStep { AuthPending, AvatarRequested, Queued };
+    // How long the handler that completes queued logins runs before it gives the thread back:
+    // a login on a full server lists and notifies two thousand sessions, and a hundred of them
+    // arriving at once must not hold the loop for their whole length.
+    static constexpr unsigned LoginSliceUsec = 2000;
 
     // Frame, timers and statistics.
     void RegisterTimers();
@@ -221,6 +225,13 @@ private:
     void AuthenticatePlayer(SessionPtr session);
     void InitAfterLogin(SessionPtr session);
     void EstablishSession(SessionPtr session);
+    // Completes the login in turn with the others queued, from a handler that works in slices.
+    void QueueEstablishSession(SessionPtr session);
+    void RunLoginQueue();
+    // Completes the queued logins up to and including this session's, if it is queued, so
+    // that its next packet finds it logged in as without the queue.
+    void FinishQueuedLogin(const SessionPtr &session);
+    void EstablishQueued(const std::weak_ptr<SessionData> &queued);
     bool CheckLoginLock(const std::string &clientAddress);
     bool IsClientBuildAccepted(uint32_t buildId, const std::string &clientAddress) const;
     unsigned GetPlayerId(const std::string &name) const;
@@ -287,6 +298,8 @@ private:
 
     std::map<unsigned, std::shared_ptr<ServerGame>> m_gameMap;
     std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
+    std::deque<std::weak_ptr<SessionData>> m_loginQueue; // logins to complete; lobby thread only
+    bool m_loginQueuePosted = false;
     std::map<unsigned, std::deque<int64_t>> m_chatTimes; // player id -> recent lines; lobby thread only
 
     GuiInterface &m_gui;

@@ -1,6 +1,8 @@
 // Login: from InitMessage to an established lobby session.
+#include <chrono>
 #include <cstdio>
 
+#include <boost/asio/post.hpp>
 #include <boost/uuid/uuid.hpp>
 #include <openssl/crypto.h>
 
@@ -223,14 +225,14 @@ void ServerLobbyThread::InitAfterLogin(SessionPtr session)
         return;
     MD5Buf avatarMD5 = player->GetAvatarMD5();
     if (avatarMD5.IsZero()) {
-        EstablishSession(session);
+        QueueEstablishSession(session);
         return;
     }
     std::string fileName;
     if (m_avatarManager.GetAvatarFileName(avatarMD5, fileName)) {
         if (!fileName.empty())
             player->SetAvatarFile(fileName);
-        EstablishSession(session);
+        QueueEstablishSession(session);
         return;
     }
     RequestPlayerAvatar(session);
@@ -298,6 +300,65 @@ void ServerLobbyThread::EstablishSession(SessionPtr session)
     }
     NotifyPlayerJoinedLobby(player->GetUniqueId());
     UpdateStatisticsNumberOfPlayers();
+}
+
+void ServerLobbyThread::QueueEstablishSession(SessionPtr session)
+{
+    m_loginSteps[session->GetId()] = LoginStep::Queued;
+    m_loginQueue.push_back(session);
+    if (m_loginQueuePosted)
+        return;
+    m_loginQueuePosted = true;
+    boost::asio::post(*m_ioContext, [self = shared_from_this()] { self->RunLoginQueue(); });
+}
+
+void ServerLobbyThread::RunLoginQueue()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(LoginSliceUsec);
+    while (!m_loginQueue.empty() && std::chrono::steady_clock::now() < end) {
+        const std::weak_ptr<SessionData> next = std::move(m_loginQueue.front());
+        m_loginQueue.pop_front();
+        EstablishQueued(next);
+    }
+    if (m_loginQueue.empty()) {
+        m_loginQueuePosted = false;
+        return;
+    }
+    // Behind whatever became ready meanwhile: reads, writes, timers.
+    boost::asio::post(*m_ioContext, [self = shared_from_this()] { self->RunLoginQueue(); });
+}
+
+void ServerLobbyThread::FinishQueuedLogin(const SessionPtr &session)
+{
+    auto step = m_loginSteps.find(session->GetId());
+    if (step == m_loginSteps.end() || step->second != LoginStep::Queued)
+        return;
+    while (!m_loginQueue.empty()) {
+        const std::weak_ptr<SessionData> next = std::move(m_loginQueue.front());
+        m_loginQueue.pop_front();
+        const bool last = next.lock() == session;
+        EstablishQueued(next);
+        if (last)
+            return;
+    }
+}
+
+void ServerLobbyThread::EstablishQueued(const std::weak_ptr<SessionData> &queued)
+{
+    SessionPtr session = queued.lock();
+    if (!session)
+        return;
+    auto step = m_loginSteps.find(session->GetId());
+    if (step == m_loginSteps.end() || step->second != LoginStep::Queued)
+        return; // closed meanwhile
+    try {
+        EstablishSession(session);
+    } catch (const std::exception &e) {
+        // One login's failure must not strand the others behind it.
+        m_loginSteps.erase(session->GetId());
+        internal_log_err(std::string("Exception completing the login of session #") + std::to_string(session->GetId())
+                         + ": " + e.what() + "\n");
+    }
 }
 
 unsigned ServerLobbyThread::GetRejoinGameIdForPlayer(const std::string &playerName, const std::string &guid,

@@ -259,6 +259,8 @@ void ServerLobbyThread::HandlePacket(SessionPtr session, std::shared_ptr<NetPack
 {
     if (!session || !packet || !packet->GetEnvelope())
         return;
+    if (!m_loginQueue.empty())
+        FinishQueuedLogin(session);
     if (packet->IsClientActivity()) {
         session->ResetActivityTimer();
         session->ResetGlobalTimeout();

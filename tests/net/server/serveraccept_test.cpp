@@ -1,4 +1,5 @@
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "net/server/serveraccepthelper.h"
 #include "net/server/serveracceptwebhelper.h"
 #include "net/server/serverlobbythread.h"
+#include "support/rawpeer.h"
 #include "support/tempconfighome.h"
 #include "support/websockettestclient.h"
 
@@ -26,6 +28,29 @@ TEST(ServerAccept, TlsClientLogsIn)
     ASSERT_NE(server.Port(), 0);
     LobbyTestClient client(server.Port(), true);
     EXPECT_NE(client.LoginGuest("Alice"), 0u);
+}
+
+// The handshakes compute on a thread of their own: clients that connect together, one that
+// never starts its handshake and one that sends garbage do not hold each other up, the broken
+// one is closed, and the server stops cleanly with a handshake still waiting.
+TEST(ServerAccept, TlsHandshakesGoOnBesideStalledOnesAndStopWithTheServer)
+{
+    LobbyTestOptions options;
+    options.tls = true;
+    auto server = std::make_unique<LobbyTestServer>(options);
+    ASSERT_NE(server->Port(), 0);
+    RawPeer silent(server->Port(), false);
+    RawPeer broken(server->Port(), false);
+    broken.Write(std::string(64, 'x'));
+    std::vector<std::unique_ptr<LobbyTestClient>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::make_unique<LobbyTestClient>(server->Port(), true));
+    for (size_t i = 0; i < clients.size(); ++i)
+        EXPECT_NE(clients[i]->LoginGuest("Player" + std::to_string(i)), 0u) << i;
+    EXPECT_TRUE(broken.WaitForClose());
+    clients.clear();
+    server.reset();
+    EXPECT_TRUE(silent.WaitForClose());
 }
 
 TEST(ServerAccept, TlsWithoutCertificateIsAServerErrorAndNothingListens)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lobbytestserver.h"
+#include "net/framedpackets.h"
 #include "net/server/serverbanmanager.h"
 #include "net/server/serverlobbythread.h"
 
@@ -152,6 +153,25 @@ TEST(ServerLogin, NameInUseAndBansRefuseTheNewcomerOnly)
     // The first player is still there: his session answers a state error, not a closed socket.
     first.Send(*MakePacket(GuestInit("Alice")));
     EXPECT_EQ(ErrorOf(first.ReceiveType(TavolexMessage::Type_ErrorMessage)), ErrorMessage::invalidState);
+}
+
+// A login completes in turn with the others queued, a moment after its init message is read;
+// a packet right behind the init (here in the same segment) must still find it logged in.
+TEST(ServerLogin, PacketRightBehindTheInitFindsThePlayerLoggedIn)
+{
+    LobbyTestServer server;
+    LobbyTestClient first(server.Port());
+    const unsigned firstId = first.LoginGuest("Alice");
+    ASSERT_NE(firstId, 0u);
+    LobbyTestClient second(server.Port());
+    ASSERT_TRUE(second.ReceiveType(TavolexMessage::Type_AnnounceMessage));
+    std::shared_ptr<NetPacket> request = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(firstId);
+    second.SendRaw(FramedPackets(*MakePacket(GuestInit("Bob"))).Bytes() + FramedPackets(*request).Bytes());
+    ASSERT_TRUE(second.ReceiveType(TavolexMessage::Type_InitAckMessage));
+    std::shared_ptr<NetPacket> reply = second.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->GetEnvelope()->playerinforeplymessage().playerinfodata().playername(), "Alice");
 }
 
 TEST(ServerLogin, LoginLockRefusesASecondAttemptFromTheSameAddress)
