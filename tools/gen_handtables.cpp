@@ -182,8 +182,8 @@ int digit(int code, int divisor)
 
 // The recipe of a code's best-hand positions: five slots, each a (rank + 1) * 4 + k for the
 // k-th highest position among the hand's cards of that rank (of the flush suit only, for a
-// flush), then zeros up to the stride. The order is the one each class defines: entries sorted by rank, highest first,
-// and among equal ranks by position, highest first.
+// flush), then zeros up to the stride. The order is the one each class defines: entries
+// sorted by rank, highest first, and among equal ranks by position, highest first.
 std::vector<uint8_t> recipe(int code)
 {
     std::vector<std::pair<int, int>> slots;

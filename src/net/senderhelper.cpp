@@ -37,6 +37,14 @@ bool isOpen(const std::shared_ptr<SessionData> &session)
     return session && session->GetState() != SessionData::SessionStateClosed;
 }
 
+// After a direct packet or a close was stored: its write starts now, and the write in flight
+// (if any) starts the next one at its completion instead of handing it to the flusher.
+void writeNow(SendBuffer &buffer, const std::shared_ptr<SessionData> &session)
+{
+    buffer.MarkUrgent();
+    buffer.AsyncSendNextPacket(session);
+}
+
 } // namespace
 
 // The sessions whose queued bytes wait for a write, in the order they were queued. One
@@ -116,8 +124,7 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, std::shared_ptr<Ne
         return;
     underSendLock(*session, "SenderHelper::Send", [&](SendBuffer &buffer) {
         buffer.InternalStorePacket(session, packet);
-        buffer.MarkUrgent();
-        buffer.AsyncSendNextPacket(session);
+        writeNow(buffer, session);
     });
 }
 
@@ -130,8 +137,7 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, const std::list<st
             if (packet)
                 buffer.InternalStorePacket(session, packet);
         }
-        buffer.MarkUrgent();
-        buffer.AsyncSendNextPacket(session);
+        writeNow(buffer, session);
     });
 }
 
@@ -141,8 +147,7 @@ void SenderHelper::Send(std::shared_ptr<SessionData> session, const FramedPacket
         return;
     underSendLock(*session, "SenderHelper::Send (list)", [&](SendBuffer &buffer) {
         buffer.InternalStoreFrames(session, frames);
-        buffer.MarkUrgent();
-        buffer.AsyncSendNextPacket(session);
+        writeNow(buffer, session);
     });
 }
 
@@ -168,7 +173,6 @@ void SenderHelper::SetCloseAfterSend(std::shared_ptr<SessionData> session)
         return;
     underSendLock(*session, "SenderHelper::SetCloseAfterSend", [&](SendBuffer &buffer) {
         buffer.SetCloseAfterSend();
-        buffer.MarkUrgent();
-        buffer.AsyncSendNextPacket(session);
+        writeNow(buffer, session);
     });
 }
