@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "support/quietlobby.h"
 #include "support/testrandomsource.h"
@@ -51,17 +51,11 @@ struct Fixture
     std::optional<SeededRandomSource> random;
 };
 
-// Moves the clock and lets the due timers run.
+// Moves the clock and lets the due timers run. The fuzz build's Asio reactor looks at its timer
+// queues on every poll, against the moved clock, so no real time passes.
 void Advance(Fixture &fixture, boost::asio::io_context &io, int64_t milliseconds)
 {
     fixture.clock.now += milliseconds * 1000;
-    bool kicked = false;
-    boost::asio::steady_timer kick(io);
-    kick.expires_at(std::chrono::steady_clock::now());
-    kick.async_wait([&kicked](const boost::system::error_code &) { kicked = true; });
-    io.restart();
-    for (int i = 0; i < 100 && !kicked; ++i)
-        io.run_one_for(std::chrono::milliseconds(10));
     io.restart();
     io.poll();
 }

@@ -206,6 +206,15 @@ TEST(RandomSource, SeededSourcesRepeatThemselves)
     };
     EXPECT_EQ(run(5), run(5));
     EXPECT_NE(run(5), run(6));
+
+    // The bulk draw a shuffle seeds from gives the same words as single draws.
+    SeededRandomSource single(7), bulk(7);
+    std::vector<uint32_t> one(700), many(700);
+    for (auto &word : one)
+        word = single.draw();
+    bulk.draw(many.data(), 3);
+    bulk.draw(many.data() + 3, many.size() - 3);
+    EXPECT_EQ(one, many);
 }
 
 } // namespace

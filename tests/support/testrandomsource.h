@@ -54,6 +54,14 @@ public:
         return static_cast<uint32_t>(m_engine());
     }
 
+    // A shuffle's 624 seed words under one lock: the same words as as many single draws.
+    void draw(uint32_t *out, size_t n) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<uint32_t>(m_engine());
+    }
+
 private:
     std::mutex m_mutex;
     std::mt19937 m_engine;
