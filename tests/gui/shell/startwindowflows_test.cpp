@@ -557,6 +557,22 @@ TEST_F(StartWindowFlowTest, AFinishedNetworkGameReturnsToTheLobby)
     EXPECT_TRUE(window->getLobbyDialog()->isVisible());
 }
 
+// Counts the times a widget is shown, however briefly.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
 TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
 {
     // Kicked while waiting: the room is open. Left a running game from the table: the client
@@ -586,6 +602,7 @@ TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
             window->hide();
             table()->show();
         }
+        ShowCounter roomShown(room);
         auto removal = [&] {
             QMetaObject::invokeMethod(
                 window.get(), [&] { emit window->signalNetClientRemovedFromGame(c.id); }, Qt::QueuedConnection);
@@ -617,6 +634,9 @@ TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
         std::copy_if(modals.begin(), modals.end(), std::back_inserter(boxes),
                      [](const QString &m) { return m.startsWith("box:"); });
         EXPECT_EQ(boxes, c.boxes);
+        if (c.fromTable) {
+            EXPECT_EQ(roomShown.shows, 0) << "the room would only come up with the old players and close again";
+        }
         EXPECT_FALSE(room->isVisible());
         EXPECT_EQ(tree->topLevelItemCount(), 0);
         EXPECT_FALSE(room->isAdmin());
@@ -638,11 +658,18 @@ TEST_F(StartWindowFlowTest, AFinishedNetworkGameLeavesNoLogForTheNextOne)
         log->setPlainText(QStringLiteral("## Game: 1 | Hand: 1 ##\nCarol wins game 1!"));
         table()->show();
         window->hide();
-        const std::vector<QString> shown = modalsOf([&] { emit window->signalShowClientDialog(); }, closeBoxes);
+        // The waiting room comes up one turn of the event loop after the request.
+        const std::vector<QString> shown = modalsOf(
+            [&] {
+                emit window->signalShowClientDialog();
+                QCoreApplication::processEvents();
+            },
+            closeBoxes);
         EXPECT_FALSE(table()->isVisible());
         EXPECT_TRUE(log->toPlainText().isEmpty()) << log->toPlainText().toStdString();
-        if (type == Session::GAME_TYPE_NETWORK)
+        if (type == Session::GAME_TYPE_NETWORK) {
             EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("startNetworkGameDialogImpl")});
+        }
         window->getLobbyDialog()->hide();
     }
 }

@@ -131,6 +131,8 @@ public slots:
     void joinGameLobby();
     void showClientDialog();
     void showNetworkStartDialog();
+    // The waiting room that showClientDialog asked for, one turn of the event loop later.
+    void showRequestedRoom();
     void startNewLocalGame(newGameDialogImpl *dialog);
     void showTimeoutDialog(int reason, unsigned remainingSec);
     void hideTimeoutDialog();
@@ -203,6 +205,10 @@ private:
     ConnectionWatch *myConnectionWatch = nullptr;
     // Guards the one "Connection Lost" box; reports that arrive while it is open are dropped.
     bool myConnectionLostDialogOpen = false;
+    // A LAN waiting room asked for and not shown yet, and whether a removal report has come
+    // since (the room is then not shown at all).
+    bool myRoomRequested = false;
+    bool myRoomRequestRemoved = false;
 
 public:
     ConnectionWatch *connectionWatch() const { return myConnectionWatch; }

@@ -225,8 +225,14 @@ void startWindowImpl::showClientDialog()
             table()->hideTable();
         if (!isVisible())
             show();
-        if (!myStartNetworkGameDialog->isVisible())
-            showNetworkStartDialog();
+        // A client removed from the game asks for its room and reports the removal right
+        // after; the room would only come up with the old players and close again. So it is
+        // shown one turn of the event loop later, and not at all once a removal has come.
+        if (!myStartNetworkGameDialog->isVisible() && !myRoomRequested) {
+            myRoomRequested = true;
+            myRoomRequestRemoved = false;
+            QMetaObject::invokeMethod(this, &startWindowImpl::showRequestedRoom, Qt::QueuedConnection);
+        }
         break;
     case Session::GAME_TYPE_INTERNET:
         if (table()->isVisible())
@@ -240,6 +246,22 @@ void startWindowImpl::showClientDialog()
     default:
         break;
     }
+}
+
+void startWindowImpl::showRequestedRoom()
+{
+    if (myRoomRequestRemoved) {
+        // What the room's Cancel would have done once the removal closed it.
+        myRoomRequestRemoved = false;
+        stopNetwork();
+        return;
+    }
+    if (!myRoomRequested)
+        return;
+    myRoomRequested = false;
+    // The connection may have ended in between (an error closes every network window).
+    if (mySession->isNetworkClientRunning() && !myStartNetworkGameDialog->isVisible())
+        showNetworkStartDialog();
 }
 
 void startWindowImpl::showTimeoutDialog(int reason, unsigned remainingSec)

@@ -40,6 +40,13 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalNetClientPlayerLeft, room, &startNetworkGameDialogImpl::removePlayer);
     connect(this, &S::signalNetClientNewGameAdmin, room, &startNetworkGameDialogImpl::newGameAdmin);
     connect(this, &S::signalNetClientGameListNew, room, &startNetworkGameDialogImpl::gameCreated);
+    // Before the room and the notice: a room still waiting to be shown is not shown at all.
+    connect(this, &S::signalNetClientRemovedFromGame, this, [this] {
+        if (myRoomRequested) {
+            myRoomRequested = false;
+            myRoomRequestRemoved = true;
+        }
+    });
     connect(this, &S::signalNetClientRemovedFromGame, room, &startNetworkGameDialogImpl::removedFromGame);
     ChatTools *roomChat = room->getMyChat();
     connect(this, &S::signalNetClientLobbyChatMsg, roomChat,
@@ -82,6 +89,8 @@ void startWindowImpl::wireNetworkReports()
 // dialogs goes on with its not-accepted branch.
 void startWindowImpl::closeNetworkWindows()
 {
+    myRoomRequested = false;
+    myRoomRequestRemoved = false;
     mySession->terminateNetworkClient();
     table()->stopTimer();
     myGameLobbyDialog->reject();
