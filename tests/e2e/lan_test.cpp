@@ -32,6 +32,18 @@ protected:
             ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
     }
 
+    // The host opens a game of three seats and waits in its room.
+    void createGame()
+    {
+        ASSERT_EQ(host.ask("click pushButton_Create_Network_Game"), "ok");
+        ASSERT_TRUE(host.waitForModal("createNetworkGameDialogImpl"));
+        ASSERT_EQ(host.ask("set spinBox_quantityPlayers " + QString::number(players)), "ok");
+        ASSERT_EQ(host.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
+        ASSERT_EQ(host.ask("set spinBox_netDelayBetweenHands 5"), "ok");
+        ASSERT_EQ(host.ask("click pushButton_createGame"), "ok");
+        ASSERT_TRUE(host.waitForModal("startNetworkGameDialogImpl")) << host.modals().join(" / ").toStdString();
+    }
+
     void join(ProgramCopy &copy)
     {
         waitOutLoginLock();
@@ -51,13 +63,9 @@ protected:
 
 TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
 {
-    ASSERT_EQ(host.ask("click pushButton_Create_Network_Game"), "ok");
-    ASSERT_TRUE(host.waitForModal("createNetworkGameDialogImpl"));
-    ASSERT_EQ(host.ask("set spinBox_quantityPlayers 3"), "ok");
-    ASSERT_EQ(host.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
-    ASSERT_EQ(host.ask("set spinBox_netDelayBetweenHands 5"), "ok");
-    ASSERT_EQ(host.ask("click pushButton_createGame"), "ok");
-    ASSERT_TRUE(host.waitForModal("startNetworkGameDialogImpl")) << host.modals().join(" / ").toStdString();
+    createGame();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(host.askUntilEquals("items treeWidget", "Hanna")) << host.lastAnswer.toStdString();
 
     join(joinerA);
@@ -200,6 +208,40 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB})
         for (const QString &modal : copy->modals())
             EXPECT_FALSE(modal.contains("MessageBox")) << copy->name().toStdString() << ": " << modal.toStdString();
+}
+
+// A joiner who closes his table in a running game leaves it: he is back at his start window
+// with the connection ended, no waiting room comes up for him, and the others play on.
+TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
+{
+    createGame();
+    if (HasFatalFailure())
+        return;
+    join(joinerA);
+    join(joinerB);
+    ASSERT_TRUE(host.askUntilEquals("enabled pushButton_startGame", "1")) << host.lastAnswer.toStdString();
+    ASSERT_EQ(host.ask("click pushButton_startGame"), "ok");
+    for (ProgramCopy *copy : {&host, &joinerA, &joinerB})
+        ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
+
+    const auto rooms = [&] { return joinerB.modals().filter("startNetworkGameDialogImpl").size(); };
+    const int roomsBefore = rooms();
+    ASSERT_EQ(joinerB.ask("trigger actionClose"), "ok");
+    // The question whether to leave, unless it was silenced.
+    if (joinerB.waitForModal("myMessageDialogImpl", 5000)) {
+        ASSERT_EQ(joinerB.ask("done myMessageDialogImpl 1"), "ok");
+    }
+    EXPECT_TRUE(joinerB.askUntilEquals("window gameTableImpl", "0")) << joinerB.lastAnswer.toStdString();
+    EXPECT_TRUE(joinerB.askUntilEquals("window startWindowImpl", "1")) << joinerB.lastAnswer.toStdString();
+    // Time for the server's removal report to come and be handled.
+    pumpUntil([] { return false; }, 2000);
+    EXPECT_EQ(rooms(), roomsBefore) << joinerB.modals().join(" / ").toStdString();
+    EXPECT_EQ(joinerB.ask("window startNetworkGameDialogImpl"), "0");
+    EXPECT_EQ(joinerB.ask("enabled pushButton_Join_Network_Game"), "1");
+    for (ProgramCopy *copy : {&host, &joinerA}) {
+        EXPECT_TRUE(copy->running()) << copy->name().toStdString();
+        EXPECT_EQ(copy->ask("window gameTableImpl"), "1") << copy->name().toStdString();
+    }
 }
 
 } // namespace
