@@ -1,6 +1,8 @@
 // The start window's network flows: the internet lobby with its login and rejoin questions,
 // hosting and joining a LAN game, the return from a finished network game, the time-out
 // warning and the start of a network game.
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
@@ -228,9 +230,8 @@ void startWindowImpl::showClientDialog()
         // A client removed from the game asks for its room and reports the removal right
         // after; the room would only come up with the old players and close again. So it is
         // shown one turn of the event loop later, and not at all once a removal has come.
-        if (!myStartNetworkGameDialog->isVisible() && !myRoomRequested) {
-            myRoomRequested = true;
-            myRoomRequestRemoved = false;
+        if (!myStartNetworkGameDialog->isVisible() && myRoomRequest != RoomRequest::Pending) {
+            myRoomRequest = RoomRequest::Pending;
             QMetaObject::invokeMethod(this, &startWindowImpl::showRequestedRoom, Qt::QueuedConnection);
         }
         break;
@@ -250,17 +251,15 @@ void startWindowImpl::showClientDialog()
 
 void startWindowImpl::showRequestedRoom()
 {
-    if (myRoomRequestRemoved) {
+    const RoomRequest request = std::exchange(myRoomRequest, RoomRequest::None);
+    if (request == RoomRequest::Dropped) {
         // What the room's Cancel would have done once the removal closed it.
-        myRoomRequestRemoved = false;
         stopNetwork();
         return;
     }
-    if (!myRoomRequested)
-        return;
-    myRoomRequested = false;
     // The connection may have ended in between (an error closes every network window).
-    if (mySession->isNetworkClientRunning() && !myStartNetworkGameDialog->isVisible())
+    if (request == RoomRequest::Pending && mySession->isNetworkClientRunning()
+        && !myStartNetworkGameDialog->isVisible())
         showNetworkStartDialog();
 }
 

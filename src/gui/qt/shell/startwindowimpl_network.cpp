@@ -42,10 +42,8 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalNetClientGameListNew, room, &startNetworkGameDialogImpl::gameCreated);
     // Before the room and the notice: a room still waiting to be shown is not shown at all.
     connect(this, &S::signalNetClientRemovedFromGame, this, [this] {
-        if (myRoomRequested) {
-            myRoomRequested = false;
-            myRoomRequestRemoved = true;
-        }
+        if (myRoomRequest == RoomRequest::Pending)
+            myRoomRequest = RoomRequest::Dropped;
     });
     connect(this, &S::signalNetClientRemovedFromGame, room, &startNetworkGameDialogImpl::removedFromGame);
     ChatTools *roomChat = room->getMyChat();
@@ -89,8 +87,7 @@ void startWindowImpl::wireNetworkReports()
 // dialogs goes on with its not-accepted branch.
 void startWindowImpl::closeNetworkWindows()
 {
-    myRoomRequested = false;
-    myRoomRequestRemoved = false;
+    myRoomRequest = RoomRequest::None;
     mySession->terminateNetworkClient();
     table()->stopTimer();
     myGameLobbyDialog->reject();
