@@ -211,9 +211,7 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
 }
 
 // A joiner who closes his table in a running game leaves it: he is back at his start window
-// with the connection ended, no waiting room stays open for him, and the others play on. (Whether
-// the room flashes up on the way depends on thread timing; the start-window flow test covers
-// the case where the removal report is queued right behind the request.)
+// with the connection ended, no waiting room comes up for him, and the others play on.
 TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
 {
     createGame();
@@ -226,6 +224,11 @@ TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB})
         ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
 
+    // The room closes a moment after the game has started; until then it is modal, and a
+    // player cannot reach the table behind it.
+    ASSERT_TRUE(joinerB.askUntilEquals("window startNetworkGameDialogImpl", "0")) << joinerB.lastAnswer.toStdString();
+    const auto rooms = [&] { return joinerB.modals().filter("startNetworkGameDialogImpl").size(); };
+    const int roomsBefore = rooms();
     ASSERT_EQ(joinerB.ask("trigger actionClose"), "ok");
     // The question whether to leave, unless it was silenced.
     if (joinerB.waitForModal("myMessageDialogImpl", 5000)) {
@@ -235,6 +238,7 @@ TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
     EXPECT_TRUE(joinerB.askUntilEquals("window startWindowImpl", "1")) << joinerB.lastAnswer.toStdString();
     // Time for the server's removal report to come and be handled.
     pumpUntil([] { return false; }, 2000);
+    EXPECT_EQ(rooms(), roomsBefore) << joinerB.modals().join(" / ").toStdString();
     EXPECT_EQ(joinerB.ask("window startNetworkGameDialogImpl"), "0");
     EXPECT_EQ(joinerB.ask("enabled pushButton_Join_Network_Game"), "1");
     for (ProgramCopy *copy : {&host, &joinerA}) {

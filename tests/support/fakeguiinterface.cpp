@@ -200,6 +200,8 @@ void FakeGuiInterface::SignalNetClientMsgBox(unsigned msgId)
 
 void FakeGuiInterface::SignalNetClientWaitDialog()
 {
+    if (onWaitDialog)
+        onWaitDialog();
     record("SignalNetClientWaitDialog");
 }
 

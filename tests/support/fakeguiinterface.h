@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <string>
@@ -16,6 +17,9 @@ class FakeGuiInterface : public GuiInterface
 {
 public:
     mutable std::vector<std::string> calls;
+    // Runs on the caller's thread when the waiting dialog is asked for, before the call is
+    // written down: what the caller has done by then.
+    std::function<void()> onWaitDialog;
 
     // Number of recorded calls whose text starts with the given prefix ("dealBeRoCards(").
     int count(const std::string &prefix) const;

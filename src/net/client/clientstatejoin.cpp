@@ -34,6 +34,7 @@ void ClientStateWaitJoin::InternalHandlePacket(std::shared_ptr<ClientThread> cli
     case TavolexMessage::Type_JoinGameAckMessage: {
         const JoinGameAckMessage &ack = m.joingameackmessage();
         client->SetGameId(ack.gameid());
+        client->SetRemovedFromGame(false);
         GameData data;
         NetPacket::GetGameData(ack.gameinfo(), data);
         client->SetGameData(data);

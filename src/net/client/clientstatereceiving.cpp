@@ -197,6 +197,7 @@ void AbstractClientStateReceiving::HandlePacket(std::shared_ptr<ClientThread> cl
     case TavolexMessage::Type_RemovedFromGameMessage:
         c.ClearPlayerDataList();
         c.SetSpectating(false);
+        c.SetRemovedFromGame(true);
         c.ResubscribeLobbyMsg();
         callback.SignalNetClientWaitDialog();
         callback.SignalNetClientRemovedFromGame(RemovedReasonCode(m.removedfromgamemessage().removedfromgamereason()));

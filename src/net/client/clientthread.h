@@ -150,6 +150,11 @@ public:
     unsigned GetGameId() const;
     unsigned GetGuiPlayerId() const;
     bool IsSpectating() const { return m_isSpectating.load(); }
+    // True from this client's removal from its game until it joins one again. Set before the
+    // front end is asked for its waiting room, so that the front end can tell that request
+    // from the one at the end of a game: after a removal the room would only come up with
+    // the old players and close again at the removal's report.
+    bool IsRemovedFromGame() const { return m_isRemovedFromGame.load(); }
 
     // --- client thread: frame ---
     void SetState(ClientState &newState);
@@ -232,6 +237,7 @@ public:
     const StartData &GetStartData() const { return m_startData; }
     void SetGuiPlayerId(unsigned playerId);
     void SetSpectating(bool spectating) { m_isSpectating = spectating; }
+    void SetRemovedFromGame(bool removed) { m_isRemovedFromGame = removed; }
     int GetOrigGuiPlayerNum() const { return m_origGuiPlayerNum; }
     const PlayerDataList &GetPlayerDataList() const { return m_playerDataList; }
     std::shared_ptr<PlayerData> CreatePlayerData(unsigned playerId, bool isGameAdmin);
@@ -337,6 +343,7 @@ private:
     mutable std::mutex m_guiPlayerIdMutex;
     int m_origGuiPlayerNum = 0;
     std::atomic<bool> m_isSpectating{false};
+    std::atomic<bool> m_isRemovedFromGame{false};
 
     std::map<unsigned, std::shared_ptr<AvatarFile>> m_tempAvatarMap;
 

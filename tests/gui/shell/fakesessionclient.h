@@ -17,6 +17,7 @@ public:
     std::vector<std::string> calls;
     unsigned currentGameId = 7;
     unsigned uniquePlayerId = 100;
+    bool removedFromGame = false;
     GameInfo game;
     std::map<unsigned, PlayerInfo> players;
 
@@ -37,6 +38,7 @@ public:
         calls.push_back("reportBadAvatar(" + std::to_string(id) + "," + hash + ")");
     }
     unsigned getCurrentGameId() const override { return currentGameId; }
+    bool isRemovedFromGame() const override { return removedFromGame; }
     unsigned getUniquePlayerId() const override { return uniquePlayerId; }
     GameInfo getGameInfo(unsigned id) const override { return id == currentGameId ? game : GameInfo(); }
     PlayerInfo getPlayerInfo(unsigned id) const override

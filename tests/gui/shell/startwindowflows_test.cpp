@@ -576,20 +576,25 @@ protected:
 TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
 {
     // Kicked while waiting: the room is open. Left a running game from the table: the client
-    // first asks for its waiting room, then reports the removal.
+    // first marks the removal and asks for its waiting room, then reports the removal; its
+    // thread may be held between the two (heldBetween), while the event loop runs on.
     struct Case
     {
         int id;
         bool fromTable;
+        bool heldBetween;
         std::vector<QString> boxes;
     };
     const Case cases[] = {
-        {205, false, {"box:You were kicked from the game."}},
-        {202, true, {}},
-        {207, false, {"box:Your connection to the server is very slow, the game had to start without you."}},
+        {205, false, false, {"box:You were kicked from the game."}},
+        {202, true, false, {}},
+        {202, true, true, {}},
+        {205, true, true, {"box:You were kicked from the game."}},
+        {207, false, false, {"box:Your connection to the server is very slow, the game had to start without you."}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(testing::Message() << c.id << (c.fromTable ? " from the table" : " in the room")
+                                        << (c.heldBetween ? ", held between the reports" : ""));
         client = std::make_shared<RecordingClient>();
         attachClient(Session::GAME_TYPE_NETWORK);
         startNetworkGameDialogImpl *room = window->getStartNetworkGameDialog();
@@ -603,29 +608,41 @@ TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
             table()->show();
         }
         ShowCounter roomShown(room);
-        auto removal = [&] {
-            QMetaObject::invokeMethod(
-                window.get(), [&] { emit window->signalNetClientRemovedFromGame(c.id); }, Qt::QueuedConnection);
-        };
         bool removalSent = false;
+        bool removalHandled = false;
+        auto removal = [&] {
+            removalSent = true;
+            QMetaObject::invokeMethod(
+                window.get(),
+                [&] {
+                    emit window->signalNetClientRemovedFromGame(c.id);
+                    removalHandled = true;
+                },
+                Qt::QueuedConnection);
+        };
         const auto modals = modalsOf(
             [&] {
                 if (c.fromTable) {
+                    client->removedFromGame = true;
                     QMetaObject::invokeMethod(
                         window.get(), [&] { emit window->signalShowClientDialog(); }, Qt::QueuedConnection);
-                    removal();
-                    waitUntil([&] { return client->count("stop") > 0; });
+                    if (c.heldBetween) {
+                        // Turns enough for a deferred room to come up.
+                        for (int turn = 0; turn < 5; ++turn)
+                            QCoreApplication::processEvents();
+                    }
+                    if (!removalSent)
+                        removal();
+                    waitUntil([&] { return removalHandled && client->count("stop") > 0; });
                 } else {
                     window->showNetworkStartDialog();
                 }
             },
             [&](QWidget *modal) {
-                // The room is left to the removal report; boxes are closed.
+                // An open room is left to the removal report; boxes are closed.
                 if (qobject_cast<startNetworkGameDialogImpl *>(modal)) {
-                    if (!c.fromTable && !removalSent) {
-                        removalSent = true;
+                    if (!removalSent)
                         removal();
-                    }
                     return;
                 }
                 closeBoxes(modal);

@@ -1,5 +1,6 @@
 // The lobby messages every state from the session on handles: caches, reports and avatars.
 #include <algorithm>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,29 @@ TEST(ClientLobby, ServerAnswersBecomeTheirReports)
     ASSERT_TRUE(c.gui.waitForCount("SignalNetClientLobbyChatMsg((chat bot),marker)", 1));
     EXPECT_EQ(c.gui.count("SignalNetClientLobbyChatMsg(#99"), 0);
     EXPECT_EQ(c.gui.count("SignalNetClientError("), 0);
+}
+
+// The front end asks a removed client for its state when the client asks for its waiting
+// room: the removal must be marked by then, and cleared by the next join.
+TEST(ClientLobby, ARemovalIsMarkedBeforeTheWaitingRoomIsAskedFor)
+{
+    ScriptedServer server;
+    ClientUnderTest c;
+    std::atomic<int> removedWhenAsked{-1};
+    c.gui.onWaitDialog = [&] { removedWhenAsked = c.client->IsRemovedFromGame() ? 1 : 0; };
+    LoginLan(server, c);
+    server.Send(JoinAck(1, false));
+    ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameInfo(6)", 1));
+    EXPECT_FALSE(c.client->IsRemovedFromGame());
+
+    server.Send(Removed(RemovedFromGameMessage::kickedFromGame));
+    ASSERT_TRUE(c.gui.waitForCount("SignalNetClientRemovedFromGame(205)", 1));
+    EXPECT_EQ(removedWhenAsked.load(), 1);
+    EXPECT_TRUE(c.client->IsRemovedFromGame());
+
+    server.Send(JoinAck(2, false));
+    ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameInfo(6)", 2));
+    EXPECT_FALSE(c.client->IsRemovedFromGame());
 }
 
 TEST(ClientLobby, GameListChangesFollowTheServer)

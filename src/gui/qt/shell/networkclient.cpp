@@ -59,6 +59,7 @@ unsigned NetworkClient::getUniquePlayerId() const { return m_thread->GetGuiPlaye
 GameInfo NetworkClient::getGameInfo(unsigned gameId) const { return m_thread->GetGameInfo(gameId); }
 PlayerInfo NetworkClient::getPlayerInfo(unsigned playerId) const { return m_thread->GetPlayerInfo(playerId); }
 bool NetworkClient::isSpectating() const { return m_thread->IsSpectating(); }
+bool NetworkClient::isRemovedFromGame() const { return m_thread->IsRemovedFromGame(); }
 unsigned NetworkClient::getGameIdOfPlayer(unsigned playerId) const { return m_thread->GetGameIdOfPlayer(playerId); }
 bool NetworkClient::getPlayerIdFromName(const std::string &name, unsigned &playerId) const
 {

@@ -47,6 +47,7 @@ public:
     GameInfo getGameInfo(unsigned gameId) const override;
     PlayerInfo getPlayerInfo(unsigned playerId) const override;
     bool isSpectating() const override;
+    bool isRemovedFromGame() const override;
     unsigned getGameIdOfPlayer(unsigned playerId) const override;
     bool getPlayerIdFromName(const std::string &name, unsigned &playerId) const override;
     ServerInfo getServerInfo(unsigned serverId) const override;

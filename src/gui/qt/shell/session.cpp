@@ -410,6 +410,11 @@ bool Session::isClientSpectating() const
     return client && client->isSpectating();
 }
 
+bool Session::isClientRemovedFromGame() const
+{
+    return client && client->isRemovedFromGame();
+}
+
 unsigned Session::getClientCurrentGameId() const
 {
     return client ? client->getCurrentGameId() : 0;

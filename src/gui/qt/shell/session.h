@@ -100,6 +100,7 @@ public:
 
     // Look-ups in the client's caches; fixed default records while no client is held.
     bool isClientSpectating() const;
+    bool isClientRemovedFromGame() const;
     unsigned getClientCurrentGameId() const;
     unsigned getClientUniquePlayerId() const;
     unsigned getGameIdOfPlayer(unsigned playerId) const;

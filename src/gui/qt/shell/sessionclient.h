@@ -51,6 +51,9 @@ public:
     virtual void selectServer(unsigned) {}
     virtual void setLogin(const std::string &, const std::string &, bool) {}
     virtual bool isSpectating() const { return false; }
+    // True from the client's removal from its game until it joins one again; set before the
+    // client asks for its waiting room (see ClientThread::IsRemovedFromGame).
+    virtual bool isRemovedFromGame() const { return false; }
     virtual unsigned getGameIdOfPlayer(unsigned) const { return 0; }
     virtual bool getPlayerIdFromName(const std::string &, unsigned &) const { return false; }
     virtual ServerInfo getServerInfo(unsigned) const { return ServerInfo(); }

@@ -205,8 +205,9 @@ private:
     ConnectionWatch *myConnectionWatch = nullptr;
     // Guards the one "Connection Lost" box; reports that arrive while it is open are dropped.
     bool myConnectionLostDialogOpen = false;
-    // A LAN waiting room asked for and not shown yet; dropped when a removal report comes
-    // first (the room is then not shown at all, and the connection ends).
+    // A LAN waiting room asked for and not shown yet; dropped when the client was removed
+    // from its game or a removal report comes first (the room is then not shown at all, and
+    // the connection ends).
     enum class RoomRequest { None, Pending, Dropped };
     RoomRequest myRoomRequest = RoomRequest::None;
 

@@ -228,10 +228,12 @@ void startWindowImpl::showClientDialog()
         if (!isVisible())
             show();
         // A client removed from the game asks for its room and reports the removal right
-        // after; the room would only come up with the old players and close again. So it is
-        // shown one turn of the event loop later, and not at all once a removal has come.
+        // after; the room would only come up with the old players and close again. The client
+        // marks the removal before it asks, so such a room is never shown: the connection
+        // ends as the room's Cancel would end it. Any other room is shown one turn of the
+        // event loop later, and not at all if a removal comes in between.
         if (!myStartNetworkGameDialog->isVisible() && myRoomRequest != RoomRequest::Pending) {
-            myRoomRequest = RoomRequest::Pending;
+            myRoomRequest = mySession->isClientRemovedFromGame() ? RoomRequest::Dropped : RoomRequest::Pending;
             QMetaObject::invokeMethod(this, &startWindowImpl::showRequestedRoom, Qt::QueuedConnection);
         }
         break;
