@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -261,8 +262,12 @@ std::vector<uint8_t> recipe(int code)
     }
     std::vector<uint8_t> packed;
     for (const auto &slot : slots)
-        packed.push_back(uint8_t((slot.first + 1) * 4 + slot.second));
-    packed.resize(HandTables::kRecipeStride, 0);
+        packed.insert(packed.end(), HandTables::kRecipeSlotWidth, uint8_t((slot.first + 1) * 4 + slot.second));
+    if (packed.size() != size_t(HandTables::kRecipeStride)) {
+        std::fprintf(stderr, "gen_handtables: hand code %d has %zu cards in its recipe\n", code,
+                     packed.size() / HandTables::kRecipeSlotWidth);
+        std::exit(1);
+    }
     return packed;
 }
 
@@ -363,7 +368,7 @@ int main(int argc, char **argv)
         slotCodes.push_back(ordinalCodes[ordinal]);
     writeArray(out, "const int32_t HandTables::rankHashCodes[1 << kSlotBits]", slotCodes);
     writeArray(out, "const int32_t HandTables::ordinalCodes[kOrdinals]", ordinalCodes);
-    writeArray(out, "const uint8_t HandTables::ordinalRecipes[kOrdinals][kRecipeStride]", recipes,
+    writeArray(out, "alignas(64) const uint8_t HandTables::ordinalRecipes[kOrdinals][kRecipeStride]", recipes,
                HandTables::kRecipeStride);
     writeArray(out, "const uint16_t HandTables::firstOrdinalOfClass[10]", firstOfClass);
     out.close();

@@ -144,11 +144,13 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
     const __m128i last = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cards + 3)), 4);
     const __m128i card = _mm_packs_epi32(first, last);
     // For every card from 0 to 51, card * 5042 is suit * 65546 + rank * 5042: its high 16 bits
-    // are the suit, and its low 16 bits times 13 have the rank as their high 16 bits.
-    const __m128i rank = _mm_mulhi_epu16(_mm_mullo_epi16(card, _mm_set1_epi16(5042)), _mm_set1_epi16(13));
-    // Bytes rank + 1 in lanes 0..6, zero in lane 7 and above: no real card equals them.
-    const __m128i rank1 = _mm_and_si128(_mm_packus_epi16(_mm_add_epi16(rank, _mm_set1_epi16(1)), rank),
-                                        _mm_set_epi64x(0, 0x00FFFFFFFFFFFFFFll));
+    // are the suit, and its low 16 bits times 13 have the rank as their high 16 bits, with a
+    // remainder small enough that times 52 gives four times the rank.
+    const __m128i rank4 = _mm_mulhi_epu16(_mm_mullo_epi16(card, _mm_set1_epi16(5042)), _mm_set1_epi16(52));
+    // Bytes (rank + 1) * 4 in lanes 0..6 (the slots' form for k = 0), zero in lane 7 and above:
+    // no recipe slot equals them.
+    const __m128i base = _mm_packus_epi16(_mm_add_epi16(rank4, _mm_set_epi16(0, 4, 4, 4, 4, 4, 4, 4)),
+                                          _mm_setzero_si128());
 
     int ord;
     __m128i label;
@@ -156,32 +158,31 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
         // Only the flush suit's cards, all of different ranks; the others get label 0.
         const __m128i suit = _mm_mulhi_epu16(card, _mm_set1_epi16(5042));
         const __m128i inSuit = _mm_cmpeq_epi16(suit, _mm_set1_epi16(short(flushSuit(key))));
-        label = _mm_and_si128(_mm_slli_epi64(rank1, 2), _mm_packs_epi16(inSuit, inSuit));
+        label = _mm_and_si128(base, _mm_packs_epi16(inSuit, inSuit));
         ord = flushOrdinal(cards, key);
     } else {
         // Lane p against lane p + d for d = 1..6: d = 1, 3, 5 in the low half, 2, 4, 6 in the
         // high half; each equality counts -1. Lane 7 may end up equal to a slot, but its
         // index below is 0, so it adds nothing.
-        const __m128i both = _mm_unpacklo_epi64(rank1, rank1);
-        const __m128i next1 = _mm_srli_epi64(_mm_unpacklo_epi64(rank1, _mm_srli_epi64(rank1, 8)), 8);
+        const __m128i both = _mm_unpacklo_epi64(base, base);
+        const __m128i next1 = _mm_srli_epi64(_mm_unpacklo_epi64(base, _mm_srli_epi64(base, 8)), 8);
         const __m128i next3 = _mm_srli_epi64(next1, 16);
         const __m128i next5 = _mm_srli_epi64(next3, 16);
         __m128i later = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(both, next1), _mm_cmpeq_epi8(both, next3)),
                                      _mm_cmpeq_epi8(both, next5));
         later = _mm_add_epi8(later, _mm_unpackhi_epi64(later, later));
-        label = _mm_sub_epi8(_mm_slli_epi64(rank1, 2), later);
+        label = _mm_sub_epi8(base, later);
         ord = rankOrdinal(key);
     }
     label = _mm_unpacklo_epi64(label, label);
 
-    // Slots 0 and 1 each repeated over one half, then 2 and 3, then 4: a match leaves 0xFF
-    // in the lane of the card, and the sum of each half of (match & lane index) is its position.
-    const __m128i recipe = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(HandTables::ordinalRecipes[ord]));
-    const __m128i twice = _mm_unpacklo_epi8(recipe, recipe);
-    const __m128i four = _mm_unpacklo_epi16(twice, twice);
-    const __m128i want01 = _mm_unpacklo_epi32(four, four);
-    const __m128i want23 = _mm_unpackhi_epi32(four, four);
-    const __m128i want4 = _mm_shuffle_epi32(_mm_unpackhi_epi16(twice, twice), 0);
+    // Slots 0 and 1 each over one half, then 2 and 3, then 4 (as the recipes are stored): a
+    // match leaves 0xFF in the lane of the card, and the sum of each half of (match & lane
+    // index) is its position. Only the low half of the last comparison is read.
+    const uint8_t *recipe = HandTables::ordinalRecipes[ord];
+    const __m128i want01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(recipe));
+    const __m128i want23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(recipe + 2 * HandTables::kRecipeSlotWidth));
+    const __m128i want4 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(recipe + 4 * HandTables::kRecipeSlotWidth));
     const __m128i index = _mm_set_epi8(0, 6, 5, 4, 3, 2, 1, 0, 0, 6, 5, 4, 3, 2, 1, 0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i at01 = _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(label, want01), index), zero);

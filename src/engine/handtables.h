@@ -5,9 +5,9 @@
 // Lookup tables of the fast evaluator, generated at build time by tools/gen_handtables.cpp.
 // Hands are looked up as ordinals: every distinct hand code has one, in the codes' order,
 // so ordinals compare as codes do. A plain evaluation reads about 290 kB of them (the
-// displacements and the codes by slot), one with positions or a win share about 210 kB
-// (the displacements, ordinals by slot, codes and recipes by ordinal): each stays in the
-// second-level cache.
+// displacements and the codes by slot), one with positions about 360 kB (the displacements,
+// ordinals by slot, codes and recipes by ordinal), a win share about 160 kB (the
+// displacements, ordinals by slot and flush ordinals): each stays in the second-level cache.
 struct HandTables
 {
     static constexpr int kBucketBits = 13;
@@ -36,12 +36,15 @@ struct HandTables
     // The same slots with the codes of their ordinals, for plain evaluation.
     static const int32_t rankHashCodes[1 << kSlotBits];
     static const int32_t ordinalCodes[kOrdinals];
-    // Where the five cards of the best hand are, five per ordinal and padded to eight so that
-    // one load reads them: each (rank + 1) * 4 + k for the k-th highest position among the
-    // cards of that rank (see tools/gen_handtables.cpp). No slot is below 4, so 0 to 3 can
-    // mark cards that no recipe takes.
-    static constexpr int kRecipeStride = 8;
-    static const uint8_t ordinalRecipes[kOrdinals][kRecipeStride];
+    // Where the five cards of the best hand are, five slots per ordinal: each (rank + 1) * 4 + k
+    // for the k-th highest position among the cards of that rank (see tools/gen_handtables.cpp).
+    // No slot is below 4, so 0 to 3 can mark cards that no recipe takes. Each slot fills eight
+    // bytes (slot i is ordinalRecipes[ord][i * kRecipeSlotWidth]), the width of half a vector
+    // register, so that the evaluator compares the slots with the cards as it loads them,
+    // without spreading each over its lanes first.
+    static constexpr int kRecipeSlotWidth = 8;
+    static constexpr int kRecipeStride = 5 * kRecipeSlotWidth;
+    alignas(64) static const uint8_t ordinalRecipes[kOrdinals][kRecipeStride];
     // The lowest ordinal of each hand class.
     static const uint16_t firstOrdinalOfClass[10];
 };
