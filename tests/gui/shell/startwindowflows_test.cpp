@@ -663,6 +663,37 @@ TEST_F(StartWindowFlowTest, RemovalFromALanGameEmptiesAndClosesItsWaitingRoom)
     }
 }
 
+// A LAN joiner's table comes up with the game-start report, while his room closes half a
+// second later: the table is set up once, and a chat line and a half-typed line of that half
+// second stay.
+TEST_F(StartWindowFlowTest, ALanGameStartKeepsTheTablesFirstChatLines)
+{
+    attachClient(Session::GAME_TYPE_NETWORK);
+    startNetworkGameDialogImpl *room = window->getStartNetworkGameDialog();
+    room->clearDialog();
+    emit window->signalNetClientSelfJoined(1, "Ann", false);
+    bool started = false;
+    modalsOf([&] { window->showNetworkStartDialog(); },
+             [&](QWidget *modal) {
+                 // The room is left to close by itself after the start.
+                 if (modal != room || started)
+                     return closeBoxes(modal);
+                 started = true;
+                 emit window->signalNetClientGameInfo(9);
+                 EXPECT_TRUE(table()->isVisible());
+                 emit window->signalNetClientGameChatMsg("Bob", "good luck");
+                 if (auto *input = table()->findChild<QLineEdit *>(QStringLiteral("lineEdit_ChatInput")))
+                     input->setText(QStringLiteral("thanks, you t"));
+             });
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(room->isVisible());
+    EXPECT_TRUE(table()->isVisible());
+    EXPECT_TRUE(showsText(table(), "good luck"));
+    auto *input = table()->findChild<QLineEdit *>(QStringLiteral("lineEdit_ChatInput"));
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->text(), QStringLiteral("thanks, you t"));
+}
+
 // The table put away at the end of a network game takes its log pane with it: the next game's
 // pane starts with that game.
 TEST_F(StartWindowFlowTest, AFinishedNetworkGameLeavesNoLogForTheNextOne)

@@ -829,21 +829,30 @@ void gameTableImpl::localGameModification()
 
 void gameTableImpl::networkGameModification()
 {
+    // The lobby, the waiting room and the start window each call this at a game's start, and
+    // a LAN joiner's table is up (by the lobby's start report) half a second before his room
+    // closes. What a game starts with is set only while the table is not shown yet: a later
+    // call keeps the chat lines and the typed chat input of that half second, the away
+    // choice, a vote that has begun and the sound of the first blinds.
+    const bool starting = !isVisible();
     QTabWidget *tabs = ui->tabWidget_Left;
     if (tabs->widget(1) != ui->tab_Chat)
         tabs->insertTab(1, ui->tab_Chat, tr("Chat"));
     while (tabs->count() > 2)
         tabs->removeTab(2);
     tabs->setCurrentIndex(1);
-    tipEditorNick.clear();
-    stopVoteOnKickTimeout();
-    if (myChat)
-        myChat->clearChat();
+    if (starting) {
+        tipEditorNick.clear();
+        stopVoteOnKickTimeout();
+        if (myChat)
+            myChat->clearChat();
+    }
 
     for (MyAvatarLabel *avatar : seatAvatarLabels) {
         avatar->setEnabledContextMenu(true);
         avatar->setVoteOnKickContextMenuEnabled(true);
-        avatar->setVoteRunning(false);
+        if (starting)
+            avatar->setVoteRunning(false);
     }
 
     gameFinished = false;
@@ -867,19 +876,20 @@ void gameTableImpl::networkGameModification()
         spectatorCountLabel->hide();
     }
 
-    ui->radioButton_manualAction->click();
+    if (starting)
+        ui->radioButton_manualAction->click();
     restoreGameTableGeometry();
 
     std::shared_ptr<Session> session = getSession();
     const bool guest = session && session->getClientPlayerInfo(session->getClientUniquePlayerId()).isGuest;
     if (guest)
         guestUserMode();
-    else
+    else if (starting)
         registeredUserMode();
 
     blinkingStartButtonAnimationTimer->stop();
     myGameTableStyle->setBreakButtonStyle(ui->pushButton_break, 0);
-    if (mySoundEvents)
+    if (mySoundEvents && starting)
         mySoundEvents->newGameStarts();
 }
 
