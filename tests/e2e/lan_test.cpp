@@ -227,6 +227,7 @@ TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
     // The room closes a moment after the game has started; until then it is modal, and a
     // player cannot reach the table behind it.
     ASSERT_TRUE(joinerB.askUntilEquals("window startNetworkGameDialogImpl", "0")) << joinerB.lastAnswer.toStdString();
+    shot(joinerB, "gameTableImpl", "lan-joiner-table.png");
     const auto rooms = [&] { return joinerB.modals().filter("startNetworkGameDialogImpl").size(); };
     const int roomsBefore = rooms();
     ASSERT_EQ(joinerB.ask("trigger actionClose"), "ok");
