@@ -245,25 +245,52 @@ TEST_F(WindowHandlingTest, LocalAndNetworkModesSetTheirTabsButtonsAndMenus)
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Chat"));
 }
 
+// The last hand of a game: cards on the board and at every seat, pot, counters, round and
+// the winning hand's name.
+void drawLastHand(gameTableImpl &table)
+{
+    QPixmap card(48, 76);
+    card.fill(Qt::white);
+    for (MyCardsPixmapLabel *label : table.boardCardLabels)
+        label->setPixmap(card, false);
+    for (const auto &seatCards : table.seatCardLabels)
+        for (MyCardsPixmapLabel *label : seatCards)
+            label->setPixmap(card, false);
+    table.ui->textLabel_Pot->setText(QStringLiteral("$3,000"));
+    table.ui->textLabel_Sets->setText(QStringLiteral("$0"));
+    table.ui->label_handNumberValue->setText(QStringLiteral("7"));
+    table.ui->label_gameNumberValue->setText(QStringLiteral("1"));
+    table.ui->textLabel_handLabel->setText(QStringLiteral("River"));
+    table.ui->label_WinningCombination->setPixmap(card);
+}
+
+// What of that hand still shows, as "name: text" per widget.
+QStringList shownOfLastHand(gameTableImpl &table)
+{
+    QStringList shown;
+    for (MyCardsPixmapLabel *label : table.boardCardLabels)
+        if (label->pixmap().width() > 1)
+            shown << label->objectName();
+    for (const auto &seatCards : table.seatCardLabels)
+        for (MyCardsPixmapLabel *label : seatCards)
+            if (label->pixmap().width() > 1)
+                shown << label->objectName();
+    for (QLabel *label : {table.ui->textLabel_Pot, table.ui->textLabel_Sets, table.ui->label_handNumberValue,
+                          table.ui->label_gameNumberValue, table.ui->textLabel_handLabel})
+        if (!label->text().isEmpty())
+            shown << label->objectName() + QStringLiteral(": ") + label->text();
+    if (!table.ui->label_WinningCombination->pixmap().isNull())
+        shown << table.ui->label_WinningCombination->objectName();
+    return shown;
+}
+
 // The table of a new network game comes up before its first hand: nothing of the last hand of
 // the game before may show on it, and its seats are the new game's.
 TEST_F(WindowHandlingTest, ANewNetworkGameShowsNothingOfTheLastOne)
 {
     joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob", "Carol"});
     table->networkGameModification();
-    QPixmap card(48, 76);
-    card.fill(Qt::white);
-    for (MyCardsPixmapLabel *label : table->boardCardLabels)
-        label->setPixmap(card, false);
-    for (const auto &seatCards : table->seatCardLabels)
-        for (MyCardsPixmapLabel *label : seatCards)
-            label->setPixmap(card, false);
-    table->ui->textLabel_Pot->setText(QStringLiteral("$3,000"));
-    table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
-    table->ui->label_handNumberValue->setText(QStringLiteral("7"));
-    table->ui->label_gameNumberValue->setText(QStringLiteral("1"));
-    table->ui->textLabel_handLabel->setText(QStringLiteral("River"));
-    table->ui->label_WinningCombination->setPixmap(card);
+    drawLastHand(*table);
 
     // The client builds the new game and tells the table before the game is handed to the
     // session, which the table shows next.
@@ -271,16 +298,30 @@ TEST_F(WindowHandlingTest, ANewNetworkGameShowsNothingOfTheLastOne)
     table->initGui(1);
     joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Dora"});
     table->networkGameModification();
-    for (MyCardsPixmapLabel *label : table->boardCardLabels)
-        EXPECT_LE(label->pixmap().width(), 1) << label->objectName().toStdString();
-    for (const auto &seatCards : table->seatCardLabels)
-        for (MyCardsPixmapLabel *label : seatCards)
-            EXPECT_LE(label->pixmap().width(), 1) << label->objectName().toStdString();
-    for (QLabel *label : {table->ui->textLabel_Pot, table->ui->textLabel_Sets, table->ui->label_handNumberValue,
-                          table->ui->label_gameNumberValue, table->ui->textLabel_handLabel})
-        EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString() << ": " << label->text().toStdString();
-    EXPECT_TRUE(table->ui->label_WinningCombination->pixmap().isNull());
+    EXPECT_EQ(shownOfLastHand(*table).join(QStringLiteral(", ")).toStdString(), "");
     EXPECT_TRUE(table->seatNameLabels[1]->text().contains(QStringLiteral("Dora"))) << table->seatNameLabels[1]->text().toStdString();
+}
+
+// A LAN host's Start click shows his table at once and only then asks the server to start:
+// the table comes up while the session still holds the game that has ended, and must not show
+// its last hand until the new game's set-up arrives. A table already in play keeps its hand.
+TEST_F(WindowHandlingTest, AHostsTableAtHisStartShowsNothingOfTheLastHand)
+{
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob", "Carol"});
+    table->networkGameModification();
+    drawLastHand(*table);
+    ASSERT_FALSE(table->isVisible());
+
+    table->networkGameModification();
+    table->show();
+    EXPECT_EQ(shownOfLastHand(*table).join(QStringLiteral(", ")).toStdString(), "");
+
+    // The room's and the start window's later calls come while a hand may already be drawn.
+    drawLastHand(*table);
+    const QStringList drawn = shownOfLastHand(*table);
+    ASSERT_EQ(drawn.size(), 5 + 2 * 10 + 5 + 1);
+    table->networkGameModification();
+    EXPECT_EQ(shownOfLastHand(*table), drawn);
 }
 
 TEST_F(WindowHandlingTest, ClosingAnInternetGameWithTheNoteSilencedLeavesAtOnce)

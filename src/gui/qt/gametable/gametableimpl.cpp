@@ -711,11 +711,8 @@ void gameTableImpl::startPacing(QTimer *timer, Interval interval)
     timer->start(intervals[interval]);
 }
 
-void gameTableImpl::initGui(int speed)
+void gameTableImpl::clearLastHand()
 {
-    stopTimer();
-    // A new game: nothing of the last hand of a game before stays on the table until the
-    // first hand is drawn. A network client reports this before anything of that hand.
     const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
     for (MyCardsPixmapLabel *label : boardCardLabels) {
         label->stopFlipCardsAnimation();
@@ -734,6 +731,14 @@ void gameTableImpl::initGui(int speed)
     ui->pushButton_showMyCards->hide();
     ui->label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
     ui->label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
+}
+
+void gameTableImpl::initGui(int speed)
+{
+    stopTimer();
+    // A new game: nothing of the last hand of a game before stays on the table until the
+    // first hand is drawn. A network client reports this before anything of that hand.
+    clearLastHand();
 
     std::shared_ptr<Session> session = getSession();
     QString titlePrefix;
@@ -842,6 +847,9 @@ void gameTableImpl::networkGameModification()
         tabs->removeTab(2);
     tabs->setCurrentIndex(1);
     if (starting) {
+        // A LAN host's Start shows the table before the server has started the game, and so
+        // before the game's own set-up (initGui) has blanked the last hand of the game before.
+        clearLastHand();
         tipEditorNick.clear();
         stopVoteOnKickTimeout();
         if (myChat)

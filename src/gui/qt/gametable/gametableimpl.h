@@ -399,6 +399,8 @@ private:
     std::shared_ptr<PlayerInterface> ownSeat() const;
     std::shared_ptr<class BeRoInterface> currentBeRo() const;
     void showOwnControls(bool show);
+    // Blanks the cards, pot, counters, round and winning hand of the last hand shown.
+    void clearLastHand();
     void switchToolBox(QGroupBox *box, QTabWidget *tabs, int index);
     void startPacing(QTimer *timer, Interval interval);
     void dealBoardCard(int index, bool face);
