@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -68,7 +69,13 @@ private:
     static uint64_t sumKeys(const int *cards);
     static bool hasFlush(uint64_t key) { return __builtin_expect((key & kFlushBits) != 0, 0); }
     // The suit of the flush (0 to 3), for a key with one.
-    static unsigned flushSuit(uint64_t key) { return unsigned(__builtin_ctzll(key & kFlushBits)) / 4 - 12; }
+    // The key goes through an empty asm so that the compiler does not keep the masked key of
+    // the flush test for it: the test is then a single one, which every hand pays.
+    static unsigned flushSuit(uint64_t key)
+    {
+        asm("" : "+r"(key));
+        return unsigned(__builtin_ctzll(key & kFlushBits)) / 4 - 12;
+    }
     // The ordinal of the flush, from the rank mask of its suit. Rare (one hand in thirty), but
     // kept inline: a call on the way makes the callers' loops keep their values in memory
     // around it, which costs more than the call.
@@ -95,10 +102,19 @@ inline constexpr CardKeys kCardKeys{};
 
 inline uint64_t HandEvaluator::sumKeys(const int *cards)
 {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "two cards are read as one 64-bit word");
     const uint64_t *key = handevaluator_detail::kCardKeys.key;
+    // The cards two at a time: the loads, not the arithmetic, are what the loop of an
+    // evaluation waits for, and splitting a word costs two register operations. The cards are
+    // 0..51, so each half is its card.
+    uint64_t c01, c23, c45;
+    std::memcpy(&c01, cards, 8);
+    std::memcpy(&c23, cards + 2, 8);
+    std::memcpy(&c45, cards + 4, 8);
     // Summed as a tree: three dependent additions instead of six.
-    return ((handevaluator_detail::kCardKeys.firstKey[cards[0]] + key[cards[1]]) + (key[cards[2]] + key[cards[3]])) +
-           ((key[cards[4]] + key[cards[5]]) + key[cards[6]]);
+    return ((handevaluator_detail::kCardKeys.firstKey[uint32_t(c01)] + key[c01 >> 32]) +
+            (key[uint32_t(c23)] + key[c23 >> 32])) +
+           ((key[uint32_t(c45)] + key[c45 >> 32]) + key[uint32_t(cards[6])]);
 }
 
 inline int HandEvaluator::flushOrdinal(const int *cards, uint64_t key)
