@@ -45,6 +45,6 @@ int HandEvaluator::evaluateByRanks(const int *cards, int *positions)
     }
     const uint8_t *at = reinterpret_cast<const uint8_t *>(byRank);
     for (int i = 0; i < 5; ++i)
-        positions[i] = at[HandTables::ordinalRecipes[ord][i * HandTables::kRecipeSlotWidth]];
-    return HandTables::ordinalCodes[ord];
+        positions[i] = at[HandTables::data.ordinalRecipes[ord][i * HandTables::kRecipeSlotWidth]];
+    return HandTables::data.ordinalCodes[ord];
 }

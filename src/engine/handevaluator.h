@@ -24,22 +24,23 @@ public:
     static int evaluate(const int *cards, int *positions);
 
     static int ordinal(const int *cards);
-    static int codeOf(int ordinal) { return HandTables::ordinalCodes[ordinal]; }
+    static int codeOf(int ordinal) { return HandTables::data.ordinalCodes[ordinal]; }
     // The lowest ordinal of a hand class (0 high card to 9 royal flush).
-    static int firstOrdinalOfClass(int handClass) { return HandTables::firstOrdinalOfClass[handClass]; }
+    static int firstOrdinalOfClass(int handClass) { return HandTables::data.firstOrdinalOfClass[handClass]; }
 
     // The pieces of a hand for counts by ranks: the best hand without a flush of seven cards
     // given as the sum of rankKey() over their ranks, and the best flush or straight flush of
     // a 13-bit rank mask of one suit (0 below five cards). A hand is its flush when it has
     // one, else its hand by ranks.
     static constexpr uint64_t rankKey(int rank) { return HandTables::rankWeight(rank); }
-    static int rankOrdinal(uint64_t rankKeySum) { return HandTables::rankHashOrdinals[rankSlot(rankKeySum)]; }
-    static int flushOrdinal(unsigned rankMask) { return HandTables::flushOrdinals[rankMask & 0x1FFF]; }
+    static int rankOrdinal(uint64_t rankKeySum) { return HandTables::data.rankHashOrdinals[rankSlot(rankKeySum)]; }
+    static int flushOrdinal(unsigned rankMask) { return HandTables::data.flushOrdinals[rankMask & 0x1FFF]; }
 
     // Per card: its rank key (a 32-bit weight; seven of them carry at most into bit 34) plus
     // one in its suit's four-bit counter (bits 48..63). The sum over seven cards holds the
     // hash of the rank multiset and the suit counts; a counter of five or more reaches bit 3
-    // of its nibble once 3 is added.
+    // of its nibble once 3 is added. The generator writes these per card into HandTables::data,
+    // with the other tables, from where the evaluation reads them.
     static constexpr uint64_t cardKey(int card)
     {
         return rankKey(card % 13) | (uint64_t(1) << (48 + 4 * (card / 13)));
@@ -61,7 +62,7 @@ private:
     {
         const uint32_t h = uint32_t(rankKeySum);
         const unsigned bucket = h >> (32 - HandTables::kBucketBits);
-        return (h ^ HandTables::rankHashDisplace[bucket]) & ((1u << HandTables::kSlotBits) - 1);
+        return (h ^ HandTables::data.rankHashDisplace[bucket]) & ((1u << HandTables::kSlotBits) - 1);
     }
     // The sum of the seven card keys plus 3 in every suit counter: a suit of five or more
     // has its bit in kFlushBits set. The first card's key carries the 3s, so adding them costs
@@ -82,28 +83,11 @@ private:
     static int flushOrdinal(const int *cards, uint64_t key);
 };
 
-namespace handevaluator_detail {
-struct CardKeys
-{
-    uint64_t key[52];
-    uint64_t firstKey[52];
-    uint64_t suitRank[52];
-    constexpr CardKeys() : key(), firstKey(), suitRank()
-    {
-        for (int card = 0; card < 52; ++card) {
-            key[card] = HandEvaluator::cardKey(card);
-            firstKey[card] = key[card] + HandEvaluator::kSuitBias;
-            suitRank[card] = HandEvaluator::suitRankBit(card);
-        }
-    }
-};
-inline constexpr CardKeys kCardKeys{};
-} // namespace handevaluator_detail
-
 inline uint64_t HandEvaluator::sumKeys(const int *cards)
 {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "two cards are read as one 64-bit word");
-    const uint64_t *key = handevaluator_detail::kCardKeys.key;
+    const HandTables::Data &t = HandTables::data;
+    const uint64_t *key = t.cardKeys;
     // The cards two at a time: the loads, not the arithmetic, are what the loop of an
     // evaluation waits for, and splitting a word costs two register operations. The cards are
     // 0..51, so each half is its card.
@@ -112,7 +96,7 @@ inline uint64_t HandEvaluator::sumKeys(const int *cards)
     std::memcpy(&c23, cards + 2, 8);
     std::memcpy(&c45, cards + 4, 8);
     // Summed as a tree: three dependent additions instead of six.
-    return ((handevaluator_detail::kCardKeys.firstKey[uint32_t(c01)] + key[c01 >> 32]) +
+    return ((t.firstCardKeys[uint32_t(c01)] + key[c01 >> 32]) +
             (key[uint32_t(c23)] + key[c23 >> 32])) +
            ((key[uint32_t(c45)] + key[c45 >> 32]) + key[uint32_t(cards[6])]);
 }
@@ -122,7 +106,7 @@ inline int HandEvaluator::flushOrdinal(const int *cards, uint64_t key)
     // Read the cards again: otherwise the compiler shares the index arithmetic with the hot
     // path and works it out for every hand, in registers the callers' loops need.
     asm("" : "+r"(cards));
-    const uint64_t *bit = handevaluator_detail::kCardKeys.suitRank;
+    const uint64_t *bit = HandTables::data.suitRankBits;
     const uint64_t masks = (bit[cards[0]] | bit[cards[1]]) | (bit[cards[2]] | bit[cards[3]]) |
                            ((bit[cards[4]] | bit[cards[5]]) | bit[cards[6]]);
     return flushOrdinal(unsigned(masks >> (16 * flushSuit(key))));
@@ -142,8 +126,8 @@ inline int HandEvaluator::evaluate(const int *cards)
 {
     const uint64_t key = sumKeys(cards);
     if (hasFlush(key))
-        return HandTables::ordinalCodes[flushOrdinal(cards, key)];
-    return HandTables::rankHashCodes[rankSlot(key)];
+        return HandTables::data.ordinalCodes[flushOrdinal(cards, key)];
+    return HandTables::data.rankHashCodes[rankSlot(key)];
 }
 
 #ifdef __SSE2__
@@ -195,7 +179,7 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
     // Slots 0 and 1 each over one half, then 2 and 3, then 4 (as the recipes are stored): a
     // match leaves 0xFF in the lane of the card, and the sum of each half of (match & lane
     // index) is its position. Only the low half of the last comparison is read.
-    const uint8_t *recipe = HandTables::ordinalRecipes[ord];
+    const uint8_t *recipe = HandTables::data.ordinalRecipes[ord];
     const __m128i want01 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(recipe));
     const __m128i want23 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(recipe + 2 * HandTables::kRecipeSlotWidth));
     const __m128i want4 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(recipe + 4 * HandTables::kRecipeSlotWidth));
@@ -208,7 +192,7 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
         _mm_shuffle_ps(_mm_castsi128_ps(at01), _mm_castsi128_ps(at23), _MM_SHUFFLE(2, 0, 2, 0)));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(positions), at0123);
     positions[4] = _mm_cvtsi128_si32(at4);
-    return HandTables::ordinalCodes[ord];
+    return HandTables::data.ordinalCodes[ord];
 }
 #else
 inline int HandEvaluator::evaluate(const int *cards, int *positions)

@@ -28,14 +28,6 @@ struct HandTables
         return uint32_t((z ^ (z >> 31)) >> 32);
     }
 
-    // Best flush or straight flush per 13-bit rank mask of one suit (0 below five cards).
-    static const uint16_t flushOrdinals[8192];
-    // Best hand without a flush per rank multiset, at the slot of its perfect hash.
-    static const uint16_t rankHashDisplace[1 << kBucketBits];
-    static const uint16_t rankHashOrdinals[1 << kSlotBits];
-    // The same slots with the codes of their ordinals, for plain evaluation.
-    static const int32_t rankHashCodes[1 << kSlotBits];
-    static const int32_t ordinalCodes[kOrdinals];
     // Where the five cards of the best hand are, five slots per ordinal: each (rank + 1) * 4 + k
     // for the k-th highest position among the cards of that rank (see tools/gen_handtables.cpp).
     // No slot is below 4, so 0 to 3 can mark cards that no recipe takes. Each slot fills eight
@@ -44,7 +36,29 @@ struct HandTables
     // without spreading each over its lanes first.
     static constexpr int kRecipeSlotWidth = 8;
     static constexpr int kRecipeStride = 5 * kRecipeSlotWidth;
-    alignas(64) static const uint8_t ordinalRecipes[kOrdinals][kRecipeStride];
-    // The lowest ordinal of each hand class.
-    static const uint16_t firstOrdinalOfClass[10];
+
+    // All tables in one object: an evaluation reaches each of them from one base register,
+    // where separate arrays would each want their address worked out again in the callers'
+    // loops (an address relative to the instruction pointer cannot take an index).
+    struct Data
+    {
+        // Per card (suit * 13 + rank), as HandEvaluator defines them: the card's key, the same
+        // with the suit counters' bias for the first card, and its rank's bit in its suit's
+        // 16-bit field.
+        uint64_t cardKeys[52];
+        uint64_t firstCardKeys[52];
+        uint64_t suitRankBits[52];
+        // Best flush or straight flush per 13-bit rank mask of one suit (0 below five cards).
+        uint16_t flushOrdinals[8192];
+        // Best hand without a flush per rank multiset, at the slot of its perfect hash.
+        uint16_t rankHashDisplace[1 << kBucketBits];
+        uint16_t rankHashOrdinals[1 << kSlotBits];
+        // The same slots with the codes of their ordinals, for plain evaluation.
+        int32_t rankHashCodes[1 << kSlotBits];
+        int32_t ordinalCodes[kOrdinals];
+        alignas(64) uint8_t ordinalRecipes[kOrdinals][kRecipeStride];
+        // The lowest ordinal of each hand class.
+        uint16_t firstOrdinalOfClass[10];
+    };
+    static const Data data;
 };
