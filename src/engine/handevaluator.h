@@ -152,29 +152,30 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
     const __m128i base = _mm_packus_epi16(_mm_add_epi16(rank4, _mm_set_epi16(0, 4, 4, 4, 4, 4, 4, 4)),
                                           _mm_setzero_si128());
 
+    // The labels come out in both halves of the register, as the comparisons below want them.
+    const __m128i both = _mm_shuffle_epi32(base, _MM_SHUFFLE(1, 0, 1, 0));
     int ord;
     __m128i label;
     if (hasFlush(key)) {
-        // Only the flush suit's cards, all of different ranks; the others get label 0.
+        // Only the flush suit's cards, all of different ranks; the others get label 0. The
+        // packed mask is the same in both halves.
         const __m128i suit = _mm_mulhi_epu16(card, _mm_set1_epi16(5042));
         const __m128i inSuit = _mm_cmpeq_epi16(suit, _mm_set1_epi16(short(flushSuit(key))));
-        label = _mm_and_si128(base, _mm_packs_epi16(inSuit, inSuit));
+        label = _mm_and_si128(both, _mm_packs_epi16(inSuit, inSuit));
         ord = flushOrdinal(cards, key);
     } else {
         // Lane p against lane p + d for d = 1..6: d = 1, 3, 5 in the low half, 2, 4, 6 in the
-        // high half; each equality counts -1. Lane 7 may end up equal to a slot, but its
-        // index below is 0, so it adds nothing.
-        const __m128i both = _mm_unpacklo_epi64(base, base);
+        // high half; each equality counts -1. The halves' sums, added to each other by the
+        // swap, count the later cards of each card's rank in both halves. Lane 7 may end up
+        // equal to a slot, but its index below is 0, so it adds nothing.
         const __m128i next1 = _mm_srli_epi64(_mm_unpacklo_epi64(base, _mm_srli_epi64(base, 8)), 8);
         const __m128i next3 = _mm_srli_epi64(next1, 16);
         const __m128i next5 = _mm_srli_epi64(next3, 16);
-        __m128i later = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(both, next1), _mm_cmpeq_epi8(both, next3)),
-                                     _mm_cmpeq_epi8(both, next5));
-        later = _mm_add_epi8(later, _mm_unpackhi_epi64(later, later));
-        label = _mm_sub_epi8(base, later);
+        const __m128i later = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(both, next1), _mm_cmpeq_epi8(both, next3)),
+                                           _mm_cmpeq_epi8(both, next5));
+        label = _mm_sub_epi8(_mm_sub_epi8(both, later), _mm_shuffle_epi32(later, _MM_SHUFFLE(1, 0, 3, 2)));
         ord = rankOrdinal(key);
     }
-    label = _mm_unpacklo_epi64(label, label);
 
     // Slots 0 and 1 each over one half, then 2 and 3, then 4 (as the recipes are stored): a
     // match leaves 0xFF in the lane of the card, and the sum of each half of (match & lane
