@@ -147,13 +147,10 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
     // are the suit, and its low 16 bits times 13 have the rank as their high 16 bits, with a
     // remainder small enough that times 52 gives four times the rank.
     const __m128i rank4 = _mm_mulhi_epu16(_mm_mullo_epi16(card, _mm_set1_epi16(5042)), _mm_set1_epi16(52));
-    // Bytes (rank + 1) * 4 in lanes 0..6 (the slots' form for k = 0), zero in lane 7 and above:
-    // no recipe slot equals them.
-    const __m128i base = _mm_packus_epi16(_mm_add_epi16(rank4, _mm_set_epi16(0, 4, 4, 4, 4, 4, 4, 4)),
-                                          _mm_setzero_si128());
-
-    // The labels come out in both halves of the register, as the comparisons below want them.
-    const __m128i both = _mm_shuffle_epi32(base, _MM_SHUFFLE(1, 0, 1, 0));
+    // Bytes (rank + 1) * 4 in lanes 0..6 (the slots' form for k = 0) and zero in lane 7, in
+    // both halves of the register, as the comparisons below want them: no recipe slot is 0.
+    const __m128i rankLabel = _mm_add_epi16(rank4, _mm_set_epi16(0, 4, 4, 4, 4, 4, 4, 4));
+    const __m128i both = _mm_packus_epi16(rankLabel, rankLabel);
     int ord;
     __m128i label;
     if (hasFlush(key)) {
@@ -168,7 +165,7 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
         // high half; each equality counts -1. The halves' sums, added to each other by the
         // swap, count the later cards of each card's rank in both halves. Lane 7 may end up
         // equal to a slot, but its index below is 0, so it adds nothing.
-        const __m128i next1 = _mm_srli_epi64(_mm_unpacklo_epi64(base, _mm_srli_epi64(base, 8)), 8);
+        const __m128i next1 = _mm_srli_epi64(_mm_unpacklo_epi64(both, _mm_srli_epi64(both, 8)), 8);
         const __m128i next3 = _mm_srli_epi64(next1, 16);
         const __m128i next5 = _mm_srli_epi64(next3, 16);
         const __m128i later = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(both, next1), _mm_cmpeq_epi8(both, next3)),
