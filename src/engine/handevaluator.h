@@ -68,6 +68,10 @@ private:
     // has its bit in kFlushBits set. The first card's key carries the 3s, so adding them costs
     // nothing.
     static uint64_t sumKeys(const int *cards);
+    // The same sum with one load per card, for the evaluation with positions: that one does far
+    // more arithmetic than loads, and a load costs one instruction where splitting a word of two
+    // cards costs two.
+    static uint64_t sumKeysCardByCard(const int *cards);
     static bool hasFlush(uint64_t key) { return __builtin_expect((key & kFlushBits) != 0, 0); }
     // The suit of the flush (0 to 3), for a key with one.
     // The key goes through an empty asm so that the compiler does not keep the masked key of
@@ -99,6 +103,15 @@ inline uint64_t HandEvaluator::sumKeys(const int *cards)
     return ((t.firstCardKeys[uint32_t(c01)] + key[c01 >> 32]) +
             (key[uint32_t(c23)] + key[c23 >> 32])) +
            ((key[uint32_t(c45)] + key[c45 >> 32]) + key[uint32_t(cards[6])]);
+}
+
+inline uint64_t HandEvaluator::sumKeysCardByCard(const int *cards)
+{
+    const HandTables::Data &t = HandTables::data;
+    const uint64_t *key = t.cardKeys;
+    return ((t.firstCardKeys[unsigned(cards[0])] + key[unsigned(cards[1])]) +
+            (key[unsigned(cards[2])] + key[unsigned(cards[3])])) +
+           ((key[unsigned(cards[4])] + key[unsigned(cards[5])]) + key[unsigned(cards[6])]);
 }
 
 inline int HandEvaluator::flushOrdinal(const int *cards, uint64_t key)
@@ -138,7 +151,7 @@ inline int HandEvaluator::evaluate(const int *cards)
 // inlined: out of line, every call reloads the constants and pays the call.
 __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *cards, int *positions)
 {
-    const uint64_t key = sumKeys(cards);
+    const uint64_t key = sumKeysCardByCard(cards);
     // The cards as 16-bit lanes 0..6, lane 7 zero; the two loads read cards[0..6] only.
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cards));
     const __m128i last = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cards + 3)), 4);
@@ -153,7 +166,9 @@ __attribute__((always_inline)) inline int HandEvaluator::evaluate(const int *car
     const __m128i both = _mm_packus_epi16(rankLabel, rankLabel);
     int ord;
     __m128i label;
-    if (hasFlush(key)) {
+    // The hint again: hasFlush's own did not reach this branch, and the compiler put the common
+    // case out of line, two taken jumps per hand.
+    if (__builtin_expect(hasFlush(key), 0)) {
         // Only the flush suit's cards, all of different ranks; the others get label 0. The
         // packed mask is the same in both halves.
         const __m128i suit = _mm_mulhi_epu16(card, _mm_set1_epi16(5042));
