@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAVOLEX_FUZZ=ON -DTAVOL
 . tools/sanitizers/env.sh build-fuzz
 # Freed memory is held back for 16 MB rather than ASan's 256 MB: an input allocates far less (the
 # server-table target's, the largest, 140 kB on average and 700 kB at most), so a use after
-# free within it is still caught, and the targets run a quarter faster without cycling through
+# free within it is still caught, and that target runs a quarter faster without cycling through
 # fresh pages.
 export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/_fuzz\.cpp$//; s/^/fuzz_/')
