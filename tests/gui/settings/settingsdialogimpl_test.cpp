@@ -241,8 +241,9 @@ TEST_F(SettingsDialogTest, EveryChoiceBoxShowsItsLongestEntryWhole)
 
 // A picture of the Interface page for a person to look at, made only on request and with
 // the language that the configuration took from the system on its first start:
-//   LC_ALL=C TAVOLEX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/bin/tavolex_gui_tests \
+//   LC_ALL=C TAVOLEX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a build/bin/tavolex_gui_tests
 //       --gtest_filter='SettingsDialogTest.PictureOfTheLanguageBox'
+// (one command line)
 TEST_F(SettingsDialogTest, PictureOfTheLanguageBox)
 {
     const QString folder = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
