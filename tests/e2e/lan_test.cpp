@@ -1,5 +1,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <optional>
 
@@ -13,8 +14,54 @@ namespace {
 constexpr int startCash = 1000;
 constexpr int players = 3;
 
-// Three copies of the program on one machine: one hosts a network game, two join it by
-// address and port.
+// The widgets that the watch of a table's first frames reads: the hand number, then each
+// seat's name, stack, bet, action picture and button.
+QString seatWidgets()
+{
+    QStringList names{QStringLiteral("label_handNumberValue")};
+    for (int seat = 0; seat < 10; ++seat)
+        names << QStringLiteral("label_PlayerName%1").arg(seat) << QStringLiteral("textLabel_Cash%1").arg(seat)
+              << QStringLiteral("textLabel_Set%1").arg(seat) << QStringLiteral("textLabel_Status%1").arg(seat)
+              << QStringLiteral("textLabel_Button%1").arg(seat);
+    return names.join(QLatin1Char(','));
+}
+
+// What a frame of a new game's table, read by the watch of seatWidgets, shows of the game
+// before, until its first hand is drawn: a hand number, a dimmed seat, an action picture
+// (an all-in), a stack of $0 or above the start cash, or a button while no blind is shown.
+// Empty when nothing.
+QString lastGameShown(const QString &frame)
+{
+    const QStringList fields = frame.split(QLatin1Char('|'));
+    if (fields.size() != 1 + 10 * 5)
+        return QStringLiteral("unreadable frame");
+    if (fields[0] == QLatin1String("1"))
+        return QString();
+    // A seat's stack text without the dim mark, and its amount.
+    const auto stackText = [&](int seat) { return QString(fields[2 + 5 * seat]).remove(QLatin1String("[dim]")); };
+    const auto stack = [&](int seat) {
+        return stackText(seat).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt();
+    };
+    bool blinds = false;
+    for (int seat = 0; seat < 10; ++seat)
+        blinds = blinds || !fields[3 + 5 * seat].isEmpty() || (!stackText(seat).isEmpty() && stack(seat) < startCash);
+    QStringList shown;
+    if (!fields[0].isEmpty())
+        shown << QStringLiteral("hand ") + fields[0];
+    for (int seat = 0; seat < 10; ++seat) {
+        const QString where = QStringLiteral("seat %1 ").arg(seat);
+        if (fields[1 + 5 * seat].contains(QLatin1String("[dim]")) || fields[2 + 5 * seat].contains(QLatin1String("[dim]")))
+            shown << where + QStringLiteral("dimmed");
+        if (!stackText(seat).isEmpty() && (stack(seat) == 0 || stack(seat) > startCash))
+            shown << where + stackText(seat);
+        if (fields[4 + 5 * seat].contains(QLatin1String("[pic]")))
+            shown << where + QStringLiteral("action");
+        if (fields[5 + 5 * seat].contains(QLatin1String("[pic]")) && !blinds)
+            shown << where + QStringLiteral("button");
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
 class LanGameTest : public EndToEndTest
 {
 protected:
@@ -186,8 +233,13 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
     }
 
     // The host starts a second game in the same waiting room. Each table comes back without
-    // the first game's last hand, and its log pane starts with the new game.
+    // the first game's last hand, and its log pane starts with the new game. The host's table
+    // is watched from his click until its first hand is drawn: none of its frames shows the
+    // first game's seats.
     ASSERT_TRUE(host.askUntilEquals("enabled pushButton_startGame", "1")) << host.lastAnswer.toStdString();
+    const QString shots = qEnvironmentVariable("TAVOLEX_E2E_SHOTS");
+    ASSERT_EQ(host.ask("watch " + seatWidgets() + (shots.isEmpty() ? QString() : " " + shots + "/second-game-start")),
+              "ok");
     ASSERT_EQ(host.ask("click pushButton_startGame"), "ok");
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
         ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
@@ -196,6 +248,11 @@ TEST_F(LanGameTest, HostAndTwoJoinersPlayAGameToItsEnd)
         EXPECT_TRUE(shown[0].isEmpty() || shown[0] == "1") << copy->name().toStdString() << " shows hand " << shown[0].toStdString();
     }
     shot(host, "gameTableImpl", "second-game.png");
+    ASSERT_TRUE(host.askUntil("text label_handNumberValue", [](const QString &a) { return !a.isEmpty(); }, 60000));
+    const QStringList frames = host.ask("watched -").split('\t');
+    ASSERT_FALSE(frames.isEmpty());
+    for (int i = 0; i < frames.size() && frames[i].section('|', 0, 0) != "1"; ++i)
+        EXPECT_EQ(lastGameShown(frames[i]).toStdString(), "") << "frame " << i + 1 << ": " << frames[i].toStdString();
     const QMap<ProgramCopy *, QString> logs = firstLogPanes({&host, &joinerA, &joinerB}, 60000);
     for (ProgramCopy *copy : {&host, &joinerA, &joinerB}) {
         const QString log = logs.value(copy);

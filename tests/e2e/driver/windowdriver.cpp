@@ -94,10 +94,27 @@ QString textOf(QWidget *w)
     return oneLine(w->windowTitle());
 }
 
+// What a label shows, for the watch: its text, whether it shows a picture and whether its
+// text is dimmed (a seat out of the game).
+QString stateOf(QWidget *w)
+{
+    QString state = textOf(w);
+    if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().width() > 1)
+        state += QLatin1String("[pic]");
+    if (w->styleSheet().contains(QLatin1String("rgba(")))
+        state += QLatin1String("[dim]");
+    return state;
+}
+
+// A watch keeps this many of its first states as pictures.
+constexpr int WatchShots = 8;
+
 } // namespace
 
 WindowDriver::WindowDriver()
 {
+    sampleTimer.setInterval(0);
+    connect(&sampleTimer, &QTimer::timeout, this, &WindowDriver::sample);
     input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(input, &QSocketNotifier::activated, this, &WindowDriver::readInput);
     connect(&modalTimer, &QTimer::timeout, this, &WindowDriver::watchModal);
@@ -132,6 +149,26 @@ void WindowDriver::readInput()
         const QString value = line.section(QLatin1Char(' '), 3);
         reply("@" + id.toUtf8() + " " + run(verb, name, value).toUtf8());
     }
+}
+
+void WindowDriver::sample()
+{
+    QStringList states;
+    QWidget *window = nullptr;
+    for (QWidget *w : sampleWidgets) {
+        if (!w)
+            return;
+        window = w->window();
+        states << stateOf(w);
+    }
+    if (!window || !window->isVisible())
+        return;
+    const QString state = states.join(QLatin1Char('|'));
+    if (!samples.isEmpty() && samples.last() == state)
+        return;
+    samples << state;
+    if (!sampleShots.isEmpty() && samples.size() <= WatchShots)
+        window->grab().save(QStringLiteral("%1-%2.png").arg(sampleShots).arg(samples.size()));
 }
 
 void WindowDriver::watchModal()
@@ -194,6 +231,29 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
             texts << textOf(w);
         }
         return texts.join(QLatin1Char('|'));
+    }
+    if (verb == QLatin1String("watch")) {
+        // watch <name>,<name>,... [picture prefix]: from now on the states of those widgets
+        // (see stateOf) at every turn of the event loop while their window is shown; with a
+        // prefix the first states are saved as <prefix>-1.png, <prefix>-2.png ...
+        sampleWidgets.clear();
+        for (const QString &each : name.split(QLatin1Char(','))) {
+            QWidget *w = findWidget(each);
+            if (!w)
+                return QStringLiteral("error no such widget ") + each;
+            sampleWidgets << w;
+        }
+        sampleShots = value;
+        samples.clear();
+        sampleTimer.start();
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("watched")) {
+        // watched -: ends the watch; its states, each "<state>|<state>|..." in the order of
+        // the names, joined by tabs.
+        sampleTimer.stop();
+        sample();
+        return samples.join(QLatin1Char('\t'));
     }
     if (verb == QLatin1String("trigger")) {
         QAction *action = findAction(name);

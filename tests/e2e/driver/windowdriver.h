@@ -28,8 +28,18 @@ private:
     QString run(const QString &verb, const QString &name, const QString &value);
     static void reply(const QByteArray &line);
 
+    void sample();
+
     QSocketNotifier *input = nullptr;
     QByteArray pending;
     QTimer modalTimer;
     QPointer<QWidget> lastModal;
+
+    // "watch": the states of some widgets of one window at every turn of the event loop while
+    // that window is shown, each state kept once in a row, so that a test sees what was on
+    // screen between two of its questions; the first states can be saved as pictures.
+    QTimer sampleTimer;
+    QList<QPointer<QWidget>> sampleWidgets;
+    QStringList samples;
+    QString sampleShots;
 };

@@ -1,13 +1,28 @@
 #include <QElapsedTimer>
 #include <QTextDocument>
+#include <utility>
 
 #include "engine/game.h"
 #include "engine/handinterface.h"
-#include "tablefixture.h"
+#include "networktablefixture.h"
 
 namespace {
 
 using LocalGameTest = TableFixture;
+
+// The settings of a local game of three seats at full speed.
+std::pair<GameData, StartData> threeSeatsAtFullSpeed()
+{
+    GameData gameData;
+    gameData.numberOfPlayers = 3;
+    gameData.startCash = 2000;
+    gameData.firstSmallBlind = 10;
+    gameData.gameSpeed = 11;
+    StartData startData;
+    startData.numberOfPlayers = 3;
+    startData.startDealerPlayerId = 0;
+    return {gameData, startData};
+}
 
 // A local game of three seats at full speed, the human set to check or call whatever comes:
 // the table's timers and the engine drive hand after hand on the GUI thread.
@@ -20,14 +35,7 @@ TEST_F(LocalGameTest, SessionStartsALocalGameThatTheTablePlaysHandAfterHand)
     table->ui->radioButton_autoCheckCallAny->setChecked(true);
     table->changePlayingMode();
 
-    GameData gameData;
-    gameData.numberOfPlayers = 3;
-    gameData.startCash = 2000;
-    gameData.firstSmallBlind = 10;
-    gameData.gameSpeed = 11;
-    StartData startData;
-    startData.numberOfPlayers = 3;
-    startData.startDealerPlayerId = 0;
+    const auto [gameData, startData] = threeSeatsAtFullSpeed();
 
     std::shared_ptr<Session> session = window->getSession();
     session->startLocalGame(gameData, startData);
@@ -59,6 +67,41 @@ TEST_F(LocalGameTest, SessionStartsALocalGameThatTheTablePlaysHandAfterHand)
     session->startLocalGame(gameData, startData);
     EXPECT_EQ(session->getCurrentGame()->getMyGameID(), 2);
     table->stopTimer();
+}
+
+using LocalThenNetworkGameTest = NetworkTableFixture;
+
+// A network game runs at the speed that its start gives the table, whatever game the table
+// ran before: after a local game at full speed, a LAN game whose host plays at speed 8 runs at
+// 12 - 8 = 4. A later game of the same client keeps the speed its player has chosen since.
+TEST_F(LocalThenNetworkGameTest, ANetworkGameRunsAtItsOwnSpeedAfterALocalGame)
+{
+    const auto [gameData, startData] = threeSeatsAtFullSpeed();
+    table->localGameModification();
+    window->getSession()->startLocalGame(gameData, startData);
+    table->stopTimer();
+    ASSERT_EQ(table->getGameSpeed(), 11);
+
+    // The same copy joins a LAN game: its client reports the first game's start before it
+    // hands the game over.
+    session = window->getSession();
+    client = std::make_shared<FakeSessionClient>();
+    session->attachNetworkClient(client, Session::GAME_TYPE_NETWORK);
+    table->initGui(4);
+    session->startClientGame(newGame({"Hero", "Bob"}));
+    const int factors[gameTableImpl::IntervalCount] = {10, 50, 100, 150, 200, 180, 30, 350, 100, 40, 70, 100};
+    auto expectSpeed = [&](int speed) {
+        EXPECT_EQ(table->getGameSpeed(), speed);
+        EXPECT_EQ(table->ui->horizontalSlider_speed->value(), speed);
+        for (int i = 0; i < gameTableImpl::IntervalCount; ++i)
+            EXPECT_EQ(table->getInterval(static_cast<gameTableImpl::Interval>(i)), (11 - speed) * factors[i]) << i;
+    };
+    expectSpeed(4);
+    EXPECT_EQ(table->ui->horizontalSlider_speed->minimum(), 4);
+
+    table->ui->horizontalSlider_speed->setValue(6);
+    table->initGui(4);
+    expectSpeed(6);
 }
 
 } // namespace

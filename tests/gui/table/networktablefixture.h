@@ -26,6 +26,15 @@ protected:
     {
         session = window->getSession();
         client = std::make_shared<FakeSessionClient>();
+        std::shared_ptr<Game> game = newGame(names);
+        session->attachNetworkClient(client, type);
+        session->startClientGame(game);
+    }
+
+    // A game of the client's players as the client builds it at a game's start, not yet
+    // handed to the Session.
+    std::shared_ptr<Game> newGame(const std::vector<std::string> &names)
+    {
         PlayerDataList players;
         for (size_t i = 0; i < names.size(); ++i) {
             const unsigned id = 100 + static_cast<unsigned>(i);
@@ -45,9 +54,8 @@ protected:
         StartData startData;
         startData.numberOfPlayers = static_cast<int>(names.size());
         startData.startDealerPlayerId = 100;
-        session->attachNetworkClient(client, type);
-        session->startClientGame(std::make_shared<Game>(gui, std::make_shared<LocalEngineFactory>(config.get()),
-                                                        players, gameData, startData, 1, nullptr));
+        return std::make_shared<Game>(gui, std::make_shared<LocalEngineFactory>(config.get()), players, gameData,
+                                      startData, 1, nullptr);
     }
 
     // Answers the next modal dialog with the given button once it shows.

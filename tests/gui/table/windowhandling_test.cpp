@@ -1,4 +1,5 @@
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTest>
@@ -7,6 +8,7 @@
 
 #include "core/monotonicclock.h"
 #include "gui/qt/chat/chattools.h"
+#include "gui/qt/dialogs/startnetworkgamedialogimpl.h"
 #include "gui/qt/gametable/myavatarlabel.h"
 #include "gui/qt/gametable/mycardspixmaplabel.h"
 #include "gui/qt/styles/gametablestylereader.h"
@@ -322,6 +324,72 @@ TEST_F(WindowHandlingTest, AHostsTableAtHisStartShowsNothingOfTheLastHand)
     ASSERT_EQ(drawn.size(), 5 + 2 * 10 + 5 + 1);
     table->networkGameModification();
     EXPECT_EQ(shownOfLastHand(*table), drawn);
+}
+
+// What the seats show, as "name: text" per widget: names, stacks and bets, action and button
+// pictures, and dimmed names or stacks.
+QStringList shownAtSeats(gameTableImpl &table)
+{
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    QStringList shown;
+    for (int i = 0; i < gameTableImpl::SeatCount; ++i) {
+        for (QLabel *label : {static_cast<QLabel *>(table.seatNameLabels[i]), static_cast<QLabel *>(table.seatCashLabels[i]),
+                              static_cast<QLabel *>(table.seatBetLabels[i])}) {
+            if (!label->text().isEmpty())
+                shown << label->objectName() + QStringLiteral(": ") + QString(label->text()).remove(markup);
+            if (label->styleSheet().contains(QStringLiteral("rgba(")))
+                shown << label->objectName() + QStringLiteral(" dimmed");
+        }
+        for (QLabel *label : {static_cast<QLabel *>(table.seatActionLabels[i]), table.seatButtonLabels[i]})
+            if (label->pixmap().width() > 1)
+                shown << label->objectName();
+    }
+    return shown;
+}
+
+// A LAN host's Start shows his table before the server has started the new game, while the
+// Session still holds the game that has ended: none of its seats may show (stacks, all-ins,
+// buttons, a seat out of the game), until the client hands the new game over, whose seats
+// the table then shows at once.
+TEST_F(WindowHandlingTest, AHostsStartShowsNoSeatOfTheLastGame)
+{
+    joinGame(Session::GAME_TYPE_NETWORK, {"Hero", "Bob", "Carol"});
+    table->networkGameModification();
+    // The last hand: Hero has won everything from Bob, who went all in; Carol was out before.
+    std::shared_ptr<PlayerInterface> seats[3];
+    for (const auto &seat : *session->getCurrentGame()->getSeatsList())
+        if (seat->getMyID() < 3)
+            seats[seat->getMyID()] = seat;
+    const std::shared_ptr<PlayerInterface> &hero = seats[0], &bob = seats[1], &carol = seats[2];
+    hero->setMyCash(15000);
+    hero->setMyAction(playerActionAllIn, false);
+    hero->setMyButton(buttonDealer);
+    bob->setMyCash(0);
+    bob->setMyAction(playerActionAllIn, false);
+    bob->setMyButton(buttonBigBlind);
+    carol->setMyCash(0);
+    carol->setMyActiveStatus(false);
+    carol->setMyStayOnTableStatus(true);
+    table->refreshAll();
+    const QString lastGame = shownAtSeats(*table).join(QStringLiteral(", "));
+    for (const char *drawn : {"textLabel_Cash0: $15,000", "textLabel_Cash1: $0", "textLabel_Status0", "textLabel_Status1",
+                              "textLabel_Button0", "label_PlayerName2 dimmed"})
+        ASSERT_TRUE(lastGame.contains(QLatin1String(drawn))) << drawn << " in " << lastGame.toStdString();
+
+    // The game is over and the host is back in his room; he presses Start.
+    table->hide();
+    startNetworkGameDialogImpl *room = window->getStartNetworkGameDialog();
+    QTimer::singleShot(0, room, [room] { room->accept(); });
+    window->showNetworkStartDialog();
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_EQ(shownAtSeats(*table).join(QStringLiteral(", ")).toStdString(), "");
+
+    // The server starts the game: the client sets the table up and hands the game over.
+    table->initGui(4);
+    EXPECT_EQ(shownAtSeats(*table).join(QStringLiteral(", ")).toStdString(), "");
+    emit window->signalNetClientGameStart(newGame({"Hero", "Dora"}));
+    EXPECT_EQ(shownAtSeats(*table).join(QStringLiteral(", ")).toStdString(),
+              "label_PlayerName0: Hero, textLabel_Cash0: $5,000, label_PlayerName1: Dora, textLabel_Cash1: $5,000");
 }
 
 TEST_F(WindowHandlingTest, ClosingAnInternetGameWithTheNoteSilencedLeavesAtOnce)

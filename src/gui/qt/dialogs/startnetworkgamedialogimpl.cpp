@@ -53,6 +53,7 @@ void startNetworkGameDialogImpl::setSession(std::shared_ptr<Session> session)
 
 int startNetworkGameDialogImpl::exec()
 {
+    gameStartReported = false;
     return QDialog::exec();
 }
 
@@ -81,14 +82,19 @@ void startNetworkGameDialogImpl::startGame()
 
 void startNetworkGameDialogImpl::refresh(int actionID)
 {
-    if (actionID == 9)
+    if (actionID == 9) {
+        gameStartReported = true;
         startTimer.start();
+    }
 }
 
 void startNetworkGameDialogImpl::accept()
 {
     startTimer.stop();
     if (myW) {
+        // The administrator's Start comes before the server has started the game.
+        if (!gameStartReported)
+            myW->expectNewGame();
         myW->networkGameModification();
         myW->show();
     }

@@ -77,6 +77,8 @@ private:
     int keyUpDownChatCounter = 0;
     unsigned ownPlayerId = 0;
     bool admin = false;
+    // The client has reported the start of the game since the room was opened.
+    bool gameStartReported = false;
     ConfigFile *config;
     std::shared_ptr<Session> mySession;
     std::unique_ptr<ChatTools> myChat;

@@ -711,7 +711,7 @@ void gameTableImpl::startPacing(QTimer *timer, Interval interval)
     timer->start(intervals[interval]);
 }
 
-void gameTableImpl::clearLastHand()
+void gameTableImpl::clearLastGame()
 {
     const QPixmap blank = loadPixmap(appDataDir + QStringLiteral("gfx/gui/misc/1px.png"));
     for (MyCardsPixmapLabel *label : boardCardLabels) {
@@ -731,14 +731,24 @@ void gameTableImpl::clearLastHand()
     ui->pushButton_showMyCards->hide();
     ui->label_handNumber->setText(pokerWords[wordHand] + QLatin1Char(':'));
     ui->label_gameNumber->setText(pokerWords[wordGame] + QLatin1Char(':'));
+    for (int i = 0; i < SeatCount; ++i) {
+        seatNameLabels[i]->setText(QString());
+        seatAvatarLabels[i]->setPixmap(blank, false);
+        seatCashLabels[i]->setText(QString(), false);
+        seatBetLabels[i]->setText(QString());
+        seatActionLabels[i]->setPixmap(blank);
+        seatButtonLabels[i]->setPixmap(blank);
+        seatTimeoutLabels[i]->stopTimeOutAnimation();
+        myGameTableStyle->setPlayerSeatInactiveStyle(seatGroupBoxes[i]);
+    }
 }
 
 void gameTableImpl::initGui(int speed)
 {
     stopTimer();
-    // A new game: nothing of the last hand of a game before stays on the table until the
-    // first hand is drawn. A network client reports this before anything of that hand.
-    clearLastHand();
+    // A new game: nothing of the game before stays on the table until the new one is drawn.
+    // A network client reports this before it hands the game over.
+    clearLastGame();
 
     std::shared_ptr<Session> session = getSession();
     QString titlePrefix;
@@ -817,6 +827,7 @@ void gameTableImpl::localGameModification()
     ui->pushButton_break->setMinimumSize(QFontMetrics(font()).horizontalAdvance(tr("Stop")) + 10, 20);
     // A new game starts clean: no finished game and no pause carries over.
     gameFinished = false;
+    newGameExpected = false;
     pauseAfterHandRequested = false;
     blinkingStartButtonAnimationTimer->stop();
 
@@ -848,8 +859,8 @@ void gameTableImpl::networkGameModification()
     tabs->setCurrentIndex(1);
     if (starting) {
         // A LAN host's Start shows the table before the server has started the game, and so
-        // before the game's own set-up (initGui) has blanked the last hand of the game before.
-        clearLastHand();
+        // before the game's own set-up (initGui) has blanked the game before.
+        clearLastGame();
         tipEditorNick.clear();
         stopVoteOnKickTimeout();
         if (myChat)
@@ -865,8 +876,10 @@ void gameTableImpl::networkGameModification()
 
     gameFinished = false;
     pauseAfterHandRequested = false;
-    // The table shows the seats of the game it is shown for, not those of the game before.
-    refreshAll();
+    // The table shows the seats of the game it is shown for, not those of the game before:
+    // while a host's new game has not been handed over, the seats stay empty.
+    if (!newGameExpected)
+        refreshAll();
     const int type = currentGameType();
     if (type == Session::GAME_TYPE_INTERNET) {
         ui->pushButton_break->show();
@@ -899,6 +912,12 @@ void gameTableImpl::networkGameModification()
     myGameTableStyle->setBreakButtonStyle(ui->pushButton_break, 0);
     if (mySoundEvents && starting)
         mySoundEvents->newGameStarts();
+}
+
+void gameTableImpl::newGameStarted()
+{
+    newGameExpected = false;
+    refreshAll();
 }
 
 void gameTableImpl::guestUserMode()

@@ -343,6 +343,11 @@ public slots:
     void soundEvent_blindsWereSet(int sbSet);
     void localGameModification();
     void networkGameModification();
+    // A LAN host's Start shows the table before the server has started the game, while the
+    // Session still holds the game before (or none): the table waits for the new game with
+    // empty seats. newGameStarted draws the game that the client has handed over.
+    void expectNewGame() { newGameExpected = true; }
+    void newGameStarted();
     void closeGameTable();
     void hideTable();
     void closeMessageBoxes();
@@ -399,8 +404,9 @@ private:
     std::shared_ptr<PlayerInterface> ownSeat() const;
     std::shared_ptr<class BeRoInterface> currentBeRo() const;
     void showOwnControls(bool show);
-    // Blanks the cards, pot, counters, round and winning hand of the last hand shown.
-    void clearLastHand();
+    // Blanks the cards, pot, counters, round and winning hand of the last hand shown, and
+    // every seat: name, avatar, cash, bet, action, buttons and turn.
+    void clearLastGame();
     void switchToolBox(QGroupBox *box, QTabWidget *tabs, int index);
     void startPacing(QTimer *timer, Interval interval);
     void dealBoardCard(int index, bool face);
@@ -488,6 +494,7 @@ private:
     bool betValueFromSpinBox = false;
     bool pauseAfterHandRequested = false;
     bool gameFinished = false;
+    bool newGameExpected = false;
     bool holeCardsRevealed = false;
     int playingMode = 0;
     int winnerBlinkCount = 0;

@@ -107,8 +107,17 @@ std::shared_ptr<ClientThread> Session::newClientThread(int type)
         gui->SignalNetClientError(NetworkUnavailableErrorId, 0);
         return nullptr;
     }
-    gameType = type;
+    beginClient(type);
     return std::make_shared<ClientThread>(*gui, *avatarManager, log);
+}
+
+void Session::beginClient(int type)
+{
+    gameType = type;
+    // A game left from before (a local game, which no client stop releases) is not the
+    // client's: the table takes the first network game's speed only while the Session holds
+    // no game, and would keep the speed of that local game instead.
+    currentGame.reset();
 }
 
 void Session::holdClient(std::shared_ptr<ClientThread> thread)
@@ -213,7 +222,7 @@ void Session::attachNetworkClient(std::shared_ptr<SessionClient> startedClient, 
         return;
     terminateNetworkClient();
     client = std::move(startedClient);
-    gameType = type;
+    beginClient(type);
 }
 
 void Session::attachNetworkServer(std::shared_ptr<SessionServer> startedServer)

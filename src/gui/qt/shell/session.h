@@ -115,6 +115,8 @@ private:
     // A new client thread for a game of the given type, or null when none may start now.
     std::shared_ptr<ClientThread> newClientThread(int type);
     void holdClient(std::shared_ptr<ClientThread> thread);
+    // A client starts for a game of the given type, with no game of its own yet.
+    void beginClient(int type);
     bool autoLeave() const;
 
     int gameCounter = 0;

@@ -289,6 +289,8 @@ void startWindowImpl::hideTimeoutDialog()
 void startWindowImpl::networkStart(std::shared_ptr<Game> game)
 {
     mySession->startClientGame(std::move(game));
+    // A table that is up already (a LAN host's) shows the new game's seats from now on.
+    table()->newGameStarted();
     // Nick completion in the table's chat.
     if (ChatTools *chat = table()->getChat())
         chat->setPlayerNicksList(getPlayerNicksList());
