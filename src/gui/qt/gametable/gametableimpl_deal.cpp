@@ -452,9 +452,8 @@ void gameTableImpl::postRiverRunAnimation2()
         return;
     }
 
-    const QString handName = fromUtf8(
-        CardsValue::determineHandName(hand->getCurrentBeRo()->getHighestCardsValue(), active));
-    ui->label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
+    showWinningCombination(
+        fromUtf8(CardsValue::determineHandName(hand->getCurrentBeRo()->getHighestCardsValue(), active)));
 
     if (holeCardsRevealed) {
         for (const std::shared_ptr<PlayerInterface> &player : *active)
@@ -474,6 +473,11 @@ void gameTableImpl::postRiverRunAnimation2()
         holeCardsRevealed = true;
     }
     startPacing(postRiverRunAnimation3Timer, postRiverRunInterval);
+}
+
+void gameTableImpl::showWinningCombination(const QString &handName)
+{
+    ui->label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
 }
 
 void gameTableImpl::postRiverRunAnimation3()
