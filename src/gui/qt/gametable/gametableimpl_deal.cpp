@@ -477,7 +477,11 @@ void gameTableImpl::postRiverRunAnimation2()
 
 void gameTableImpl::showWinningCombination(const QString &handName)
 {
-    ui->label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
+    // The label spans the room between the pot and the counters beside the cards; a name too
+    // long for one line there is broken onto more or set smaller, never over a counter.
+    ui->groupBox_Board->layout()->activate();
+    QLabel *label = ui->label_WinningCombination;
+    label->setPixmap(myGameTableStyle->renderActionStyleText(handName, label->contentsRect().size()));
 }
 
 void gameTableImpl::postRiverRunAnimation3()
