@@ -1,5 +1,6 @@
 #include "gui/qt/styles/gametablestylereader.h"
 #include "stylefixture.h"
+#include "support/handnames.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -555,6 +556,55 @@ TEST_F(TableStyleTest, RenderedActionText)
         }
     EXPECT_GT(black, 20);
     EXPECT_GT(yellow, 20);
+}
+
+// A text too long for its box is broken after its commas, or set smaller, and never cut: its
+// lines give the whole text back, its picture fits the box, and its letters stay at least as
+// large as the counters beside the board (13 px) wherever that is possible.
+TEST_F(TableStyleTest, ActionTextFitsItsBox)
+{
+    Reader reader(config.get(), parent.get());
+    // The room that the table window leaves between the pot and the counters.
+    const QSize box(296, 96);
+    struct Case
+    {
+        QString text;
+        QStringList lines; // empty: any lines that give the text back
+        int pixelSize;     // 0: at least 13
+    };
+    std::vector<Case> cases = {
+        {"Full House, Kings full of Tens", {"Full House, Kings full of Tens"}, 17},
+        {"Two Pair, Eights and Sevens, fifth card Queen", {"Two Pair, Eights and Sevens,", "fifth card Queen"}, 17},
+    };
+    QFont font("DejaVu Sans");
+    font.setPixelSize(17);
+    font.setWeight(QFont::Bold);
+    const QFontMetricsF metrics(font);
+    for (const std::string &name :
+         widestHandNames([&](const std::string &n) { return metrics.horizontalAdvance(QString::fromStdString(n)); }))
+        cases.push_back({QString::fromStdString(name), {}, 0});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const Reader::ActionTextLayout layout = reader.fitActionStyleText(c.text, box);
+        EXPECT_EQ(layout.lines.join(' '), c.text);
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(layout.lines, c.lines);
+        }
+        if (c.pixelSize) {
+            EXPECT_EQ(layout.pixelSize, c.pixelSize);
+        } else {
+            EXPECT_GE(layout.pixelSize, 13);
+        }
+        const QPixmap pix = reader.renderActionStyleText(c.text, box);
+        EXPECT_LE(pix.width(), box.width());
+        EXPECT_LE(pix.height(), box.height());
+    }
+    // A word wider than the box at every legible size is set smaller still, and still whole.
+    const QString word(60, QLatin1Char('W'));
+    const Reader::ActionTextLayout squeezed = reader.fitActionStyleText(word, box);
+    EXPECT_EQ(squeezed.lines, QStringList{word});
+    EXPECT_LT(squeezed.pixelSize, 13);
+    EXPECT_LE(reader.renderActionStyleText(word, box).width(), box.width());
 }
 
 TEST_F(TableStyleTest, WindowGeometryAndBackgrounds)

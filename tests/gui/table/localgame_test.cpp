@@ -2,9 +2,13 @@
 #include <QTextDocument>
 #include <utility>
 
+#include "core/randomsource.h"
 #include "engine/game.h"
 #include "engine/handinterface.h"
+#include "support/fixeddeck.h"
+#include "boardgeometry.h"
 #include "networktablefixture.h"
+#include "tablefixture.h"
 
 namespace {
 
@@ -103,5 +107,62 @@ TEST_F(LocalThenNetworkGameTest, ANetworkGameRunsAtItsOwnSpeedAfterALocalGame)
     table->initGui(4);
     expectSpeed(6);
 }
+
+// Heads-up, both players hold the board's two pairs and the human the better fifth card: the
+// showdown names it, one of the longest names of the game, and at every window size the name
+// shows whole on the board, clear of the pot and the counters beside the cards.
+class LocalShowdownTest : public TableFixture, public ::testing::WithParamInterface<QSize>
+{
+};
+
+TEST_P(LocalShowdownTest, LongTwoPairNameShowsWholeBesideTheCounters)
+{
+    FixedDeck deck(FixedDeck::make("7c 7d 2h 2s 9c", {"Qs 3d", "Jh 4c"}));
+    ScopedRandomSource fixed(deck);
+    config->writeConfigString("MyName", "Hero");
+    config->writeConfigString("Opponent1Name", "Ada");
+    table->localGameModification();
+    // The human never bets, so the other player never has a bet to fold to.
+    table->ui->radioButton_autoCheckCallAny->setChecked(true);
+    table->changePlayingMode();
+    table->resize(GetParam());
+    table->show();
+
+    GameData gameData;
+    gameData.numberOfPlayers = 2;
+    gameData.startCash = 2000;
+    gameData.firstSmallBlind = 10;
+    gameData.gameSpeed = 11;
+    StartData startData;
+    startData.numberOfPlayers = 2;
+    startData.startDealerPlayerId = 0;
+    window->getSession()->startLocalGame(gameData, startData);
+
+    // The first showdown, held where its name and cards have come up.
+    QLabel *combination = table->ui->label_WinningCombination;
+    QElapsedTimer clock;
+    clock.start();
+    while (combination->pixmap().isNull() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    table->stopTimer();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(combination->pixmap().isNull()) << "no showdown";
+    EXPECT_TRUE(table->ui->textBrowser_Log->toPlainText().contains(
+        QStringLiteral("Two Pair, Sevens and Deuces, fifth card Queen")));
+
+    const QRect painted = paintedWinningCombination(*table);
+    EXPECT_TRUE(onBoard(*table, combination).contains(painted));
+    for (QLabel *counter : boardCounters(*table))
+        EXPECT_FALSE(painted.intersects(onBoard(*table, counter))) << counter->objectName().toStdString();
+
+    // A picture for a person to look at, made only on request.
+    const QString shots = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        table->grab().save(QStringLiteral("%1/showdown-twopair-%2x%3.png").arg(shots).arg(table->width()).arg(table->height()));
+    table->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LocalShowdownTest,
+                         ::testing::Values(QSize(1024, 621), QSize(1500, 905), QSize(1920, 1160)));
 
 } // namespace

@@ -1,11 +1,17 @@
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <tuple>
 #include <QTimer>
+#include <algorithm>
 
+#include "gui/qt/gametable/mycardspixmaplabel.h"
 #include "gui/qt/styles/carddeckstylereader.h"
 #include "gui/qt/styles/gametablestylereader.h"
+#include "support/cardnotation.h"
+#include "support/handnames.h"
+#include "boardgeometry.h"
 #include "tablefixture.h"
 
 namespace {
@@ -197,9 +203,79 @@ TEST_P(BoardLayoutTest, WinningCombinationLeavesPotAndCountersReadable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StylesAndSizes, BoardLayoutTest,
-    ::testing::Combine(::testing::Values("", "gfx/gui/table/tessel1/tessel1tablestyle.xml"),
-                       ::testing::Values(QSize(1024, 621), QSize(1400, 860), QSize(1920, 1280))));
+// The width of a name in the font of its picture at the style's size.
+qreal handNameWidth(const QString &name)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(17);
+    font.setWeight(QFont::Bold);
+    return QFontMetricsF(font).horizontalAdvance(name);
+}
+
+// The widest name of each hand class with every tie-break named.
+std::vector<QString> widestHandNamesOnTheTable()
+{
+    std::vector<QString> names;
+    for (const std::string &name :
+         widestHandNames([](const std::string &n) { return handNameWidth(QString::fromStdString(n)); }))
+        names.push_back(QString::fromStdString(name));
+    return names;
+}
+
+// At a showdown the whole name of the winning hand shows on the board, however long, and no
+// part of it lies over the pot, the round or the counters beside the cards, nor off the board.
+TEST_P(BoardLayoutTest, LongestHandNamesLeaveTheCountersClear)
+{
+    table->initGui(5);
+    table->ui->textLabel_Pot->setText(QStringLiteral("$1,234,560"));
+    table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
+    table->ui->label_gameNumberValue->setText(QStringLiteral("12"));
+    table->ui->label_handNumberValue->setText(QStringLiteral("35"));
+    const std::vector<int> board = parseCards("7c 7d 2h 2s 9c");
+    for (int i = 0; i < 5; ++i)
+        table->boardCardLabels[i]->setPixmap(table->cardPixmap(board[size_t(i)]), false);
+    table->resize(std::get<1>(GetParam()));
+    table->show();
+    QLabel *combination = table->ui->label_WinningCombination;
+
+    const std::vector<QString> names = widestHandNamesOnTheTable();
+    ASSERT_EQ(names.size(), 10u);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        table->showWinningCombination(name);
+        QCoreApplication::sendPostedEvents();
+        table->centralWidget()->layout()->activate();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(combination->pixmap().isNull());
+        const QRect painted = paintedWinningCombination(*table);
+        EXPECT_TRUE(onBoard(*table, combination).contains(painted)) << "name cut off by its label";
+        EXPECT_TRUE(table->ui->groupBox_Board->rect().contains(painted)) << "name cut off by the board";
+        for (QLabel *counter : boardCounters(*table))
+            EXPECT_FALSE(painted.intersects(onBoard(*table, counter))) << counter->objectName().toStdString();
+    }
+
+    // Pictures for a person to look at, made only on request: the widest two pair, the kind of
+    // the board, and the widest name of all.
+    const QString shots = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        const QString style = *std::get<0>(GetParam()) ? QStringLiteral("tessel1") : QStringLiteral("default");
+        const QString widest = *std::max_element(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            return handNameWidth(a) < handNameWidth(b);
+        });
+        for (const auto &[kind, name] : {std::pair{QStringLiteral("twopair"), names[2]}, std::pair{QStringLiteral("widest"), widest}}) {
+            table->showWinningCombination(name);
+            QCoreApplication::processEvents();
+            table->grab().save(QStringLiteral("%1/handname-%2-%3-%4x%5.png")
+                                   .arg(shots, kind, style)
+                                   .arg(table->width())
+                                   .arg(table->height()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StylesAndSizes, BoardLayoutTest,
+                         ::testing::Combine(::testing::Values("", "gfx/gui/table/tessel1/tessel1tablestyle.xml"),
+                                            ::testing::Values(QSize(1024, 621), QSize(1400, 860), QSize(1500, 905),
+                                                              QSize(1920, 1160), QSize(1920, 1280))));
 
 } // namespace

@@ -304,6 +304,8 @@ public slots:
     void postRiverAnimation1Action();
     void postRiverRunAnimation1();
     void postRiverRunAnimation2();
+    // The winning hand's name over the board, at a showdown.
+    void showWinningCombination(const QString &handName);
     void postRiverRunAnimation3();
     void postRiverRunAnimation4();
     void postRiverRunAnimation5();

@@ -452,9 +452,8 @@ void gameTableImpl::postRiverRunAnimation2()
         return;
     }
 
-    const QString handName = fromUtf8(
-        CardsValue::determineHandName(hand->getCurrentBeRo()->getHighestCardsValue(), active));
-    ui->label_WinningCombination->setPixmap(myGameTableStyle->renderActionStyleText(handName));
+    showWinningCombination(
+        fromUtf8(CardsValue::determineHandName(hand->getCurrentBeRo()->getHighestCardsValue(), active)));
 
     if (holeCardsRevealed) {
         for (const std::shared_ptr<PlayerInterface> &player : *active)
@@ -474,6 +473,15 @@ void gameTableImpl::postRiverRunAnimation2()
         holeCardsRevealed = true;
     }
     startPacing(postRiverRunAnimation3Timer, postRiverRunInterval);
+}
+
+void gameTableImpl::showWinningCombination(const QString &handName)
+{
+    // The label spans the room between the pot and the counters beside the cards; a name too
+    // long for one line there is broken onto more or set smaller, never over a counter.
+    ui->groupBox_Board->layout()->activate();
+    QLabel *label = ui->label_WinningCombination;
+    label->setPixmap(myGameTableStyle->renderActionStyleText(handName, label->contentsRect().size()));
 }
 
 void gameTableImpl::postRiverRunAnimation3()

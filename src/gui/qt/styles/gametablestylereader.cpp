@@ -591,22 +591,127 @@ QString GameTableStyleReader::getActionPic(int action)
     return pic.field;
 }
 
+namespace {
+
+const int kActionTextMargin = 9;
+
+QFont actionTextFont(int pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(qMax(1, pixelSize));
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+qreal lineWidth(const QFontMetricsF &metrics, const QString &line)
+{
+    return metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, line).width();
+}
+
+// The picture's size: the widest line and the lines' height, with the margin all round.
+QSize actionTextSize(const QStringList &lines, const QFontMetricsF &metrics)
+{
+    qreal width = 0;
+    for (const QString &line : lines)
+        width = qMax(width, lineWidth(metrics, line));
+    const qreal height =
+        metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, lines.join(QLatin1Char('\n'))).height();
+    return QSize(int(width) + 2 * kActionTextMargin, int(height) + 2 * kActionTextMargin);
+}
+
+// Greedy lines of at most the given width from the pieces, each piece joined to the last
+// line by a blank while it fits.
+QStringList fillLines(const QStringList &pieces, const QFontMetricsF &metrics, qreal width)
+{
+    QStringList lines;
+    for (const QString &piece : pieces) {
+        const QString longer = lines.isEmpty() ? QString() : lines.last() + QLatin1Char(' ') + piece;
+        if (!lines.isEmpty() && lineWidth(metrics, longer) <= width)
+            lines.last() = longer;
+        else
+            lines << piece;
+    }
+    return lines;
+}
+
+// Lines of a hand name break after its commas, where its parts end ("Two Pair, Kings and
+// Queens," / "fifth card Ace"); a part wider than a line breaks between its words.
+QStringList breakIntoLines(const QString &text, const QFontMetricsF &metrics, qreal width)
+{
+    QStringList pieces;
+    const QStringList parts = text.split(QStringLiteral(", "));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString part = i + 1 < parts.size() ? parts[i] + QLatin1Char(',') : parts[i];
+        if (lineWidth(metrics, part) <= width)
+            pieces << part;
+        else
+            pieces << fillLines(part.split(QLatin1Char(' ')), metrics, width);
+    }
+    return fillLines(pieces, metrics, width);
+}
+
+} // namespace
+
 QPixmap GameTableStyleReader::renderActionStyleText(QString const &text)
 {
     if (text.isEmpty())
         return QPixmap();
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(qMax(1, StyleFileSupport::toNumber(bigBoardFontSize)));
-    font.setWeight(QFont::Bold);
+    return renderActionStyleText(text, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+GameTableStyleReader::ActionTextLayout GameTableStyleReader::fitActionStyleText(QString const &text, QSize box) const
+{
+    const int styleSize = qMax(1, StyleFileSupport::toNumber(bigBoardFontSize));
+    // Smaller than the counters beside the board only when nothing else fits.
+    const int legibleSize = qMin(styleSize, qMax(1, StyleFileSupport::toNumber(smallBoardFontSize)));
+    const qreal lineRoom = box.width() - 2 * kActionTextMargin;
+    auto fits = [&](const QStringList &lines, const QFontMetricsF &metrics) {
+        const QSize size = actionTextSize(lines, metrics);
+        return size.width() <= box.width() && size.height() <= box.height();
+    };
+    // One line, a little smaller if need be; then two lines down to the legible size, so that
+    // the cards under the name still show; then as many lines as it takes.
+    for (int size = styleSize; size >= qMax(legibleSize, styleSize * 9 / 10); --size) {
+        const QFontMetricsF metrics(actionTextFont(size));
+        if (fits({text}, metrics))
+            return {{text}, size};
+    }
+    for (int size = styleSize; size >= legibleSize; --size) {
+        const QFontMetricsF metrics(actionTextFont(size));
+        const QStringList lines = breakIntoLines(text, metrics, lineRoom);
+        if (lines.size() <= 2 && fits(lines, metrics))
+            return {lines, size};
+    }
+    for (int size = legibleSize; size > 1; --size) {
+        const QFontMetricsF metrics(actionTextFont(size));
+        const QStringList lines = breakIntoLines(text, metrics, lineRoom);
+        if (fits(lines, metrics))
+            return {lines, size};
+    }
+    return {breakIntoLines(text, QFontMetricsF(actionTextFont(1)), lineRoom), 1};
+}
+
+QPixmap GameTableStyleReader::renderActionStyleText(QString const &text, QSize box)
+{
+    if (text.isEmpty())
+        return QPixmap();
+    const ActionTextLayout layout = fitActionStyleText(text, box);
+    const QFont font = actionTextFont(layout.pixelSize);
     const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, text);
-    QPixmap pixmap(int(box.width()) + 18, int(box.height()) + 18);
+    const QSize size = actionTextSize(layout.lines, metrics);
+    QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath path;
-    path.addText(9, metrics.ascent() + 9, font, text);
+    const qreal textWidth = size.width() - 2 * kActionTextMargin;
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        const QString &line = layout.lines[i];
+        const qreal indent = std::floor((textWidth - lineWidth(metrics, line)) / 2);
+        path.addText(kActionTextMargin + qMax<qreal>(0, indent), metrics.ascent() + kActionTextMargin + i * metrics.lineSpacing(),
+                     font, line);
+    }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(Qt::yellow), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(path);

@@ -110,6 +110,16 @@ public:
     QString getActionPic(int action);
     // The text in bold DejaVu Sans, yellow outline and black fill, 9 px margin.
     QPixmap renderActionStyleText(QString const &text);
+    // How a text is set to fit a box in that look: its lines (joined by blanks they give the
+    // text back whole) and the pixel size of its font.
+    struct ActionTextLayout
+    {
+        QStringList lines;
+        int pixelSize = 0;
+    };
+    ActionTextLayout fitActionStyleText(QString const &text, QSize box) const;
+    // The text in that look within the box, as fitActionStyleText sets it; lines centred.
+    QPixmap renderActionStyleText(QString const &text, QSize box);
 
     // Window size limits, full-screen action ("actionFullScreen") and backgrounds.
     void setWindowsGeometry(QMainWindow *window);
