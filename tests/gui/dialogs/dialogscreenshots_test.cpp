@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +94,17 @@ TEST(DialogScreenshots, SaveEachDialog)
     room.addConnectedPlayer(3, "Cid", false);
     room.getMyChat()->receiveMessage("Bob", "Ready when you are!");
     shoot(room, "start-network-game");
+    // The host chooses Bob, kicks him, and Bob's row goes: Kick is off again.
+    room.show();
+    QTest::qWait(100);
+    QTreeWidget *players = room.form().treeWidget;
+    QTest::mouseClick(players->viewport(), Qt::LeftButton, {},
+                      players->visualItemRect(players->topLevelItem(1)).center());
+    EXPECT_TRUE(room.form().pushButton_Kick->isEnabled());
+    room.form().pushButton_Kick->click();
+    room.removePlayer(2, "Bob");
+    EXPECT_FALSE(room.form().pushButton_Kick->isEnabled());
+    shoot(room, "start-network-game-after-kick");
 
     connectToServerDialogImpl progress(nullptr);
     progress.refresh(3);

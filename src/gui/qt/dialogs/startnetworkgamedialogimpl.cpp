@@ -34,6 +34,9 @@ startNetworkGameDialogImpl::startNetworkGameDialogImpl(startWindowImpl *parent, 
     connect(ui->pushButton_startGame, &QPushButton::clicked, this, &startNetworkGameDialogImpl::startGame);
     connect(ui->pushButton_Kick, &QPushButton::clicked, this, &startNetworkGameDialogImpl::kickPlayer);
     connect(ui->treeWidget, &QTreeWidget::currentItemChanged, this, &startNetworkGameDialogImpl::playerSelected);
+    // A removed row leaves the current row on a neighbour without selecting it, and a row can
+    // be unselected while it stays current: the button follows the selection too.
+    connect(ui->treeWidget, &QTreeWidget::itemSelectionChanged, this, &startNetworkGameDialogImpl::refreshKickButton);
     connect(ui->lineEdit_ChatInput, &QLineEdit::returnPressed, myChat.get(), &ChatTools::sendMessage);
     connect(ui->lineEdit_ChatInput, &QLineEdit::textChanged, myChat.get(), &ChatTools::checkInputLength);
     connect(ui->lineEdit_ChatInput, &QLineEdit::textEdited, myChat.get(), &ChatTools::setChatTextEdited);
@@ -182,10 +185,20 @@ void startNetworkGameDialogImpl::checkPlayerQuantity()
     ui->pushButton_startGame->setEnabled(ui->treeWidget->topLevelItemCount() >= 2);
 }
 
-void startNetworkGameDialogImpl::playerSelected(QTreeWidgetItem *current, QTreeWidgetItem *)
+void startNetworkGameDialogImpl::playerSelected(QTreeWidgetItem *, QTreeWidgetItem *)
 {
-    if (current)
-        ui->pushButton_Kick->setEnabled(admin);
+    refreshKickButton();
+}
+
+// Kick acts on the current row; it is offered only for another player's row that the user
+// has selected. The own row would only earn the server's refusal, and a row that became
+// current because the one above it went away was not chosen by anybody.
+void startNetworkGameDialogImpl::refreshKickButton()
+{
+    const QTreeWidgetItem *current = ui->treeWidget->currentItem();
+    const bool otherPlayerChosen =
+        current && current->isSelected() && current->data(0, Qt::UserRole).toUInt() != ownPlayerId;
+    ui->pushButton_Kick->setEnabled(admin && otherPlayerChosen);
 }
 
 void startNetworkGameDialogImpl::kickPlayer()
