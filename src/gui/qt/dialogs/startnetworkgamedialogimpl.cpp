@@ -34,8 +34,8 @@ startNetworkGameDialogImpl::startNetworkGameDialogImpl(startWindowImpl *parent, 
     connect(ui->pushButton_startGame, &QPushButton::clicked, this, &startNetworkGameDialogImpl::startGame);
     connect(ui->pushButton_Kick, &QPushButton::clicked, this, &startNetworkGameDialogImpl::kickPlayer);
     connect(ui->treeWidget, &QTreeWidget::currentItemChanged, this, &startNetworkGameDialogImpl::playerSelected);
-    // A removed row leaves the current row on a neighbour without selecting it, and a row can
-    // be unselected while it stays current: the button follows the selection too.
+    // A removal moves the current row to a neighbour, the own row among them, and a row can be
+    // unselected while it stays current: the Kick button follows the selection too.
     connect(ui->treeWidget, &QTreeWidget::itemSelectionChanged, this, &startNetworkGameDialogImpl::refreshKickButton);
     connect(ui->lineEdit_ChatInput, &QLineEdit::returnPressed, myChat.get(), &ChatTools::sendMessage);
     connect(ui->lineEdit_ChatInput, &QLineEdit::textChanged, myChat.get(), &ChatTools::checkInputLength);
@@ -190,9 +190,9 @@ void startNetworkGameDialogImpl::playerSelected(QTreeWidgetItem *, QTreeWidgetIt
     refreshKickButton();
 }
 
-// Kick acts on the current row; it is offered only for another player's row that the user
-// has selected. The own row would only earn the server's refusal, and a row that became
-// current because the one above it went away was not chosen by anybody.
+// Kick acts on the current row; it is offered only while that row shows as selected and is
+// another player's. The own row would only earn the server's refusal, and a current row
+// without the selection's highlight would kick a player the user does not see chosen.
 void startNetworkGameDialogImpl::refreshKickButton()
 {
     const QTreeWidgetItem *current = ui->treeWidget->currentItem();
