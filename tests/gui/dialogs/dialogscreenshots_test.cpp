@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +94,30 @@ TEST(DialogScreenshots, SaveEachDialog)
     room.addConnectedPlayer(3, "Cid", false);
     room.getMyChat()->receiveMessage("Bob", "Ready when you are!");
     shoot(room, "start-network-game");
+    // The host chooses Bob and kicks him: the list moves the choice to Cid, whom Kick now
+    // offers. Then Cid: the choice falls on the host's own row, which Kick does not offer.
+    room.show();
+    QTest::qWait(100);
+    QTreeWidget *players = room.form().treeWidget;
+    auto kick = [&](unsigned id, const char *name) {
+        QTreeWidgetItem *row = nullptr;
+        for (int i = 0; i < players->topLevelItemCount(); ++i)
+            if (players->topLevelItem(i)->text(0) == QLatin1String(name))
+                row = players->topLevelItem(i);
+        ASSERT_NE(row, nullptr) << name;
+        QTest::mouseClick(players->viewport(), Qt::LeftButton, {}, players->visualItemRect(row).center());
+        EXPECT_TRUE(room.form().pushButton_Kick->isEnabled()) << name;
+        room.form().pushButton_Kick->click();
+        room.removePlayer(id, QLatin1String(name));
+    };
+    kick(2, "Bob");
+    EXPECT_TRUE(room.form().pushButton_Kick->isEnabled());
+    shoot(room, "start-network-game-after-kick-next-player");
+    room.show();
+    QTest::qWait(100);
+    kick(3, "Cid");
+    EXPECT_FALSE(room.form().pushButton_Kick->isEnabled());
+    shoot(room, "start-network-game-after-kick");
 
     connectToServerDialogImpl progress(nullptr);
     progress.refresh(3);

@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -136,15 +137,72 @@ TEST_F(WaitingRoomTest, KickRefusesTheOwnNameAndIsDisabledAfterEveryPress)
     dialog->addConnectedPlayer(101, "Bob", false);
     runner.around(dialog.get(), [&] {
         ui().treeWidget->setCurrentItem(ui().treeWidget->topLevelItem(0));
-        EXPECT_TRUE(ui().pushButton_Kick->isEnabled());
-        ui().pushButton_Kick->click();
+        EXPECT_FALSE(ui().pushButton_Kick->isEnabled()) << "not offered for the own row";
+        // Reached without the button all the same, the own row is refused here.
+        dialog->kickPlayer();
         EXPECT_FALSE(ui().pushButton_Kick->isEnabled());
         ui().treeWidget->setCurrentItem(ui().treeWidget->topLevelItem(1));
+        EXPECT_TRUE(ui().pushButton_Kick->isEnabled());
         ui().pushButton_Kick->click();
         EXPECT_FALSE(ui().pushButton_Kick->isEnabled());
     });
     EXPECT_EQ(runner.boxes, std::vector<QString>{"Server Error|You should not kick yourself from this game!"});
     EXPECT_EQ(dialog->sent, std::vector<std::string>{"kick(101)"});
+}
+
+// The host kicks Bob: Bob's row goes and the list moves the current row to a neighbour, the
+// host's own row when Bob was the only other player. Kick is offered only while the row that
+// shows as chosen is another player's, so that a second press never earns "You should not
+// kick yourself" and never kicks a player the host does not see chosen.
+TEST_F(WaitingRoomTest, KickIsOfferedOnlyWhileAnotherPlayersRowIsChosen)
+{
+    config->writeConfigInt("PlayNetworkGameNotification", 0);
+    const std::vector<std::vector<QString>> rooms = {{"Ann", "Bob"}, {"Ann", "Bob", "Cid"}};
+    for (const auto &names : rooms) {
+        SCOPED_TRACE(names.size());
+        dialog->clearDialog();
+        dialog->sent.clear();
+        std::vector<std::string> expected = {"kick(101)"};
+        const int result = runner.run(dialog.get(), [&] {
+            QTreeWidget *tree = ui().treeWidget;
+            dialog->joinedNetworkGame(100, names[0], true);
+            for (size_t i = 1; i < names.size(); ++i)
+                dialog->addConnectedPlayer(100 + static_cast<unsigned>(i), names[i], false);
+            // At open the list may make the own row current without anybody choosing it.
+            tree->setFocus();
+            EXPECT_FALSE(ui().pushButton_Kick->isEnabled()) << "at open";
+
+            tree->setCurrentItem(tree->topLevelItem(1));
+            EXPECT_TRUE(ui().pushButton_Kick->isEnabled());
+            ui().pushButton_Kick->click();
+            dialog->removePlayer(101, "Bob");
+
+            const QList<QTreeWidgetItem *> chosen = tree->selectedItems();
+            const bool otherPlayerChosen = chosen.size() == 1 && chosen.front() == tree->currentItem() &&
+                                           chosen.front()->data(0, Qt::UserRole).toUInt() != 100;
+            EXPECT_EQ(ui().pushButton_Kick->isEnabled(), otherPlayerChosen) << "after the removal";
+            if (names.size() == 2) {
+                EXPECT_FALSE(ui().pushButton_Kick->isEnabled()) << "only the own row is left";
+            }
+            if (ui().pushButton_Kick->isEnabled())
+                expected.push_back("kick(" + std::to_string(chosen.front()->data(0, Qt::UserRole).toUInt()) + ")");
+            ui().pushButton_Kick->click();
+
+            // Choosing decides: the own row no, another player's yes, nothing chosen no.
+            tree->setCurrentItem(tree->topLevelItem(0));
+            EXPECT_FALSE(ui().pushButton_Kick->isEnabled());
+            if (tree->topLevelItemCount() > 1) {
+                tree->setCurrentItem(tree->topLevelItem(1));
+                EXPECT_TRUE(ui().pushButton_Kick->isEnabled());
+                tree->clearSelection();
+                EXPECT_FALSE(ui().pushButton_Kick->isEnabled());
+            }
+            dialog->reject();
+        });
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_TRUE(runner.boxes.empty()) << runner.boxes.front().toStdString();
+        EXPECT_EQ(dialog->sent, expected);
+    }
 }
 
 TEST_F(WaitingRoomTest, JoinSoundsPlayWhileShownAndSwitchedOn)

@@ -86,4 +86,34 @@ TEST_F(ConnectionWatchTest, StopResetsAndSilencesTheWatch)
     EXPECT_EQ(lost.count(), 0);
 }
 
+TEST_F(ConnectionWatchTest, OnlyAConnectionInUseIsWatched)
+{
+    bool inUse = true;
+    watch.setConnectionInUse([&] { return inUse; });
+    watch.serverActivity();
+    for (int i = 0; i < 7; ++i)
+        tick();
+    ASSERT_EQ(watch.missedHeartbeats(), 1);
+
+    // The connection ends without a word to the watch: its next tick stops it quietly.
+    inUse = false;
+    tick();
+    EXPECT_FALSE(watch.isActive());
+    EXPECT_FALSE(watch.heartbeatTimer().isActive());
+    EXPECT_EQ(watch.missedHeartbeats(), 0);
+
+    // A report queued before the end does not wake it.
+    watch.serverActivity();
+    EXPECT_FALSE(watch.isActive());
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_EQ(lost.count(), 0);
+
+    // The next connection is watched from its first report on.
+    inUse = true;
+    watch.serverActivity();
+    EXPECT_TRUE(watch.isActive());
+    EXPECT_EQ(watch.missedHeartbeats(), 0);
+}
+
 } // namespace

@@ -13,14 +13,17 @@
 #include "gui/qt/gametable/gametableimpl.h"
 #include "gui/qt/lobby/gamelobbydialogimpl.h"
 #include "gui/qt/shell/connectionwatch.h"
+#include "gui/qt/shell/serverguiwrapper.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
 #include "fakesessionclient.h"
 #include "startwindowfixture.h"
+#include "support/manualclock.h"
 #include "ui_startWindow.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -36,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -132,6 +136,7 @@ protected:
 
 TEST_F(StartWindowFlowTest, GameInfoReachesWaitingRoomThenLobbyThenTheWatch)
 {
+    attachClient();
     window->showLobbyDialog();
     gameLobbyDialogImpl *lobby = window->getLobbyDialog();
     ASSERT_TRUE(lobby->isVisible());
@@ -720,6 +725,169 @@ TEST_F(StartWindowFlowTest, AFinishedNetworkGameLeavesNoLogForTheNextOne)
         }
         window->getLobbyDialog()->hide();
     }
+}
+
+// The watch over a silent server belongs to a connection in use. Each way a LAN game ends
+// for a player stops the client, and so the watch: four and a half minutes of silence later
+// no "Connection Lost" comes up over the start window or a local game, also when a report
+// of the ended connection was still queued. A LAN room still connected stays watched.
+class WatchAfterTheGameTest : public StartWindowFlowTest
+{
+protected:
+    // Answers a question with Yes, whether a message box or a dialog with a button box.
+    static void answerYes(QWidget *modal)
+    {
+        QAbstractButton *yes = nullptr;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            yes = box->button(QMessageBox::Yes);
+        else if (auto *buttons = modal->findChild<QDialogButtonBox *>())
+            yes = buttons->button(QDialogButtonBox::Yes);
+        if (yes)
+            yes->click();
+        else
+            closeBoxes(modal);
+    }
+
+    // The client's two reports when the server has taken the player out of his game.
+    void reportRemoval(int notificationId)
+    {
+        client->removedFromGame = true;
+        emit window->signalShowClientDialog();
+        emit window->signalNetClientRemovedFromGame(notificationId);
+    }
+
+    // A LAN joiner at a running table, heard from lately.
+    void sitAtTheTable()
+    {
+        window->hide();
+        table()->show();
+        emit window->signalNetClientGameChatMsg("Bob", "nice hand");
+    }
+
+    // The boxes that 270 s of heartbeats bring up.
+    std::vector<QString> boxesAfterTheSilence()
+    {
+        return modalsOf(
+            [&] {
+                for (int tick = 0; tick < 9; ++tick) {
+                    clock.advanceMilliseconds(ConnectionWatch::HeartbeatIntervalMs);
+                    window->connectionHeartbeatCheck();
+                }
+            },
+            closeBoxes);
+    }
+
+    ManualClock clock;
+    ScopedMonotonicClock installedClock{clock};
+};
+
+TEST_F(WatchAfterTheGameTest, NoConnectionLostAfterALanGameHasEnded)
+{
+    const QString lost = "box:The connection to the server was lost.\nPlease reconnect to continue.";
+    struct Case
+    {
+        const char *path;
+        std::function<void()> run;
+        bool stillConnected;
+    };
+    const Case cases[] = {
+        {"kicked from the waiting room by the host",
+         [&] {
+             startNetworkGameDialogImpl *room = window->getStartNetworkGameDialog();
+             room->clearDialog();
+             emit window->signalNetClientSelfJoined(2, "Bob", false);
+             emit window->signalNetClientPlayerJoined(1, "Ann", true);
+             bool kicked = false;
+             modalsOf([&] { window->showNetworkStartDialog(); },
+                      [&](QWidget *modal) {
+                          if (modal != room)
+                              return closeBoxes(modal);
+                          if (!std::exchange(kicked, true))
+                              QMetaObject::invokeMethod(
+                                  window.get(), [&] { emit window->signalNetClientRemovedFromGame(205); },
+                                  Qt::QueuedConnection);
+                      });
+         },
+         false},
+        {"vote-kicked at a LAN table",
+         [&] {
+             sitAtTheTable();
+             modalsOf(
+                 [&] {
+                     reportRemoval(205);
+                     waitUntil([&] { return client->count("stop") > 0; });
+                 },
+                 closeBoxes);
+         },
+         false},
+        {"the host closes his own table",
+         [&] {
+             auto serverGui = std::make_shared<ServerGuiWrapper>(config.get(), window->getGuiInterface(),
+                                                                 window->getGuiInterface());
+             auto hostSession = std::make_shared<Session>(serverGui.get(), config.get(), nullptr);
+             serverGui->setSession(hostSession);
+             hostSession->attachNetworkServer(std::make_shared<FakeSessionServer>());
+             window->setServerGuiInterface(serverGui);
+             sitAtTheTable();
+             const auto asked = modalsOf([&] { table()->closeGameTable(); }, answerYes);
+             EXPECT_EQ(asked, std::vector<QString>{"box:You are the hosting server. Do you want to close Tavolex anyway?"});
+             EXPECT_FALSE(hostSession->isNetworkServerRunning());
+         },
+         false},
+        {"a joiner leaves a running LAN game",
+         [&] {
+             sitAtTheTable();
+             const auto asked = modalsOf([&] { table()->closeGameTable(); }, answerYes);
+             EXPECT_EQ(asked.size(), 1u) << "the leave question";
+             EXPECT_EQ(client->count("sendLeaveCurrentGame"), 1);
+             modalsOf(
+                 [&] {
+                     reportRemoval(202);
+                     waitUntil([&] { return client->count("stop") > 0; });
+                 },
+                 closeBoxes);
+         },
+         false},
+        {"a LAN game goes on at a silent server", [&] { sitAtTheTable(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        client = std::make_shared<RecordingClient>();
+        attachClient(Session::GAME_TYPE_NETWORK);
+        window->setServerGuiInterface(nullptr);
+        emit window->signalNetClientPlayerJoined(3, "Cid", false);
+        ASSERT_TRUE(window->connectionWatch()->isActive());
+
+        c.run();
+        // A report that the ended connection had queued before its end.
+        emit window->signalNetClientPlayerLeft(3, "Cid");
+
+        EXPECT_EQ(client->count("stop"), c.stillConnected ? 0 : 1);
+        const auto boxes = boxesAfterTheSilence();
+        if (c.stillConnected) {
+            EXPECT_EQ(boxes, std::vector<QString>{lost});
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+            EXPECT_FALSE(window->connectionWatch()->isActive());
+        }
+        table()->hide();
+        window->show();
+    }
+    window->setServerGuiInterface(nullptr);
+}
+
+// A local game started after a LAN game, while the watch was still running, is not told
+// minutes later that a server was lost.
+TEST_F(WatchAfterTheGameTest, NoConnectionLostOverALocalGame)
+{
+    attachClient(Session::GAME_TYPE_NETWORK);
+    emit window->signalNetClientPlayerJoined(3, "Cid", false);
+    config->writeConfigInt("ShowGameSettingsDialogOnNewGame", 0);
+    window->callNewGameDialog();
+    ASSERT_EQ(window->getSession()->getGameType(), Session::GAME_TYPE_LOCAL);
+    emit window->signalNetClientPlayerLeft(3, "Cid");
+    EXPECT_TRUE(boxesAfterTheSilence().empty());
+    table()->stopTimer();
 }
 
 } // namespace

@@ -34,6 +34,9 @@ startNetworkGameDialogImpl::startNetworkGameDialogImpl(startWindowImpl *parent, 
     connect(ui->pushButton_startGame, &QPushButton::clicked, this, &startNetworkGameDialogImpl::startGame);
     connect(ui->pushButton_Kick, &QPushButton::clicked, this, &startNetworkGameDialogImpl::kickPlayer);
     connect(ui->treeWidget, &QTreeWidget::currentItemChanged, this, &startNetworkGameDialogImpl::playerSelected);
+    // A removal moves the current row to a neighbour, the own row among them, and a row can be
+    // unselected while it stays current: the Kick button follows the selection too.
+    connect(ui->treeWidget, &QTreeWidget::itemSelectionChanged, this, &startNetworkGameDialogImpl::refreshKickButton);
     connect(ui->lineEdit_ChatInput, &QLineEdit::returnPressed, myChat.get(), &ChatTools::sendMessage);
     connect(ui->lineEdit_ChatInput, &QLineEdit::textChanged, myChat.get(), &ChatTools::checkInputLength);
     connect(ui->lineEdit_ChatInput, &QLineEdit::textEdited, myChat.get(), &ChatTools::setChatTextEdited);
@@ -188,10 +191,20 @@ void startNetworkGameDialogImpl::checkPlayerQuantity()
     ui->pushButton_startGame->setEnabled(ui->treeWidget->topLevelItemCount() >= 2);
 }
 
-void startNetworkGameDialogImpl::playerSelected(QTreeWidgetItem *current, QTreeWidgetItem *)
+void startNetworkGameDialogImpl::playerSelected(QTreeWidgetItem *, QTreeWidgetItem *)
 {
-    if (current)
-        ui->pushButton_Kick->setEnabled(admin);
+    refreshKickButton();
+}
+
+// Kick acts on the current row; it is offered only while that row shows as selected and is
+// another player's. The own row would only earn the server's refusal, and a current row
+// without the selection's highlight would kick a player the user does not see chosen.
+void startNetworkGameDialogImpl::refreshKickButton()
+{
+    const QTreeWidgetItem *current = ui->treeWidget->currentItem();
+    const bool otherPlayerChosen =
+        current && current->isSelected() && current->data(0, Qt::UserRole).toUInt() != ownPlayerId;
+    ui->pushButton_Kick->setEnabled(admin && otherPlayerChosen);
 }
 
 void startNetworkGameDialogImpl::kickPlayer()

@@ -51,6 +51,7 @@ public slots:
     void gameCreated(unsigned gameId);
     void removedFromGame(int notificationId);
     void playerSelected(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void refreshKickButton();
     void kickPlayer();
     void checkPlayerQuantity();
     void clearDialog();

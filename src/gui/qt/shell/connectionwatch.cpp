@@ -10,6 +10,8 @@ ConnectionWatch::ConnectionWatch(QObject *parent) : QObject(parent)
 
 void ConnectionWatch::serverActivity()
 {
+    if (!connectionInUse())
+        return;
     myLastServerActivityUs = MonotonicClock::now();
     if (!myConnectionMonitoringActive) {
         myConnectionMonitoringActive = true;
@@ -21,6 +23,10 @@ void ConnectionWatch::heartbeatCheck()
 {
     if (!myConnectionMonitoringActive)
         return;
+    if (!connectionInUse()) {
+        stop();
+        return;
+    }
     const int64_t silenceMs = (MonotonicClock::now() - myLastServerActivityUs) / 1000;
     if (silenceMs <= SilenceLimitMs) {
         myMissedHeartbeats = 0;

@@ -245,6 +245,8 @@ void Session::terminateNetworkClient()
         client = ending;
     gameType = GAME_TYPE_NONE;
     currentGame.reset();
+    if (clientStopped)
+        clientStopped();
 }
 
 void Session::terminateNetworkServer()

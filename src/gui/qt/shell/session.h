@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ public:
     void startNetworkClientForLocalServer(const GameData &gameData);
     void startNetworkServer(bool internetMode);
     void terminateNetworkClient();
+    // Runs each time terminateNetworkClient has stopped a held client, whichever path ended
+    // it (a flow of the start window, the table, the server list, an error).
+    void setNetworkClientStoppedHandler(std::function<void()> handler) { clientStopped = std::move(handler); }
     void terminateNetworkServer();
     bool pollNetworkServerTerminated();
     bool isNetworkClientRunning() const { return client != nullptr; }
@@ -121,6 +125,7 @@ private:
 
     int gameCounter = 0;
     std::shared_ptr<SessionClient> client;
+    std::function<void()> clientStopped;
     std::shared_ptr<SessionServer> server;
     // The avatar store: made by init, or adopted from another session.
     std::shared_ptr<AvatarManager> avatarManager;

@@ -1,6 +1,7 @@
 // The start window's handling of network reports: error, notification and server-message
 // boxes, and the watch over a silent connection.
 #include <QAbstractButton>
+#include <QPointer>
 
 #include "engine/guiinterface.h"
 #include "gui/qt/chat/chattools.h"
@@ -81,6 +82,18 @@ void startWindowImpl::wireNetworkReports()
 
     myConnectionWatch = new ConnectionWatch(this);
     connect(myConnectionWatch, &ConnectionWatch::connectionLost, this, &S::showConnectionLostDialog);
+    // The watch is for a connection in use, a LAN game's or the internet lobby's. A network
+    // game ends on many paths (a removal, leaving, the host closing his table, a local game),
+    // and each of them stops the client, so the watch stops there; a report still queued from
+    // the ended connection does not wake it again.
+    myConnectionWatch->setConnectionInUse([this] {
+        const int type = mySession ? mySession->getGameType() : Session::GAME_TYPE_NONE;
+        return type == Session::GAME_TYPE_NETWORK || type == Session::GAME_TYPE_INTERNET;
+    });
+    mySession->setNetworkClientStoppedHandler([watch = QPointer<ConnectionWatch>(myConnectionWatch)] {
+        if (watch)
+            watch->stop();
+    });
 }
 
 // After an error nothing of the network game stays open: a flow waiting in one of these
