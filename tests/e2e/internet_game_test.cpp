@@ -43,7 +43,8 @@ protected:
     // up to all the money in the game, so the last view of a hand with that sum is the one after
     // it. That money is less once a kicked player's seat is cleared: the server takes his chips
     // out of the game at the end of a hand.
-    bool playUntil(const std::function<bool()> &done, int timeoutMs)
+    bool playUntil(const std::function<bool()> &done, int timeoutMs,
+                   const std::function<void(ProgramCopy &)> &play = checkOrCallIfOnTurn)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
@@ -55,7 +56,7 @@ protected:
                     if (!flop->offerCheckAndBet())
                         wrongFlopButtons << copy->name() + QStringLiteral(", ") + flop->describe();
                 }
-                checkOrCallIfOnTurn(*copy);
+                play(*copy);
                 const std::optional<TableView> view = readTable(*copy);
                 if (view)
                     lastView[copy] = QStringLiteral("hand %1, total %2: ").arg(view->hand).arg(view->total)
@@ -97,6 +98,69 @@ protected:
             20000);
     }
 
+    // Ann opens a game for three that may be watched; Ben and Cid join it from the game list,
+    // and it starts. Every copy shows the table with its own seat first.
+    void openTheTableForThree()
+    {
+        ASSERT_NO_FATAL_FAILURE(openGame(ann, players, startCash, true));
+        for (ProgramCopy *copy : {&ben, &cid})
+            ASSERT_TRUE(joinTheListedGame(*copy)) << copy->name().toStdString();
+        ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 3; }))
+            << ann.lastAnswer.toStdString();
+        ASSERT_TRUE(adminStartsTheTable(ann, {&ann, &ben, &cid}));
+        for (ProgramCopy *copy : {&ann, &ben, &cid})
+            EXPECT_TRUE(
+                copy->askUntil("text label_PlayerName0", [&](const QString &a) { return plainText(a) == copy->name(); }))
+                << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+    }
+
+    // A vote to kick Cid that Ann asks for and Ben says yes to, which is enough: Cid is told
+    // and is back in the lobby, and the others' tables tell that he was kicked.
+    void voteCidOut(int cidSeat)
+    {
+        ASSERT_TRUE(annAsksToKickCid(cidSeat)) << "the vote does not show on every table";
+        ASSERT_EQ(ben.ask("click pushButton_voteOnKickYes"), "ok");
+        ASSERT_TRUE(cid.waitForModal("QMessageBox\tYou were kicked from the game.", 20000))
+            << cid.modals().join(" / ").toStdString();
+        seated.removeAll(&cid);
+        EXPECT_EQ(cid.ask("answer - Close"), "ok");
+        EXPECT_TRUE(cid.askUntilEquals("window gameLobbyDialogImpl", "1"));
+        EXPECT_EQ(cid.ask("window gameTableImpl"), "0");
+        EXPECT_TRUE(playUntil(
+            [&] {
+                for (ProgramCopy *copy : {&ann, &ben})
+                    if (!copy->ask("text textBrowser_Log").contains("Cid was kicked from the game!")
+                        || copy->ask("visible label_votesMonitor") != "0")
+                        return false;
+                return true;
+            },
+            20000))
+            << "the tables do not tell that Cid was kicked";
+    }
+
+    // The stacks the copy showed after the hand: between two hands all the money in the game
+    // lies in the stacks, so it is the view with the largest sum.
+    QMap<QString, int> settled(ProgramCopy &copy, int hand)
+    {
+        const QMap<int, QMap<QString, int>> views = afterHand[&copy].value(hand);
+        return views.isEmpty() ? QMap<QString, int>() : views.last();
+    }
+
+    // Every hand from `fromHand` that Ann and Ben both saw to its end left the same stacks on
+    // both tables.
+    void expectAnnAndBenAgree(int fromHand)
+    {
+        int compared = 0;
+        for (int hand = fromHand; hand < handReachedEverywhere(); ++hand) {
+            if (!afterHand[&ann].contains(hand) || !afterHand[&ben].contains(hand))
+                continue;
+            ++compared;
+            EXPECT_EQ(describe(settled(ben, hand)).toStdString(), describe(settled(ann, hand)).toStdString())
+                << "after hand " << hand;
+        }
+        EXPECT_GT(compared, 0) << "no hand from " << fromHand << " was seen settled by Ann and Ben";
+    }
+
     ServerProgram server{root.path()};
     ProgramCopy ann{"Ann", root.path()};
     ProgramCopy ben{"Ben", root.path()};
@@ -125,35 +189,7 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
         EXPECT_TRUE(copy->askUntil("items treeView_NickList", [](const QString &a) { return countOf(a) == 4; }))
             << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
 
-    // Ann opens a game for three that may be watched; Ben and Cid join it from the game list.
-    ASSERT_EQ(ann.ask("click pushButton_CreateGame"), "ok");
-    ASSERT_TRUE(ann.waitForModal("createInternetGameDialogImpl")) << ann.modals().join(" / ").toStdString();
-    ASSERT_EQ(ann.ask("set spinBox_quantityPlayers 3"), "ok");
-    ASSERT_EQ(ann.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
-    ASSERT_EQ(ann.ask("set spinBox_netDelayBetweenHands 5"), "ok");
-    ASSERT_EQ(ann.ask("set checkBox_allowSpectators 1"), "ok");
-    ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
-    for (ProgramCopy *copy : {&ben, &cid})
-        ASSERT_TRUE(joinTheListedGame(*copy)) << copy->name().toStdString();
-    ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 3; }))
-        << ann.lastAnswer.toStdString();
-
-    // The game starts by the administrator's Start button, unless it already started by itself
-    // once full; every copy shows the table.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            return ann.ask("window gameTableImpl") == "1" || ann.ask("enabled pushButton_StartGame") == "1";
-        },
-        20000));
-    if (ann.ask("window gameTableImpl") != "1") {
-        ASSERT_EQ(ann.ask("click pushButton_StartGame"), "ok");
-    }
-    for (ProgramCopy *copy : {&ann, &ben, &cid})
-        ASSERT_TRUE(copy->askUntilEquals("window gameTableImpl", "1")) << copy->name().toStdString();
-    // Each copy's own seat is the first one.
-    for (ProgramCopy *copy : {&ann, &ben, &cid})
-        EXPECT_TRUE(copy->askUntil("text label_PlayerName0", [&](const QString &a) { return plainText(a) == copy->name(); }))
-            << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheTableForThree());
 
     // The spectator joins the running game and is counted on every table.
     const unsigned gameId = spectator.listedGame();
@@ -205,24 +241,7 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
 
     // A second vote: Ben says yes, which with Ann's is enough. Cid is told and is back in the
     // lobby; the others' tables tell that he was kicked, and they play on.
-    ASSERT_TRUE(annAsksToKickCid(cidSeat)) << "the second vote does not show on every table";
-    ASSERT_EQ(ben.ask("click pushButton_voteOnKickYes"), "ok");
-    ASSERT_TRUE(cid.waitForModal("QMessageBox\tYou were kicked from the game.", 20000))
-        << cid.modals().join(" / ").toStdString();
-    seated.removeAll(&cid);
-    EXPECT_EQ(cid.ask("answer - Close"), "ok");
-    EXPECT_TRUE(cid.askUntilEquals("window gameLobbyDialogImpl", "1"));
-    EXPECT_EQ(cid.ask("window gameTableImpl"), "0");
-    EXPECT_TRUE(playUntil(
-        [&] {
-            for (ProgramCopy *copy : {&ann, &ben})
-                if (!copy->ask("text textBrowser_Log").contains("Cid was kicked from the game!")
-                    || copy->ask("visible label_votesMonitor") != "0")
-                    return false;
-            return true;
-        },
-        20000))
-        << "the tables do not tell that Cid was kicked";
+    ASSERT_NO_FATAL_FAILURE(voteCidOut(cidSeat));
 
     const int handAtKick = handReachedEverywhere();
     ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= handAtKick + 2; }, 60000))
@@ -282,6 +301,86 @@ TEST_F(InternetTableTest, ThreePlayWatchedByASpectatorAndVoteOneOut)
             }
 }
 
+// After Cid is voted out, Ben's program is killed; he starts it again and rejoins. His table
+// shows what Ann's shows, Cid's seat empty; the game is played to its end, Ann starts the
+// table again for the two of them, and both play the new game with the same stacks.
+TEST_F(InternetTableTest, AKilledPlayerRejoinsAfterAKickAndTheTableStartsAgainWithoutTheKicked)
+{
+    for (ProgramCopy *copy : {&ann, &ben, &cid}) {
+        ASSERT_TRUE(enterLobby(*copy)) << copy->name().toStdString() << ": " << copy->modals().join(" / ").toStdString();
+        waitOutLoginLock();
+    }
+    ASSERT_NO_FATAL_FAILURE(openTheTableForThree());
+    ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= 2; }, 60000)) << "no hand was played";
+    ASSERT_NO_FATAL_FAILURE(voteCidOut(seatOf(ann, "Cid")));
+    ASSERT_TRUE(playUntil([&] { return seatOf(ann, "Cid") < 0 && seatOf(ben, "Cid") < 0; }, 60000))
+        << "Cid's seat is still taken: Ann " << lastView[&ann].toStdString();
+
+    // Ben's program ends at once; Ann plays on alone while his seat folds.
+    ben.kill();
+    seated.removeAll(&ben);
+    const int killedAt = handReachedEverywhere();
+    ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() > killedAt; }, 60000));
+
+    // He starts it again, goes to the internet game and says yes to the rejoin; his table
+    // comes back at the next hand.
+    ASSERT_TRUE(ben.start(platform()));
+    ASSERT_EQ(ben.ask("click pushButtonInternet_Game"), "ok");
+    ASSERT_TRUE(playUntil([&] { return asksToRejoin(ben); }, 30000)) << ben.modals().join(" / ").toStdString();
+    ASSERT_EQ(ben.ask("answer - Yes"), "ok");
+    const int rejoinedAfter = handReachedEverywhere();
+    ASSERT_TRUE(playUntil([&] { return ben.ask("window gameTableImpl") == "1"; }, 60000))
+        << ben.modals().join(" / ").toStdString();
+    seated << &ben;
+    ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= rejoinedAfter + 4; }, 90000))
+        << "play did not go on after the rejoin: Ann " << lastView[&ann].toStdString() << "; Ben "
+        << lastView[&ben].toStdString();
+    shot(ben, "gameTableImpl", "rejoin-after-kick.png");
+    // Cid's seat is empty at Ben's table as at Ann's, and both agree on every stack.
+    EXPECT_LT(seatOf(ben, "Cid"), 0) << lastView[&ben].toStdString();
+    QStringList benSees = seatNames(ben);
+    benSees.removeAll(QString());
+    benSees.sort();
+    EXPECT_EQ(benSees, (QStringList{"Ann", "Ben"}));
+    expectAnnAndBenAgree(rejoinedAfter + 2);
+
+    // They play all in from the turn on until the game is over and both are back at the
+    // reopened table in the lobby.
+    auto atTheTable = [](ProgramCopy &copy) { return copy.ask("window gameTableImpl") == "1"; };
+    ASSERT_TRUE(playUntil([&] { return !atTheTable(ann) && !atTheTable(ben); }, 180000,
+                          [&](ProgramCopy &copy) {
+                              if (atTheTable(copy))
+                                  checkToTheTurnThenAllIn(copy);
+                          }))
+        << "the game did not end: Ann " << lastView[&ann].toStdString() << "; Ben " << lastView[&ben].toStdString();
+    for (ProgramCopy *copy : {&ann, &ben})
+        EXPECT_TRUE(copy->askUntilEquals("window gameLobbyDialogImpl", "1")) << copy->name().toStdString();
+
+    // Ann starts the table again: a game of two, which both play; the stacks after each hand
+    // are the same on both tables, and add up to the two start stacks.
+    afterHand.clear();
+    ASSERT_TRUE(adminStartsTheTable(ann, {&ann, &ben})) << ann.modals().join(" / ").toStdString();
+    ASSERT_TRUE(playUntil([&] { return handReachedEverywhere() >= 3; }, 90000))
+        << "the second game did not go on: Ann " << lastView[&ann].toStdString() << "; Ben "
+        << lastView[&ben].toStdString();
+    shot(ben, "gameTableImpl", "second-game-after-rejoin.png");
+    expectAnnAndBenAgree(1);
+    for (ProgramCopy *copy : {&ann, &ben}) {
+        const QMap<int, QMap<QString, int>> firstHand = afterHand[copy].value(1);
+        EXPECT_EQ(firstHand.isEmpty() ? 0 : firstHand.lastKey(), 2 * startCash) << copy->name().toStdString();
+        EXPECT_TRUE(atTheTable(*copy)) << copy->name().toStdString();
+    }
+    EXPECT_LT(seatOf(ben, "Cid"), 0);
+
+    // Nobody met a message box but Cid's notice of the kick and Ben's rejoin question.
+    for (ProgramCopy *copy : {&ann, &ben})
+        for (const QString &modal : copy->modals())
+            if (modal.contains("MessageBox")) {
+                EXPECT_TRUE(copy == &ben && modal.startsWith("MyMessageBox\tThere is an existing session"))
+                    << copy->name().toStdString() << ": " << modal.toStdString();
+            }
+}
+
 // Two copies play a short internet game to its end (high blinds, all in from the turn on),
 // are back in the lobby at their reopened table, and play it again: the second game's log pane
 // starts with that game and holds nothing of the first.
@@ -304,20 +403,7 @@ protected:
         }
     }
 
-    // Ann starts the table by its Start button, unless it already started by itself once full;
-    // true once both copies show it.
-    bool annStartsTheTable()
-    {
-        if (!pumpUntil(
-                [&] {
-                    return ann.ask("window gameTableImpl") == "1" || ann.ask("enabled pushButton_StartGame") == "1";
-                },
-                20000))
-            return false;
-        if (ann.ask("window gameTableImpl") != "1" && ann.ask("click pushButton_StartGame") != "ok")
-            return false;
-        return ann.askUntilEquals("window gameTableImpl", "1") && ben.askUntilEquals("window gameTableImpl", "1");
-    }
+    bool annStartsTheTable() { return adminStartsTheTable(ann, {&ann, &ben}); }
 
     ServerProgram server{root.path()};
     ProgramCopy ann{"Ann", root.path()};
@@ -330,12 +416,7 @@ TEST_F(InternetRematchTest, TwoPlayAGameToItsEndAndASecondOneStartsAFreshLog)
         ASSERT_TRUE(enterLobby(*copy)) << copy->name().toStdString() << ": " << copy->modals().join(" / ").toStdString();
         waitOutLoginLock();
     }
-    ASSERT_EQ(ann.ask("click pushButton_CreateGame"), "ok");
-    ASSERT_TRUE(ann.waitForModal("createInternetGameDialogImpl")) << ann.modals().join(" / ").toStdString();
-    ASSERT_EQ(ann.ask("set spinBox_quantityPlayers 2"), "ok");
-    ASSERT_EQ(ann.ask("set spinBox_startCash " + QString::number(shortCash)), "ok");
-    ASSERT_EQ(ann.ask("set spinBox_netDelayBetweenHands 5"), "ok");
-    ASSERT_EQ(ann.ask("click pushButton_createGame"), "ok");
+    ASSERT_NO_FATAL_FAILURE(openGame(ann, 2, shortCash));
     ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 1; }));
     ASSERT_TRUE(joinTheListedGame(ben));
     ASSERT_TRUE(annStartsTheTable());

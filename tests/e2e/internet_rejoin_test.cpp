@@ -165,15 +165,7 @@ TEST_F(InternetRejoinTest, APlayerWhoseLinkIsCutRejoinsTheRunningGameWithHisSeat
     // He comes back and is asked whether to rejoin; the first time he says no and stays in
     // the lobby, away from the table.
     auto askedToRejoin = [&] {
-        if (!playUntil({&ann}, [&] { return ben.ask("modal") == "MyMessageBox"; }, 30000))
-            return false;
-        const QStringList box = ben.ask("box -").split('|');
-        EXPECT_EQ(box.mid(0, 3).join('|').toStdString(),
-                  "Rejoin possible!|There is an existing session with a previous game.|Do you want to rejoin this game?");
-        QStringList buttons = box.value(3).split(',');
-        buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{"No", "Yes"}));
-        return box.value(0) == "Rejoin possible!";
+        return playUntil({&ann}, [&] { return ben.ask("modal") == "MyMessageBox"; }, 30000) && asksToRejoin(ben);
     };
     waitOutLoginLock();
     ASSERT_EQ(ben.ask("click pushButtonInternet_Game"), "ok");

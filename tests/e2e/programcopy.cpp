@@ -124,14 +124,24 @@ void ProgramCopy::configure(const std::function<void(ConfigFile &)> &edit)
     config.writeBuffer();
 }
 
+void ProgramCopy::kill()
+{
+    process.kill();
+    process.waitForFinished(10000);
+}
+
 bool ProgramCopy::start(const QString &platform)
 {
+    // A copy started again answers afresh; what an earlier run reported stays for a look.
+    ready = false;
+    buffer.clear();
+    answers.clear();
     QProcessEnvironment env = environmentFor(copyHome);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TAVOLEX_DRIVER_PLUGIN_DIR));
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("tavolexdriver"));
     process.setProcessEnvironment(env);
-    process.setStandardErrorFile(copyHome + QStringLiteral("/stderr.log"));
+    process.setStandardErrorFile(copyHome + QStringLiteral("/stderr.log"), QIODevice::Append);
     process.setWorkingDirectory(copyHome);
     process.start(QStringLiteral(TAVOLEX_PROGRAM), QStringList());
     if (!process.waitForStarted(10000))

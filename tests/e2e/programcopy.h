@@ -42,6 +42,9 @@ public:
     // Starts the copy under the given Qt platform; true once its start window is up.
     bool start(const QString &platform = QStringLiteral("offscreen"));
     bool running() const { return process.state() == QProcess::Running; }
+    // Ends the copy at once, as kill -9 does: nothing of it is closed in order. It can be
+    // started again in the same home.
+    void kill();
 
     // Sends "<verb> <name> [value]" and waits up to timeoutMs for the answer ("" on time-out).
     QString ask(const QString &command, int timeoutMs = 10000);

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <vector>
 
 #include "core/loghelper.h"
 #include "engine/clientcallback.h"
 #include "engine/game.h"
 #include "engine/playerdata.h"
+#include "engine/playerinterface.h"
 #include "net/client/clientstate.h"
 #include "net/client/clientthread.h"
 #include "net/netpacket.h"
@@ -136,14 +138,28 @@ void ClientStateSynchronizeStart::InternalHandlePacket(std::shared_ptr<ClientThr
     ClientStateWaitStart::Instance().HandlePacket(client, packet);
 }
 
-// The start data numbers the seats and builds the game mirror; a rejoin continues the
-// server's hand numbering.
+// The start message alone says who sits where: the game is built from its seats, in the
+// server's order, whatever records the client holds besides; a rejoin continues the server's
+// hand numbering and stacks.
 void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> client, std::shared_ptr<NetPacket> packet)
 {
     const TavolexMessage &m = *packet->GetEnvelope();
     int handCounter = 0;
     unsigned dealerId = 0;
+    // Copies, so that the numbers and stacks of one start never stay on the records of the
+    // players at the table and reach the next game.
+    PlayerDataList seats;
     std::set<unsigned> seatIds;
+    // Seats of a running game whose player is no longer at the table (he left, was kicked or
+    // lost his connection): the table did not announce him to us.
+    std::vector<unsigned> departed;
+    auto seat = [&](const PlayerData &record, int number) {
+        auto copy = std::make_shared<PlayerData>(record);
+        copy->SetNumber(number);
+        seats.push_back(copy);
+        seatIds.insert(record.GetUniqueId());
+        return copy;
+    };
     if (m.messagetype() == TavolexMessage::Type_GameStartInitialMessage) {
         const GameStartInitialMessage &msg = m.gamestartinitialmessage();
         StartData start;
@@ -152,12 +168,11 @@ void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> cl
         client->SetStartData(start);
         if (msg.playerseats_size() == 0 || msg.playerseats_size() > MaxSeats)
             ThrowClientError(ClientThread::ErrInvalidPlayerCount);
-        for (int seat = 0; seat < msg.playerseats_size(); ++seat) {
-            std::shared_ptr<PlayerData> player = client->GetPlayerDataByUniqueId(msg.playerseats(seat));
+        for (int number = 0; number < msg.playerseats_size(); ++number) {
+            std::shared_ptr<PlayerData> player = client->GetPlayerDataByUniqueId(msg.playerseats(number));
             if (!player)
                 ThrowClientError(ClientThread::ErrUnknownPlayer);
-            player->SetNumber(seat);
-            seatIds.insert(msg.playerseats(seat));
+            seat(*player, number);
         }
     } else if (m.messagetype() == TavolexMessage::Type_GameStartRejoinMessage) {
         const GameStartRejoinMessage &msg = m.gamestartrejoinmessage();
@@ -169,29 +184,33 @@ void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> cl
             ThrowClientError(ClientThread::ErrInvalidPlayerCount);
         if (msg.handnum() > static_cast<uint32_t>(INT_MAX - 1))
             ThrowClientError(ClientThread::ErrInvalidPacket);
-        for (int seat = 0; seat < msg.rejoinplayerdata_size(); ++seat) {
-            const auto &entry = msg.rejoinplayerdata(seat);
+        for (int number = 0; number < msg.rejoinplayerdata_size(); ++number) {
+            const auto &entry = msg.rejoinplayerdata(number);
             std::shared_ptr<PlayerData> player = client->GetPlayerDataByUniqueId(entry.playerid());
             if (!player) {
+                // Known for this seat only: he is not at the table, so he is neither added to
+                // its players nor reported as joining or leaving.
                 player = client->CreatePlayerData(entry.playerid(), false);
-                client->AddPlayerData(player);
+                departed.push_back(entry.playerid());
             }
-            player->SetNumber(seat);
-            seatIds.insert(entry.playerid());
-            player->SetStartCash(static_cast<int>(std::min<uint32_t>(entry.playermoney(), INT_MAX)));
+            seat(*player, number)->SetStartCash(static_cast<int>(std::min<uint32_t>(entry.playermoney(), INT_MAX)));
         }
         handCounter = static_cast<int>(msg.handnum());
     } else {
         return;
     }
     // Two seats of one player, or a dealer without a seat, cannot be mirrored.
-    if (seatIds.size() != static_cast<size_t>(client->GetStartData().numberOfPlayers) || seatIds.count(dealerId) == 0)
+    if (seatIds.size() != seats.size() || seatIds.count(dealerId) == 0)
         ThrowClientError(ClientThread::ErrUnknownPlayer);
 
-    client->InitGame();
-    client->GetGame()->setCurrentHandID(handCounter);
-    // Players known only from the rejoin data stay in the list: they are seated and playing,
-    // and reporting them as gone would tell the table and the game history a falsehood.
+    client->InitGame(seats);
+    std::shared_ptr<Game> game = client->GetGame();
+    game->setCurrentHandID(handCounter);
+    // Shown as the clients that saw him go show him: his seat is empty, and it is his again
+    // should he come back under a new id.
+    for (unsigned playerId : departed)
+        if (std::shared_ptr<PlayerInterface> player = game->getPlayerByUniqueId(playerId))
+            player->setMyStayOnTableStatus(false);
     client->GetCallback().SignalNetClientGameInfo(9);
     client->SetState(ClientStateWaitHand::Instance());
 }

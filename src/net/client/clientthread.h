@@ -246,10 +246,12 @@ public:
     void ClearPlayerDataList() { m_playerDataList.clear(); }
     std::shared_ptr<PlayerData> GetPlayerDataByUniqueId(unsigned playerId) const;
     void SetNewGameAdmin(unsigned playerId);
-    void MapPlayerDataList();
-    // Builds the mirror game from the joined game's players and settings (own seat first)
-    // and hands it to the front end; once per game start or rejoin.
-    void InitGame();
+    // Copies of the seats, renumbered so that the own seat is 0 and sorted by seat.
+    PlayerDataList MapPlayerDataList(const PlayerDataList &seats);
+    // Builds the mirror game from the seats that the server's start names (numbered as the
+    // server numbers them) and the joined game's settings, own seat first, and hands it to
+    // the front end; once per game start or rejoin.
+    void InitGame(const PlayerDataList &seats);
     void WriteSessionGuidToFile() const;
     void ReadSessionGuidFromFile();
     int GetGameCounter() const { return m_gameCounter; }

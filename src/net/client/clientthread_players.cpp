@@ -1,6 +1,7 @@
 // The players of the joined game, the own id and seat, and the session file for rejoining.
 #include "net/client/clientthread.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/qttoolsinterface.h"
@@ -116,44 +117,44 @@ void ClientThread::SetNewGameAdmin(unsigned playerId)
         m_clientLog->logPlayerAction(playerData->GetName(), logActionAdmin);
 }
 
-void ClientThread::MapPlayerDataList()
+PlayerDataList ClientThread::MapPlayerDataList(const PlayerDataList &seats)
 {
-    if (IsSpectating()) {
-        m_origGuiPlayerNum = 0;
-        m_playerDataList.sort([](const std::shared_ptr<PlayerData> &a, const std::shared_ptr<PlayerData> &b) {
-            return *a < *b;
-        });
-        return;
-    }
-    std::shared_ptr<PlayerData> me = GetPlayerDataByUniqueId(GetGuiPlayerId());
-    const int ownSeat = me ? me->GetNumber() : 0;
+    // A spectator has no seat of his own and sees the server's seat order as it is.
+    int ownSeat = 0;
+    if (!IsSpectating())
+        for (const auto &seat : seats)
+            if (seat->GetUniqueId() == GetGuiPlayerId())
+                ownSeat = seat->GetNumber();
     m_origGuiPlayerNum = ownSeat;
     const int n = m_startData.numberOfPlayers;
     PlayerDataList mapped;
-    for (const auto &playerData : m_playerDataList) {
-        auto copy = std::make_shared<PlayerData>(*playerData);
-        if (n > 0)
-            copy->SetNumber(((n + playerData->GetNumber() - ownSeat) % n + n) % n);
+    for (const auto &seat : seats) {
+        auto copy = std::make_shared<PlayerData>(*seat);
+        if (n > 0 && !IsSpectating())
+            copy->SetNumber(((n + seat->GetNumber() - ownSeat) % n + n) % n);
         mapped.push_back(copy);
     }
     mapped.sort([](const std::shared_ptr<PlayerData> &a, const std::shared_ptr<PlayerData> &b) { return *a < *b; });
-    m_playerDataList.swap(mapped);
+    return mapped;
 }
 
-void ClientThread::InitGame()
+void ClientThread::InitGame(const PlayerDataList &seats)
 {
     WriteSessionGuidToFile();
     auto factory = std::make_shared<ClientEngineFactory>();
     // A game has at most ten seats; a list that cannot be seated is the server's fault, not a
     // game with players silently left out.
-    if (m_playerDataList.empty() || m_playerDataList.size() > 10)
+    if (seats.empty() || seats.size() > 10)
         throw ClientException(__FILE__, __LINE__, ErrInvalidPlayerCount, 0);
     // A player's own seat is where the table is drawn from; a start without it cannot be shown.
-    if (!IsSpectating() && !GetPlayerDataByUniqueId(GetGuiPlayerId()))
+    const bool ownSeated = std::any_of(seats.begin(), seats.end(), [this](const std::shared_ptr<PlayerData> &seat) {
+        return seat->GetUniqueId() == GetGuiPlayerId();
+    });
+    if (!IsSpectating() && !ownSeated)
         throw ClientException(__FILE__, __LINE__, ErrUnknownPlayer, 0);
-    MapPlayerDataList();
-    m_startData.numberOfPlayers = static_cast<int>(m_playerDataList.size());
-    m_game = std::make_shared<Game>(&m_gui, factory, m_playerDataList, m_gameData, m_startData, m_gameCounter,
+    const PlayerDataList mapped = MapPlayerDataList(seats);
+    m_startData.numberOfPlayers = static_cast<int>(mapped.size());
+    m_game = std::make_shared<Game>(&m_gui, factory, mapped, m_gameData, m_startData, m_gameCounter,
                                     m_clientLog.get());
     ++m_gameCounter;
     m_gui.initGui(m_gameData.gameSpeed < 11 ? 12 - m_gameData.gameSpeed : 1);

@@ -1,6 +1,7 @@
 // Whole hands played by a scripted server to a network client: the client's game mirror, its
 // table calls and its game history must follow the server after every message.
 #include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,11 @@ std::string Str(long long v)
 }
 
 // Rows of the game history's Action table for a hand: round, seat, text, amount.
-HistoryReader::Rows Actions(const std::string &path, int hand, const std::string &filter = std::string())
+HistoryReader::Rows Actions(const std::string &path, int hand, const std::string &filter = std::string(), int game = 1)
 {
     HistoryReader file(path);
-    return file.rows("SELECT BeRo, Player, Action, Amount FROM Action WHERE UniqueGameID = 1 AND HandID = " + Str(hand)
+    return file.rows("SELECT BeRo, Player, Action, Amount FROM Action WHERE UniqueGameID = " + Str(game)
+                     + " AND HandID = " + Str(hand)
                      + filter + " ORDER BY ActionID");
 }
 
@@ -76,7 +78,8 @@ void PlayRound(ScriptedTable &t, int round, const std::vector<Move> &moves, Hist
                                                            : "bets";
         const bool withAmount = m.action != playerActionFold && m.action != playerActionCheck;
         expectedActions.push_back({Str(round), Str(t.LocalSeat(m.seat) + 1), text, withAmount ? Str(amount) : "NULL"});
-        EXPECT_EQ(Actions(t.HistoryPath(), t.GameOf()->getCurrentHandID(), PlayerMoves), expectedActions);
+        EXPECT_EQ(Actions(t.HistoryPath(), t.GameOf()->getCurrentHandID(), PlayerMoves, t.GameOf()->getMyGameID()),
+                  expectedActions);
     }
 }
 
@@ -170,6 +173,16 @@ int WinWithoutShowdown(ScriptedTable &t, unsigned winner, int handsEnded)
            "SignalNetClientGameInfo(15)", handsEnded);
     t.ExpectChips("won without showdown");
     return pot;
+}
+
+// Two players left: the small blind folds and the big blind wins without a showdown.
+void SmallBlindFolds(ScriptedTable &t, int sbSeat, int bbSeat, int handsEnded)
+{
+    int highest = 0;
+    Blinds(t, sbSeat, bbSeat, highest);
+    Rows actions;
+    PlayRound(t, 0, {{sbSeat, playerActionFold, SmallBlind}}, actions, highest);
+    WinWithoutShowdown(t, t.Id(bbSeat), handsEnded);
 }
 
 } // namespace
@@ -316,11 +329,7 @@ TEST(ClientHand, FoldsEndTheHandWithoutShowdownAndTheGameEnds)
     EXPECT_FALSE(game->getPlayerByUniqueId(t.Id(2))->getMyActiveStatus());
     EXPECT_EQ(game->getActivePlayerList()->size(), 2u);
     EXPECT_EQ(game->getCurrentHand()->getActivePlayerList()->size(), 2u);
-    highest = 0;
-    Blinds(t, 1, 0, highest);
-    actions.clear();
-    PlayRound(t, 0, {{1, playerActionFold, 10}}, actions, highest);
-    WinWithoutShowdown(t, winner, 2);
+    SmallBlindFolds(t, 1, 0, 2);
 
     t.server.Send(EndOfGame(winner));
     ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(12)", 1));
@@ -337,8 +346,9 @@ TEST(ClientHand, AllInsAfterARejoinSplitIntoSidePots)
 {
     ScriptedTable t(3, 0);
     t.RejoinGame({2000, 500, 1000}, 0, 17);
-    // Players known only from the rejoin data are seated and stay known to the client.
+    // The players at the table are seated, known to the client and never reported as gone.
     EXPECT_TRUE(t.c.client->GetPlayerDataByUniqueId(t.Id(1)));
+    EXPECT_TRUE(t.GameOf()->getPlayerByUniqueId(t.Id(1))->getMyStayOnTableStatus());
     EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerLeft("), 0);
 
     StartHand(t, 18);
@@ -376,6 +386,76 @@ TEST(ClientHand, AllInsAfterARejoinSplitIntoSidePots)
     t.ExpectChips("side pots");
     EXPECT_EQ(t.GameOf()->getCurrentHand()->getBoard()->getWinners(), (std::list<unsigned>{t.Id(1), t.Id(2)}));
     EXPECT_EQ(Actions(t.HistoryPath(), 18, " AND Action LIKE 'wins%'").size(), 2u);
+}
+
+// What the table draws of a seat: whether its player is still at the table, in the game, and
+// his cash.
+std::tuple<bool, bool, int> SeatLook(const ScriptedTable &t, unsigned playerId)
+{
+    std::shared_ptr<PlayerInterface> p = t.GameOf()->getPlayerByUniqueId(playerId);
+    if (!p)
+        return {false, false, -1};
+    return {p->getMyStayOnTableStatus(), p->getMyActiveStatus(), p->getMyCash()};
+}
+
+// A player rejoins a game from which another was kicked before: the kicked player's seat is
+// drawn as a client that stayed draws it, and he is not taken for one of the table's players.
+// When the game is over the table starts a new one with the two who are left: the client
+// builds it from that start alone (two seats, the start cash) and plays it.
+TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheStart)
+{
+    // A client that stayed: Cid (server seat 2) is kicked during hand 1 and has no money at
+    // the start of hand 2.
+    ScriptedTable stayed(3, 1);
+    const unsigned cid = stayed.Id(2);
+    stayed.StartGame(0);
+    StartHand(stayed, 1);
+    int highest = 0;
+    Blinds(stayed, 1, 2, highest);
+    stayed.Step(PlayerLeft(cid, GamePlayerLeftMessage::leftKicked), 1, "SignalNetClientPlayerLeft(102,P102,205)");
+    Rows actions;
+    PlayRound(stayed, 0, {{0, playerActionFold, 0}, {1, playerActionFold, 10}}, actions, highest);
+    WinWithoutShowdown(stayed, cid, 1);
+    stayed.model.cash[cid] = 0;
+    StartHand(stayed, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney});
+
+    // The rejoining client: the table announces only the two players at it; the rejoin data
+    // lists every seat of the game, Cid's without money.
+    ScriptedTable t(3, 1);
+    t.RejoinGame({1500, 2500, 0}, 0, 17, {2});
+    EXPECT_FALSE(t.c.client->GetPlayerDataByUniqueId(cid));
+    EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerJoined(102,"), 0);
+    EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerLeft("), 0);
+    StartHand(t, 18, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney});
+    EXPECT_EQ(SeatLook(t, cid), SeatLook(stayed, cid));
+    EXPECT_EQ(SeatLook(t, cid), std::make_tuple(false, false, 0));
+    t.ExpectChips("after the rejoin");
+    SmallBlindFolds(t, 0, 1, 1);
+    t.server.Send(EndOfGame(OwnId));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(12)", 1));
+
+    // The table starts again with the two, the own player now at server seat 0.
+    t.server.Send(StartEvent());
+    ASSERT_TRUE(t.server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage, 1));
+    t.server.Send(GameStart({OwnId, 100}, OwnId));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(9)", 2));
+    t.n = 2;
+    t.own = 0;
+    t.ids = {OwnId, 100};
+    t.model = ChipModel();
+    for (unsigned id : t.ids) {
+        t.model.cash[id] = StartCash;
+        t.model.set[id] = 0;
+    }
+    t.expectedWaits = t.c.gui.count("waitForGuiUpdateDone(");
+    EXPECT_EQ(t.c.client->GetStartData().numberOfPlayers, 2);
+    EXPECT_FALSE(t.GameOf()->getPlayerByUniqueId(cid));
+    EXPECT_EQ(t.GameOf()->getActivePlayerList()->size(), 2u);
+
+    StartHand(t, 1, {netPlayerStateNormal, netPlayerStateNormal});
+    t.ExpectChips("the new game's start");
+    SmallBlindFolds(t, 0, 1, 2);
+    EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
 }
 
 // A player leaves in the middle of a hand; the server folds him and the hand goes on.

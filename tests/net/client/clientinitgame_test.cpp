@@ -56,7 +56,7 @@ struct StartingClient
         startData.startDealerPlayerId = dealerId;
         startData.numberOfPlayers = static_cast<int>(client->GetPlayerDataList().size());
         client->SetStartData(startData);
-        client->InitGame();
+        client->InitGame(client->GetPlayerDataList());
     }
 
     std::vector<unsigned> SeatIds() const

@@ -4,6 +4,7 @@
 // that the client's game mirror must agree with after every message.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,14 @@ inline std::shared_ptr<NetPacket> PlayerJoined(unsigned playerId)
     return p;
 }
 
-inline std::shared_ptr<NetPacket> PlayerLeft(unsigned playerId)
+inline std::shared_ptr<NetPacket> PlayerLeft(
+    unsigned playerId, GamePlayerLeftMessage::GamePlayerLeftReason reason = GamePlayerLeftMessage::leftOnRequest)
 {
     auto p = Make(TavolexMessage::Type_GamePlayerLeftMessage);
     GamePlayerLeftMessage *m = p->GetEnvelope()->mutable_gameplayerleftmessage();
     m->set_gameid(GameId);
     m->set_playerid(playerId);
-    m->set_gameplayerleftreason(GamePlayerLeftMessage::leftOnRequest);
+    m->set_gameplayerleftreason(reason);
     return p;
 }
 
@@ -358,10 +360,15 @@ public:
         EXPECT_EQ(game->getCurrentHand()->getBoard()->getPot(), model.pot);
     }
 
-    // Rejoins a running game before hand handNum + 1 with the given cash per server seat.
-    void RejoinGame(const std::vector<unsigned> &cash, unsigned dealerSeat, unsigned handNum)
+    // Rejoins a running game before hand handNum + 1 with the given cash per server seat. The
+    // table announces the players at it, as a server does; those of `goneSeats` left it before.
+    void RejoinGame(const std::vector<unsigned> &cash, unsigned dealerSeat, unsigned handNum,
+                    const std::set<int> &goneSeats = {})
     {
         Join(false);
+        for (int seat = 0; seat < n; ++seat)
+            if (seat != own && goneSeats.count(seat) == 0)
+                server.Send(PlayerJoined(Id(seat)));
         server.Send(StartEvent(true));
         ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameInfo(8)", 1));
         ASSERT_TRUE(server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage));
