@@ -1,7 +1,8 @@
 // A full internet lobby: 2,000 sessions logged in over loopback (plain TCP, TLS or websockets)
 // to an in-process server (no authentication), 500 of them seated at 100 open tables and 1,500
 // in the lobby, the most the lobby's own limits allow (1,536 in the lobby, 2,000 in all).
-// After the logins the sessions idle, then chat in the lobby at a steady rate. Reported: the
+// After the logins, and once everything they sent every session has arrived (see DrainMarker),
+// the sessions idle, then chat in the lobby at a steady rate. Reported: the
 // latency of the lobby loop (how long a handler posted to the lobby's I/O context waits before
 // it runs, sampled every 2 ms from another thread) per phase as percentiles, the time the
 // logins took, and the process's resident memory (VmRSS now and its peak VmHWM; the clients
@@ -83,6 +84,13 @@ constexpr int SeatedSessions = Tables * PlayersPerTable;
 constexpr int LoginWave = 100;
 constexpr auto ProbePeriod = std::chrono::milliseconds(2);
 constexpr auto RoundTripPeriod = std::chrono::milliseconds(20);
+// A lobby chat line sent once the last session has logged in. The server keeps each
+// session's packets in the order they were sent, so when every peer has this line, every
+// session has been sent all that the logins queued for it (the announcements of 2,000
+// players to 2,000 sessions, the lists each new session gets); until then the lobby is not
+// idle yet. How long that took after the last login is reported (drain_s), and the round
+// trips meanwhile count as the login's.
+const std::string DrainMarker = "everyone here? then the login is over";
 
 enum Phase { Login, Idle, Chat, PhaseCount };
 constexpr auto StepTimeout = std::chrono::seconds(60);
@@ -93,6 +101,7 @@ struct Totals
     std::atomic<int> loggedIn{0};
     std::atomic<int> seated{0};
     std::atomic<long long> chatReceived{0};
+    std::atomic<int> markerReceived{0};
     std::atomic<bool> stopping{false};
     std::mutex errorMutex;
     std::string error; // the first failure of any peer
@@ -285,7 +294,11 @@ private:
             ++m_totals.seated;
             break;
         case TavolexMessage::Type_ChatMessage:
-            if (message.chatmessage().chattype() == ChatMessage::chatTypeLobby)
+            if (message.chatmessage().chattype() != ChatMessage::chatTypeLobby)
+                break;
+            if (message.chatmessage().chattext() == DrainMarker)
+                ++m_totals.markerReceived;
+            else
                 ++m_totals.chatReceived;
             break;
         case TavolexMessage::Type_ErrorMessage:
@@ -798,7 +811,13 @@ void BM_ServerSessions(benchmark::State &state)
             return failed(why);
         if (!LogIn(peers, SeatedSessions, Sessions, endpoint, totals, why))
             return failed(why);
-        const double loginSeconds = std::chrono::duration<double>(Clock::now() - loginStart).count();
+        const Clock::time_point loginEnd = Clock::now();
+        const double loginSeconds = std::chrono::duration<double>(loginEnd - loginStart).count();
+        // From a lobby session that the chat below does not reach as a sender.
+        peers[size_t(Sessions - 2)]->Post([](Peer &peer) { peer.Chat(DrainMarker); });
+        if (!WaitFor(totals, [&totals] { return totals.markerReceived >= Sessions; }, "delivering what the logins sent", why))
+            return failed(why);
+        const double drainSeconds = std::chrono::duration<double>(Clock::now() - loginEnd).count();
 
         probe->SetPhase(Idle);
         roundTrips.SetPhase(Idle);
@@ -833,6 +852,7 @@ void BM_ServerSessions(benchmark::State &state)
         const LatencySamples login = probe->Samples(Login);
         const LatencySamples idle = probe->Samples(Idle);
         const LatencySamples chat = probe->Samples(Chat);
+        const LatencySamples loginRoundTrips = roundTrips.Samples(Login);
         const LatencySamples idleRoundTrips = roundTrips.Samples(Idle);
         const LatencySamples chatRoundTrips = roundTrips.Samples(Chat);
         probe.reset();
@@ -848,6 +868,8 @@ void BM_ServerSessions(benchmark::State &state)
         state.counters["login_s"] = loginSeconds;
         state.counters["login_p99_ms"] = login.Percentile(99);
         state.counters["login_max_ms"] = login.Max();
+        state.counters["drain_s"] = drainSeconds;
+        loginRoundTrips.Report(state, "rtt_login_");
         idle.Report(state, "idle_");
         chat.Report(state, "chat_");
         idleRoundTrips.Report(state, "rtt_idle_");
