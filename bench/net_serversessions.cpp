@@ -1,11 +1,12 @@
-// A full internet lobby: 2,000 sessions logged in over loopback TCP to an in-process server
-// (no authentication), 500 of them seated at 100 open tables and 1,500 in the lobby, the most
-// the lobby's own limits allow (1,536 in the lobby, 2,000 in all). After the logins the
-// sessions idle, then chat in the lobby at a steady rate. Reported: the latency of the lobby
-// loop (how long a handler posted to the lobby's I/O context waits before it runs, sampled
-// every 2 ms from another thread) per phase as percentiles, the time the logins took, and the
-// process's resident memory (VmRSS now and its peak VmHWM; the clients live in the same
-// process, so their sockets and buffers are included).
+// A full internet lobby: 2,000 sessions logged in over loopback (plain TCP, TLS or websockets)
+// to an in-process server (no authentication), 500 of them seated at 100 open tables and 1,500
+// in the lobby, the most the lobby's own limits allow (1,536 in the lobby, 2,000 in all).
+// After the logins, and once everything they sent every session has arrived (see DrainMarker),
+// the sessions idle, then chat in the lobby at a steady rate. Reported: the
+// latency of the lobby loop (how long a handler posted to the lobby's I/O context waits before
+// it runs, sampled every 2 ms from another thread) per phase as percentiles, the time the
+// logins took, and the process's resident memory (VmRSS now and its peak VmHWM; the clients
+// live in the same process, so their sockets and buffers are included).
 //
 // A request's round trip as a client sees it: one of the lobby sessions, on a client thread
 // of its own, asks the lobby for its own player information every 20 ms from its login on
@@ -16,9 +17,16 @@
 // turned off ("ServerBruteForceProtection" 0), as an operator does for a load test, so all
 // peers can share 127.0.0.1. The peers are driven by two Asio I/O contexts of one thread each.
 //
-// Arguments: idle seconds, chat seconds, lobby chat lines per second, TLS (1) or plain TCP (0).
-// Over TLS the peers verify the server against a test CA made for the run.
+// Arguments: idle seconds, chat seconds, lobby chat lines per second, TLS (1) or plain TCP (0),
+// websockets (1, plain, one envelope per message) instead of TCP. Over TLS the peers verify the
+// server against a test CA made for the run.
+//
+// Each repetition ends with everything it made gone and reports the memory then: the heap's
+// bytes in use come back to where they started, but glibc keeps the freed pages in its malloc
+// arenas (heap_free_end_MiB) until malloc_trim(0) hands them back (rss_trimmed_MiB), which
+// the benchmark does, so that a repetition starts where the first one did.
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -46,6 +55,8 @@
 #include <boost/asio/ssl/rfc2818_verification.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls_client.hpp>
 
 #include "core/configfile.h"
 #include "core/loghelper.h"
@@ -73,6 +84,13 @@ constexpr int SeatedSessions = Tables * PlayersPerTable;
 constexpr int LoginWave = 100;
 constexpr auto ProbePeriod = std::chrono::milliseconds(2);
 constexpr auto RoundTripPeriod = std::chrono::milliseconds(20);
+// A lobby chat line sent once the last session has logged in. The server keeps each
+// session's packets in the order they were sent, so when every peer has this line, every
+// session has been sent all that the logins queued for it (the announcements of 2,000
+// players to 2,000 sessions, the lists each new session gets); until then the lobby is not
+// idle yet. How long that took after the last login is reported (drain_s), and the round
+// trips meanwhile count as the login's.
+const std::string DrainMarker = "everyone here? then the login is over";
 
 enum Phase { Login, Idle, Chat, PhaseCount };
 constexpr auto StepTimeout = std::chrono::seconds(60);
@@ -83,6 +101,7 @@ struct Totals
     std::atomic<int> loggedIn{0};
     std::atomic<int> seated{0};
     std::atomic<long long> chatReceived{0};
+    std::atomic<int> markerReceived{0};
     std::atomic<bool> stopping{false};
     std::mutex errorMutex;
     std::string error; // the first failure of any peer
@@ -136,51 +155,25 @@ private:
     LatencySamples m_samples[PhaseCount];
 };
 
-// One client connection, plain or TLS. Everything but the constructor and GameId runs on
-// its I/O context's thread; the driver reaches it through Post.
+// One client's side of the protocol: it logs in, opens or joins a table when told, chats,
+// times its round trips and counts what it receives. The transport is its subclass's.
+// Everything but the constructor and GameId runs on its I/O context's thread; the driver
+// reaches it through Post.
 class Peer : public std::enable_shared_from_this<Peer>
 {
 public:
-    Peer(asio::io_context &io, asio::ssl::context *tls, Totals &totals, std::string name)
-        : m_io(io), m_tls(tls != nullptr), m_stream(io, tls ? *tls : PlainContext()), m_totals(totals),
-          m_name(std::move(name)), m_roundTripTimer(io)
+    Peer(asio::io_context &io, Totals &totals, std::string name)
+        : m_io(io), m_totals(totals), m_name(std::move(name)), m_roundTripTimer(io)
     {
-        if (m_tls) {
-            m_stream.set_verify_mode(asio::ssl::verify_peer);
-            m_stream.set_verify_callback(asio::ssl::rfc2818_verification("localhost"));
-        }
     }
+    virtual ~Peer() = default;
 
     void Post(std::function<void(Peer &)> action)
     {
         asio::post(m_io, [self = shared_from_this(), action = std::move(action)] { action(*self); });
     }
 
-    void Connect(const tcp::endpoint &server)
-    {
-        m_stream.lowest_layer().async_connect(server, [self = shared_from_this()](const boost::system::error_code &ec) {
-            if (ec)
-                return self->m_totals.Fail(self->m_name + ": connect: " + ec.message());
-            boost::system::error_code ignored;
-            self->m_stream.lowest_layer().set_option(tcp::no_delay(true), ignored);
-            if (!self->m_tls)
-                return self->Read();
-            self->m_stream.async_handshake(asio::ssl::stream_base::client,
-                                           [self](const boost::system::error_code &error) {
-                                               if (error)
-                                                   return self->m_totals.Fail(self->m_name + ": TLS handshake: "
-                                                                              + error.message());
-                                               self->Read();
-                                           });
-        });
-    }
-
-    void Send(const TavolexMessage &message)
-    {
-        m_out.push_back(Frame(message));
-        if (m_out.size() == 1)
-            WriteNext();
-    }
+    virtual void Connect(const tcp::endpoint &server) = 0;
 
     void CreateGame(const std::string &gameName)
     {
@@ -231,75 +224,28 @@ public:
     // The table this peer sits at, 0 before its join was acknowledged (any thread).
     unsigned GameId() const { return m_gameId; }
 
-private:
-    static asio::ssl::context &PlainContext()
-    {
-        // Never used for a handshake: it only lets plain peers share the stream type.
-        static asio::ssl::context context(asio::ssl::context::tls_client);
-        return context;
-    }
+protected:
+    virtual void Send(const TavolexMessage &message) = 0;
 
-    template <class Function>
-    void WithStream(Function function)
-    {
-        if (m_tls)
-            function(m_stream);
-        else
-            function(m_stream.next_layer());
-    }
+    void Fail(const std::string &what) { m_totals.Fail(m_name + ": " + what); }
 
-    void WriteNext()
+    // One envelope as it arrived; false (and the run failed) when it does not parse.
+    bool Receive(const char *data, size_t size)
     {
-        WithStream([this](auto &stream) {
-            asio::async_write(stream, asio::buffer(m_out.front()),
-                              [self = shared_from_this()](const boost::system::error_code &ec, size_t) {
-                                  if (ec)
-                                      return self->m_totals.Fail(self->m_name + ": write: " + ec.message());
-                                  self->m_out.pop_front();
-                                  if (!self->m_out.empty())
-                                      self->WriteNext();
-                              });
-        });
-    }
-
-    void Read()
-    {
-        WithStream([this](auto &stream) {
-            stream.async_read_some(asio::buffer(m_chunk), [self = shared_from_this()](const boost::system::error_code &ec,
-                                                                                      size_t bytes) {
-                if (ec)
-                    return self->m_totals.Fail(self->m_name + ": connection lost: " + ec.message());
-                self->m_in.append(self->m_chunk, bytes);
-                if (self->Parse())
-                    self->Read();
-            });
-        });
-    }
-
-    bool Parse()
-    {
-        size_t pos = 0;
-        while (m_in.size() - pos >= 4) {
-            const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
-            const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
-            if (size == 0 || size > NetPacket::MaxSize) {
-                m_totals.Fail(m_name + ": bad frame length " + std::to_string(size));
-                return false;
-            }
-            if (m_in.size() - pos < 4 + size)
-                break;
-            TavolexMessage message;
-            if (!message.ParseFromArray(m_in.data() + pos + 4, static_cast<int>(size))) {
-                m_totals.Fail(m_name + ": unreadable packet");
-                return false;
-            }
-            pos += 4 + size;
-            Handle(message);
+        TavolexMessage message;
+        if (!message.ParseFromArray(data, static_cast<int>(size))) {
+            Fail("unreadable packet");
+            return false;
         }
-        m_in.erase(0, pos);
+        Handle(message);
         return true;
     }
 
+    asio::io_context &m_io;
+    Totals &m_totals;
+    const std::string m_name;
+
+private:
     void RequestOwnInfo()
     {
         if (!m_roundTrips)
@@ -348,36 +294,206 @@ private:
             ++m_totals.seated;
             break;
         case TavolexMessage::Type_ChatMessage:
-            if (message.chatmessage().chattype() == ChatMessage::chatTypeLobby)
+            if (message.chatmessage().chattype() != ChatMessage::chatTypeLobby)
+                break;
+            if (message.chatmessage().chattext() == DrainMarker)
+                ++m_totals.markerReceived;
+            else
                 ++m_totals.chatReceived;
             break;
         case TavolexMessage::Type_ErrorMessage:
-            m_totals.Fail(m_name + ": server error " + std::to_string(message.errormessage().errorreason()));
+            Fail("server error " + std::to_string(message.errormessage().errorreason()));
             break;
         case TavolexMessage::Type_JoinGameFailedMessage:
-            m_totals.Fail(m_name + ": join refused " + std::to_string(message.joingamefailedmessage().joingamefailurereason()));
+            Fail("join refused " + std::to_string(message.joingamefailedmessage().joingamefailurereason()));
             break;
         case TavolexMessage::Type_ChatRejectMessage:
-            m_totals.Fail(m_name + ": chat line refused");
+            Fail("chat line refused");
             break;
         default:
             break; // lists, notifications, statistics: a client would show them
         }
     }
 
-    asio::io_context &m_io;
-    const bool m_tls;
-    asio::ssl::stream<tcp::socket> m_stream;
-    Totals &m_totals;
-    const std::string m_name;
-    char m_chunk[4096];
-    std::string m_in;
-    std::deque<std::string> m_out;
     std::atomic<unsigned> m_gameId{0};
     unsigned m_playerId = 0;
     RoundTrips *m_roundTrips = nullptr;
     asio::steady_timer m_roundTripTimer;
     std::deque<std::pair<Clock::time_point, Phase>> m_asked;
+};
+
+// A client over a plain or TLS stream, with the 4-byte length framing.
+class StreamPeer : public Peer
+{
+public:
+    StreamPeer(asio::io_context &io, asio::ssl::context *tls, Totals &totals, std::string name)
+        : Peer(io, totals, std::move(name)), m_tls(tls != nullptr), m_stream(io, tls ? *tls : PlainContext())
+    {
+        if (m_tls) {
+            m_stream.set_verify_mode(asio::ssl::verify_peer);
+            m_stream.set_verify_callback(asio::ssl::rfc2818_verification("localhost"));
+        }
+    }
+
+    void Connect(const tcp::endpoint &server) override
+    {
+        m_stream.lowest_layer().async_connect(server, [self = Self()](const boost::system::error_code &ec) {
+            if (ec)
+                return self->Fail("connect: " + ec.message());
+            boost::system::error_code ignored;
+            self->m_stream.lowest_layer().set_option(tcp::no_delay(true), ignored);
+            if (!self->m_tls)
+                return self->Read();
+            self->m_stream.async_handshake(asio::ssl::stream_base::client, [self](const boost::system::error_code &error) {
+                if (error)
+                    return self->Fail("TLS handshake: " + error.message());
+                self->Read();
+            });
+        });
+    }
+
+protected:
+    void Send(const TavolexMessage &message) override
+    {
+        m_out.push_back(Frame(message));
+        if (m_out.size() == 1)
+            WriteNext();
+    }
+
+private:
+    static asio::ssl::context &PlainContext()
+    {
+        // Never used for a handshake: it only lets plain peers share the stream type.
+        static asio::ssl::context context(asio::ssl::context::tls_client);
+        return context;
+    }
+
+    std::shared_ptr<StreamPeer> Self() { return std::static_pointer_cast<StreamPeer>(shared_from_this()); }
+
+    template <class Function>
+    void WithStream(Function function)
+    {
+        if (m_tls)
+            function(m_stream);
+        else
+            function(m_stream.next_layer());
+    }
+
+    void WriteNext()
+    {
+        WithStream([this](auto &stream) {
+            asio::async_write(stream, asio::buffer(m_out.front()), [self = Self()](const boost::system::error_code &ec, size_t) {
+                if (ec)
+                    return self->Fail("write: " + ec.message());
+                self->m_out.pop_front();
+                if (!self->m_out.empty())
+                    self->WriteNext();
+            });
+        });
+    }
+
+    void Read()
+    {
+        WithStream([this](auto &stream) {
+            stream.async_read_some(asio::buffer(m_chunk), [self = Self()](const boost::system::error_code &ec, size_t bytes) {
+                if (ec)
+                    return self->Fail("connection lost: " + ec.message());
+                self->m_in.append(self->m_chunk, bytes);
+                if (self->Parse())
+                    self->Read();
+            });
+        });
+    }
+
+    bool Parse()
+    {
+        size_t pos = 0;
+        while (m_in.size() - pos >= 4) {
+            const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
+            const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
+            if (size == 0 || size > NetPacket::MaxSize) {
+                Fail("bad frame length " + std::to_string(size));
+                return false;
+            }
+            if (m_in.size() - pos < 4 + size)
+                break;
+            if (!Receive(m_in.data() + pos + 4, size))
+                return false;
+            pos += 4 + size;
+        }
+        m_in.erase(0, pos);
+        return true;
+    }
+
+    const bool m_tls;
+    asio::ssl::stream<tcp::socket> m_stream;
+    char m_chunk[4096];
+    std::string m_in;
+    std::deque<std::string> m_out;
+};
+
+// The websocket clients of one I/O context: one websocketpp client endpoint drives all their
+// connections, as a browser's would drive its own.
+using WebClient = websocketpp::client<websocketpp::config::asio_client>;
+
+std::unique_ptr<WebClient> MakeWebClient(asio::io_context &io)
+{
+    auto client = std::make_unique<WebClient>();
+    client->clear_access_channels(websocketpp::log::alevel::all);
+    client->clear_error_channels(websocketpp::log::elevel::all);
+    client->init_asio(&io);
+    client->set_socket_init_handler([](websocketpp::connection_hdl, tcp::socket &socket) {
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+    });
+    return client;
+}
+
+// A client over a websocket, one envelope per binary message (no subprotocol).
+class WebPeer : public Peer
+{
+public:
+    WebPeer(WebClient &client, Totals &totals, std::string name)
+        : Peer(client.get_io_service(), totals, std::move(name)), m_client(client)
+    {
+    }
+
+    void Connect(const tcp::endpoint &server) override
+    {
+        websocketpp::lib::error_code ec;
+        m_connection = m_client.get_connection("ws://127.0.0.1:" + std::to_string(server.port()) + "/", ec);
+        if (ec)
+            return Fail("websocket connection: " + ec.message());
+        // The connection outlives no run, but it must not keep its peer alive either.
+        std::weak_ptr<Peer> weak = shared_from_this();
+        m_connection->set_message_handler([weak](websocketpp::connection_hdl, WebClient::message_ptr message) {
+            if (auto self = std::static_pointer_cast<WebPeer>(weak.lock())) {
+                const std::string &payload = message->get_payload();
+                self->Receive(payload.data(), payload.size());
+            }
+        });
+        auto lost = [weak](const char *what) {
+            return [weak, what](websocketpp::connection_hdl) {
+                if (auto self = std::static_pointer_cast<WebPeer>(weak.lock()))
+                    self->Fail(what);
+            };
+        };
+        m_connection->set_fail_handler(lost("websocket handshake failed"));
+        m_connection->set_close_handler(lost("connection lost"));
+        m_client.connect(m_connection);
+    }
+
+protected:
+    void Send(const TavolexMessage &message) override
+    {
+        const websocketpp::lib::error_code ec = m_connection->send(message.SerializeAsString(), websocketpp::frame::opcode::binary);
+        if (ec)
+            Fail("websocket send: " + ec.message());
+    }
+
+private:
+    WebClient &m_client;
+    WebClient::connection_ptr m_connection;
 };
 
 // The client side: two I/O contexts with one thread each for the crowd, and one more for the
@@ -516,6 +632,30 @@ double ProcessMemoryMiB(const std::string &key)
     return 0;
 }
 
+// The process's memory once a repetition has ended and everything it made is gone: resident,
+// the heap's bytes in use and those it holds free (every malloc arena, mallinfo2), and
+// resident again after malloc_trim(0) has handed the free pages back.
+struct Memory
+{
+    double rss = 0;
+    double heapUsed = 0;
+    double heapFree = 0;
+    double rssTrimmed = 0;
+};
+
+Memory MeasureMemory()
+{
+    constexpr double MiB = 1024.0 * 1024.0;
+    Memory memory;
+    memory.rss = ProcessMemoryMiB("VmRSS");
+    const struct mallinfo2 heap = mallinfo2();
+    memory.heapUsed = double(heap.uordblks + heap.hblkhd) / MiB;
+    memory.heapFree = double(heap.fordblks) / MiB;
+    malloc_trim(0);
+    memory.rssTrimmed = ProcessMemoryMiB("VmRSS");
+    return memory;
+}
+
 // Waits (bounded) until the condition holds or a peer failed; false with the reason otherwise.
 bool WaitFor(Totals &totals, const std::function<bool()> &done, const std::string &what, std::string &why)
 {
@@ -541,7 +681,7 @@ bool WaitFor(Totals &totals, const std::function<bool()> &done, const std::strin
 class BenchServer
 {
 public:
-    explicit BenchServer(bool tls)
+    BenchServer(bool tls, bool websocket) : m_websocket(websocket)
     {
         coreApplication();
         loghelper_init(std::string(), 0);
@@ -559,8 +699,8 @@ public:
         m_avatars = std::make_unique<AvatarManager>(false, std::string(), std::string(), std::string());
         m_avatars->Init((avatarHome / "data").string() + "/", (avatarHome / "cache").string() + "/");
         m_manager = ServerManagerFactory::CreateServerManager(*m_config, m_gui, SERVER_MODE_INTERNET_NOAUTH, *m_avatars);
-        m_manager->Init(0, 0, false, tls, false, ServerManager::TransportTcp, std::string(), std::string(),
-                        std::string());
+        m_manager->Init(0, 0, false, tls, false, websocket ? ServerManager::TransportWebSocket : ServerManager::TransportTcp,
+                        std::string(), std::string(), std::string());
         m_manager->RunAll();
     }
     ~BenchServer()
@@ -569,10 +709,11 @@ public:
         m_manager->JoinAll(true);
     }
 
-    unsigned short Port() const { return m_manager->GetTcpPort(); }
+    unsigned short Port() const { return m_websocket ? m_manager->GetWebSocketPort() : m_manager->GetTcpPort(); }
     asio::io_context &LobbyIo() { return m_manager->GetLobbyThread()->GetIOService(); }
 
 private:
+    const bool m_websocket;
     TempConfigHome m_home;
     std::unique_ptr<ConfigFile> m_config;
     std::unique_ptr<AvatarManager> m_avatars;
@@ -601,6 +742,7 @@ void BM_ServerSessions(benchmark::State &state)
     const auto chatTime = std::chrono::seconds(state.range(1));
     const long long linesPerSecond = state.range(2);
     const bool tls = state.range(3) != 0;
+    const bool websocket = state.range(4) != 0;
 
     std::string why;
     if (!RaiseFileLimit(2 * Sessions + 256, why)) {
@@ -610,7 +752,7 @@ void BM_ServerSessions(benchmark::State &state)
 
     for (auto _ : state) {
         const double rssBefore = ProcessMemoryMiB("VmRSS");
-        auto server = std::make_unique<BenchServer>(tls);
+        auto server = std::make_unique<BenchServer>(tls, websocket);
         if (server->Port() == 0) {
             state.SkipWithError("the server could not listen on loopback");
             return;
@@ -622,13 +764,21 @@ void BM_ServerSessions(benchmark::State &state)
         if (tls)
             clientTls.load_verify_file(TestCa::Instance().caCertFile);
         auto threads = std::make_unique<PeerThreads>();
+        std::map<asio::io_context *, std::unique_ptr<WebClient>> webClients;
         std::vector<std::shared_ptr<Peer>> peers;
         for (int i = 0; i < Sessions; ++i) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s%04d", i < SeatedSessions ? "seated" : "lobby", i);
             const bool timesRoundTrips = i == Sessions - 1;
-            peers.push_back(std::make_shared<Peer>(timesRoundTrips ? threads->RoundTripClient() : threads->For(size_t(i)),
-                                                   tls ? &clientTls : nullptr, totals, name));
+            asio::io_context &io = timesRoundTrips ? threads->RoundTripClient() : threads->For(size_t(i));
+            if (websocket) {
+                std::unique_ptr<WebClient> &client = webClients[&io];
+                if (!client)
+                    client = MakeWebClient(io);
+                peers.push_back(std::make_shared<WebPeer>(*client, totals, name));
+            } else {
+                peers.push_back(std::make_shared<StreamPeer>(io, tls ? &clientTls : nullptr, totals, name));
+            }
             if (timesRoundTrips)
                 peers.back()->Post([&roundTrips](Peer &peer) { peer.MeasureRoundTrips(roundTrips); });
         }
@@ -661,7 +811,13 @@ void BM_ServerSessions(benchmark::State &state)
             return failed(why);
         if (!LogIn(peers, SeatedSessions, Sessions, endpoint, totals, why))
             return failed(why);
-        const double loginSeconds = std::chrono::duration<double>(Clock::now() - loginStart).count();
+        const Clock::time_point loginEnd = Clock::now();
+        const double loginSeconds = std::chrono::duration<double>(loginEnd - loginStart).count();
+        // From a lobby session that the chat below does not reach as a sender.
+        peers[size_t(Sessions - 2)]->Post([](Peer &peer) { peer.Chat(DrainMarker); });
+        if (!WaitFor(totals, [&totals] { return totals.markerReceived >= Sessions; }, "delivering what the logins sent", why))
+            return failed(why);
+        const double drainSeconds = std::chrono::duration<double>(Clock::now() - loginEnd).count();
 
         probe->SetPhase(Idle);
         roundTrips.SetPhase(Idle);
@@ -696,16 +852,24 @@ void BM_ServerSessions(benchmark::State &state)
         const LatencySamples login = probe->Samples(Login);
         const LatencySamples idle = probe->Samples(Idle);
         const LatencySamples chat = probe->Samples(Chat);
+        const LatencySamples loginRoundTrips = roundTrips.Samples(Login);
         const LatencySamples idleRoundTrips = roundTrips.Samples(Idle);
         const LatencySamples chatRoundTrips = roundTrips.Samples(Chat);
         probe.reset();
         server.reset();
         threads->Stop();
+        // The peers that queued handlers still hold go with their I/O contexts.
+        peers.clear();
+        webClients.clear();
+        threads.reset();
+        const Memory end = MeasureMemory();
 
         state.counters["sessions"] = Sessions;
         state.counters["login_s"] = loginSeconds;
         state.counters["login_p99_ms"] = login.Percentile(99);
         state.counters["login_max_ms"] = login.Max();
+        state.counters["drain_s"] = drainSeconds;
+        loginRoundTrips.Report(state, "rtt_login_");
         idle.Report(state, "idle_");
         chat.Report(state, "chat_");
         idleRoundTrips.Report(state, "rtt_idle_");
@@ -715,15 +879,20 @@ void BM_ServerSessions(benchmark::State &state)
         state.counters["rss_before_MiB"] = rssBefore;
         state.counters["rss_MiB"] = rss;
         state.counters["hwm_MiB"] = hwm;
+        state.counters["rss_end_MiB"] = end.rss;
+        state.counters["heap_used_end_MiB"] = end.heapUsed;
+        state.counters["heap_free_end_MiB"] = end.heapFree;
+        state.counters["rss_trimmed_MiB"] = end.rssTrimmed;
     }
 }
 
 } // namespace
 
 BENCHMARK(BM_ServerSessions)
-    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls"})
-    ->Args({20, 30, 10, 0})
-    ->Args({20, 30, 10, 1})
+    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls", "websocket"})
+    ->Args({20, 30, 10, 0, 0})
+    ->Args({20, 30, 10, 1, 0})
+    ->Args({20, 30, 10, 0, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

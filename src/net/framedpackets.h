@@ -38,15 +38,16 @@ public:
     // The log text for an envelope of that type and size that is over the frame limit.
     static std::string RefusalText(int type, size_t size);
 
-    // Walks the frames in order: function(frame start, frame size including the length).
+    // Walks frames that lie back to back (Bytes() or a copy of such blocks) in order:
+    // function(frame start, frame size including the length).
     template <class Function>
-    void ForEachFrame(Function function) const
+    static void ForEachFrame(const std::string &bytes, Function function)
     {
         size_t pos = 0;
-        while (m_bytes.size() - pos >= HeaderBytes) {
-            const auto *p = reinterpret_cast<const unsigned char *>(m_bytes.data() + pos);
+        while (bytes.size() - pos >= HeaderBytes) {
+            const auto *p = reinterpret_cast<const unsigned char *>(bytes.data() + pos);
             const size_t size = HeaderBytes + ((size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3]);
-            function(m_bytes.data() + pos, size);
+            function(bytes.data() + pos, size);
             pos += size;
         }
     }

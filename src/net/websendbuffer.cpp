@@ -3,11 +3,18 @@
 #include <system_error>
 
 #include "core/loghelper.h"
+#include "net/asiosendbuffer.h"
 #include "net/framedpackets.h"
 #include "net/netpacket.h"
 #include "net/sessiondata.h"
 #include "net/websocketdata.h"
 #include "net/websocketendpoint.h"
+
+namespace {
+// A block that grew past this after a burst is let go of once it has been sent, so that an
+// idle session holds no more than a few broadcasts' worth.
+constexpr size_t KeptCapacity = 65536;
+} // namespace
 
 void WebSendBuffer::SetCloseAfterSend()
 {
@@ -35,18 +42,46 @@ std::shared_ptr<WebSocketData> WebSendBuffer::Endpoint(const std::shared_ptr<Ses
     return web;
 }
 
-void WebSendBuffer::SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web,
+bool WebSendBuffer::SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web,
                                 const std::string &message, int type)
 {
     std::error_code ec;
     web.endpoint->Send(web.handle, message, ec);
     if (ec)
         FailSession(session, "Websocket send failed for packet of type " + std::to_string(type) + ": " + ec.message());
+    return !ec;
+}
+
+void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
+{
+    if (m_stored.empty())
+        return;
+    if (std::shared_ptr<WebSocketData> web = Endpoint(session)) {
+        const size_t header = web->lengthPrefix ? 0 : NetPacket::HeaderSize;
+        size_t pos = 0;
+        size_t block = 0;
+        bool sending = true;
+        FramedPackets::ForEachFrame(m_stored, [&](const char *frame, size_t size) {
+            while (pos >= m_storedBlocks[block].end)
+                ++block;
+            pos += size;
+            // Nothing behind a refused message: the peer would see a hole.
+            if (sending)
+                sending = SendMessage(session, *web, std::string(frame + header, size - header), m_storedBlocks[block].type);
+        });
+    }
+    m_stored.clear();
+    m_storedBlocks.clear();
+    if (m_stored.capacity() > KeptCapacity)
+        std::string().swap(m_stored);
 }
 
 void WebSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet)
 {
     if (!session || m_failed || !packet || !packet->GetEnvelope())
+        return;
+    SendStored(session);
+    if (m_failed)
         return;
     std::shared_ptr<WebSocketData> web = Endpoint(session);
     if (!web)
@@ -73,23 +108,37 @@ void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, co
 {
     if (!session || m_failed)
         return;
-    std::shared_ptr<WebSocketData> web = Endpoint(session);
-    if (!web)
-        return;
-    const size_t header = web->lengthPrefix ? 0 : NetPacket::HeaderSize;
-    frames.ForEachFrame([&](const char *frame, size_t size) {
-        if (m_failed)
+    const std::string &bytes = frames.Bytes();
+    if (!bytes.empty()) {
+        // The same bound as a TCP session's send buffer; the flush handler empties this block
+        // within milliseconds, so only a session whose flushes never come reaches it.
+        if (m_stored.size() + bytes.size() > AsioSendBuffer::MaxCapacity) {
+            FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
             return;
+        }
+        m_stored += bytes;
         // A block holds one packet or a list of one kind, so its first type names it in a log line.
-        SendMessage(session, *web, std::string(frame + header, size - header), frames.FirstType());
-    });
-    if (!m_failed && !frames.Refusal().empty())
+        m_storedBlocks.push_back({m_stored.size(), frames.FirstType()});
+    }
+    // The frames before a refused packet still leave, then the connection is closed.
+    if (!frames.Refusal().empty())
         FailSession(session, frames.Refusal());
+}
+
+bool WebSendBuffer::ClaimFlush()
+{
+    if (m_flushClaimed || m_stored.empty())
+        return false;
+    m_flushClaimed = true;
+    return true;
 }
 
 void WebSendBuffer::AsyncSendNextPacket(std::shared_ptr<SessionData> session)
 {
-    if (!m_closeAfterSend || !session)
+    if (!session)
+        return;
+    SendStored(session);
+    if (!m_closeAfterSend)
         return;
     std::shared_ptr<WebSocketData> web = session->GetWebData();
     if (!web || !web->endpoint)

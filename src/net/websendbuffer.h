@@ -1,17 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/sendbuffer.h"
 
 struct WebSocketData;
 
-// The send buffer of a websocket session: every packet leaves at once as one binary message
-// (with the 4-byte length in front when "tavolex-len-v1" was negotiated); the websocket
-// library keeps its own queue, so nothing is held here. A packet that cannot be sent (too
-// large for the protocol, no endpoint, a refused send) closes the session with a log line,
-// and nothing after it is sent, so that the peer never sees a conversation with a hole in it.
+// The send buffer of a websocket session: every packet leaves as one binary message (with
+// the 4-byte length in front when "tavolex-len-v1" was negotiated); the websocket library
+// keeps its own queue of messages being written.
+//
+// A packet sent directly leaves at once. Frames that a broadcast serialised once for many
+// sessions are only stored here, in one block, and leave when AsyncSendNextPacket runs: from
+// the sender's sliced flush handler, or at once behind them when a direct packet or a close
+// follows. So a broadcast to thousands of sessions hands no message to the library inside
+// the broadcasting handler, and a session's messages still leave in the order of the calls.
+//
+// A packet that cannot be sent (too large for the protocol, no endpoint, a refused send, more
+// than AsioSendBuffer::MaxCapacity bytes stored) closes the session with a log line, and
+// nothing after it is sent, so that the peer never sees a conversation with a hole in it.
 class WebSendBuffer : public SendBuffer
 {
 public:
@@ -21,20 +31,35 @@ public:
     WebSendBuffer() = default;
 
     void SetCloseAfterSend() override;
-    // Closes the connection once a close was asked for (again on every later call).
+    // Sends the stored frames, then closes the connection once a close was asked for (again
+    // on every later call).
     void AsyncSendNextPacket(std::shared_ptr<SessionData> session) override;
+    // Leaves at once, behind the stored frames.
     void InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet) override;
-    // Each frame leaves at once as a message of its own, as a packet stored alone would.
+    // Stores the frames; each leaves later as a message of its own, as a packet sent alone would.
     void InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames) override;
+    bool ClaimFlush() override;
     // Websocket writes have no completion of their own here.
     void HandleWrite(std::shared_ptr<TcpSocket> socket, const boost::system::error_code &error) override;
 
 private:
     std::shared_ptr<WebSocketData> Endpoint(const std::shared_ptr<SessionData> &session);
-    void SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web, const std::string &message,
+    // False (and the session failed) when the endpoint refused the message.
+    bool SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web, const std::string &message,
                      int type);
+    void SendStored(const std::shared_ptr<SessionData> &session);
     void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason);
 
+    // Where a stored block ends in m_stored, and the type that names its packets in a log line.
+    struct StoredBlock
+    {
+        size_t end;
+        int type;
+    };
+
+    // Frames stored and not yet sent, back to back with their 4-byte lengths.
+    std::string m_stored;
+    std::vector<StoredBlock> m_storedBlocks;
     bool m_closeAfterSend = false;
     bool m_failed = false;
 };

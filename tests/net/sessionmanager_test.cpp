@@ -59,10 +59,18 @@ protected:
         return 0;
     }
 
+    // Broadcasts only store their frames; the sender's flush handler sends them.
+    void Flush()
+    {
+        senderIo->restart();
+        senderIo->run();
+    }
+
     boost::asio::io_context io;
     RecordingSessionCallback callback;
     std::shared_ptr<FakeWebSocketEndpoint> endpoint = std::make_shared<FakeWebSocketEndpoint>();
-    SenderHelper sender{std::make_shared<boost::asio::io_context>()};
+    std::shared_ptr<boost::asio::io_context> senderIo = std::make_shared<boost::asio::io_context>();
+    SenderHelper sender{senderIo};
     SessionManager manager;
 };
 
@@ -154,18 +162,22 @@ TEST_F(SessionManagerTest, BroadcastsReachExactlyTheOpenSessionsOfTheMask)
         SCOPED_TRACE("mask " + std::to_string(c.mask));
         endpoint->ClearRecords();
         manager.SendToAllSessions(sender, chatPacket("all"), c.mask);
+        Flush();
         EXPECT_EQ(endpoint->Reached(), c.all);
         endpoint->ClearRecords();
         manager.SendLobbyMsgToAllSessions(sender, chatPacket("lobby"), c.mask);
+        Flush();
         EXPECT_EQ(endpoint->Reached(), c.lobbyMsg);
         endpoint->ClearRecords();
         manager.SendToAllButOneSessions(sender, chatPacket("others"), 5, c.mask);
+        Flush();
         EXPECT_EQ(endpoint->Reached(), c.allButFive);
     }
     // Every receiver got the one message, whole.
     endpoint->ClearRecords();
     auto packet = chatPacket("shared");
     manager.SendToAllSessions(sender, packet, 56);
+    Flush();
     for (unsigned id : {4u, 5u, 6u})
         EXPECT_EQ(endpoint->Sent(id), (std::vector<std::string>{packet->ToString()}));
 }
@@ -321,6 +333,7 @@ TEST_F(SessionManagerTest, ConcurrentUseKeepsTheTableAndTheBroadcastsExact)
         thread.join();
 
     EXPECT_EQ(lookUpsFound, 300);
+    Flush();
     for (unsigned id = 1; id <= lobbySessions; ++id)
         EXPECT_EQ(endpoint->Sent(id).size(), 4u * broadcastsPerThread) << "session " << id;
     std::vector<unsigned> expected;

@@ -14,6 +14,7 @@
 #include "net/senderhelper.h"
 #include "net/sessiondata.h"
 #include "net/sessionmanager.h"
+#include "support/broadcastorder.h"
 #include "support/hexbytes.h"
 #include "support/loopbackserver.h"
 #include "support/rawpeer.h"
@@ -322,19 +323,10 @@ TEST_P(TcpFraming, BroadcastsAndDirectPacketsArriveInCallOrderForEverySession)
         session->SetState(SessionData::SessionStateLobby);
         lobby.AddSession(session);
     }
-    const unsigned mask = SessionData::SessionStateLobby;
-    // All in one handler, so no queued write can have started before the next send.
-    server.RunOnIoThread([&] {
-        lobby.SendToAllSessions(sender, chatPacket("broadcast 1"), mask); // nothing in flight yet
-        sender.Send(first, chatPacket("direct 1"));                          // starts the first's write
-        lobby.SendLobbyMsgToAllSessions(sender, chatPacket("broadcast 2"), mask);
-        sender.Send(second, std::list<std::shared_ptr<NetPacket>>{chatPacket("direct 2"), chatPacket("direct 3")});
-        lobby.SendToAllButOneSessions(sender, chatPacket("broadcast 3"), first->GetId(), mask);
-        lobby.SendToAllSessions(sender, chatPacket("broadcast 4"), mask);
-    });
+    server.RunOnIoThread([&] { BroadcastOrder::Send(lobby, sender, first, second); });
     const std::vector<std::pair<RawPeer *, std::vector<std::string>>> expected = {
-        {&firstPeer, {"broadcast 1", "direct 1", "broadcast 2", "broadcast 4"}},
-        {&secondPeer, {"broadcast 1", "broadcast 2", "direct 2", "direct 3", "broadcast 3", "broadcast 4"}},
+        {&firstPeer, BroadcastOrder::First()},
+        {&secondPeer, BroadcastOrder::Second()},
     };
     for (const auto &peer : expected) {
         for (const std::string &text : peer.second) {

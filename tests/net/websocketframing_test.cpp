@@ -14,7 +14,9 @@
 #include "net/receivebuffer.h"
 #include "net/senderhelper.h"
 #include "net/sessiondata.h"
+#include "net/sessionmanager.h"
 #include "net/websendbuffer.h"
+#include "support/broadcastorder.h"
 #include "support/fakewebsocketendpoint.h"
 #include "support/loopbackwebsocketserver.h"
 #include "support/rawpeer.h"
@@ -62,7 +64,9 @@ protected:
     boost::asio::io_context io;
     RecordingSessionCallback callback;
     std::shared_ptr<FakeWebSocketEndpoint> endpoint = std::make_shared<FakeWebSocketEndpoint>();
-    SenderHelper sender{std::make_shared<boost::asio::io_context>()};
+    // Runs the sender's flush handler, which sends what broadcasts stored.
+    std::shared_ptr<boost::asio::io_context> senderIo = std::make_shared<boost::asio::io_context>();
+    SenderHelper sender{senderIo};
     unsigned nextId = 0;
 };
 
@@ -170,7 +174,8 @@ TEST_F(WebSocketBuffers, FramesSerialisedOnceLeaveAsOneMessageEachUpToAPacketTha
     std::shared_ptr<SessionData> plain = Session(false);
     std::shared_ptr<SessionData> prefixed = Session(true);
     sender.Send(plain, frames);
-    sender.Queue(prefixed, frames); // a broadcast's store: websocket messages leave at once all the same
+    sender.Queue(prefixed, frames); // a broadcast's store: the frames leave from the flush handler
+    senderIo->run();
 
     EXPECT_EQ(endpoint->Sent(plain->GetId()), sent);
     EXPECT_EQ(endpoint->Sent(prefixed->GetId()),
@@ -178,6 +183,37 @@ TEST_F(WebSocketBuffers, FramesSerialisedOnceLeaveAsOneMessageEachUpToAPacketTha
     io.run();
     for (const auto &session : {plain, prefixed})
         EXPECT_EQ(callback.Count(Kind::Close, session->GetId()), 1u);
+}
+
+// A broadcast only stores its frames: the broadcasting handler hands no message to the
+// library. They leave from the sender's flush handler, or at once ahead of whatever is sent to
+// the session next, a direct packet or a close.
+TEST_F(WebSocketBuffers, BroadcastFramesLeaveFromTheFlushHandlerOrAheadOfWhatFollows)
+{
+    std::shared_ptr<SessionData> waiting = Session(false);
+    std::shared_ptr<SessionData> direct = Session(true);
+    std::shared_ptr<SessionData> closing = Session(false);
+    const FramedPackets one(*chatPacket("one"));
+    const FramedPackets two(*chatPacket("two"));
+    for (const auto &session : {waiting, direct, closing}) {
+        sender.Queue(session, one);
+        sender.Queue(session, two);
+    }
+    EXPECT_TRUE(endpoint->Reached().empty());
+
+    sender.Send(direct, chatPacket("three"));
+    sender.SetCloseAfterSend(closing);
+    EXPECT_EQ(endpoint->Sent(direct->GetId()),
+              (std::vector<std::string>{RawPeer::Frame(envelopeOf("one")), RawPeer::Frame(envelopeOf("two")),
+                                        RawPeer::Frame(envelopeOf("three"))}));
+    EXPECT_EQ(endpoint->Sent(closing->GetId()), (std::vector<std::string>{envelopeOf("one"), envelopeOf("two")}));
+    EXPECT_EQ(endpoint->CloseReasons(closing->GetId()).size(), 1u);
+    EXPECT_TRUE(endpoint->Sent(waiting->GetId()).empty());
+
+    senderIo->run();
+    EXPECT_EQ(endpoint->Sent(waiting->GetId()), (std::vector<std::string>{envelopeOf("one"), envelopeOf("two")}));
+    EXPECT_EQ(endpoint->Sent(direct->GetId()).size(), 3u); // nothing twice
+    EXPECT_EQ(endpoint->Sent(closing->GetId()).size(), 2u);
 }
 
 TEST_F(WebSocketBuffers, SessionNamesItsPeerAndClosesItsConnectionWhenDestroyed)
@@ -260,6 +296,46 @@ TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
     EXPECT_EQ(client->CloseCode(), 1000);
     EXPECT_EQ(client->CloseReason(), "Tavolex server closed the connection.");
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, session->GetId(), 1, closeReported));
+}
+
+// Broadcasts store their frames and leave them to the flush handler; whatever is sent to a
+// session afterwards, directly or by another broadcast, must still arrive behind them.
+TEST_P(WebSocketLoopback, BroadcastsAndDirectPacketsArriveInCallOrderForEverySession)
+{
+    server = std::make_unique<LoopbackWebSocketServer>(callback, Tls());
+    WebSocketTestClient firstClient(server->Port(), Tls(), Offered());
+    ASSERT_TRUE(firstClient.WaitForOpen());
+    std::shared_ptr<SessionData> first = server->WaitForSession(0);
+    WebSocketTestClient secondClient(server->Port(), Tls(), Offered());
+    ASSERT_TRUE(secondClient.WaitForOpen());
+    std::shared_ptr<SessionData> second = server->WaitForSession(1);
+    ASSERT_TRUE(first && second);
+    SenderHelper sender(server->IoContext());
+    SessionManager lobby;
+    for (const auto &session : {first, second}) {
+        session->SetState(SessionData::SessionStateLobby);
+        lobby.AddSession(session);
+    }
+    server->RunOnIoThread([&] { BroadcastOrder::Send(lobby, sender, first, second); });
+    const std::vector<std::pair<WebSocketTestClient *, std::vector<std::string>>> expected = {
+        {&firstClient, BroadcastOrder::First()},
+        {&secondClient, BroadcastOrder::Second()},
+    };
+    for (const auto &client : expected) {
+        std::vector<std::string> wire;
+        for (const std::string &text : client.second)
+            wire.push_back(Wire(envelopeOf(text)));
+        ASSERT_TRUE(client.first->WaitForMessages(wire.size()));
+        EXPECT_FALSE(client.first->WaitForMessages(wire.size() + 1, std::chrono::milliseconds(100)));
+        std::vector<std::string> received;
+        for (const auto &message : client.first->Messages())
+            received.push_back(message.payload);
+        EXPECT_EQ(received, wire);
+    }
+    server->RunOnIoThread([&] {
+        lobby.RemoveSession(first->GetId());
+        lobby.RemoveSession(second->GetId());
+    });
 }
 
 TEST_P(WebSocketLoopback, ASendFromAnotherThreadWhileTheIoContextRunsEndsTheSession)

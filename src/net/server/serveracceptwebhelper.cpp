@@ -122,6 +122,11 @@ private:
             return false;
         if (!ServerAcceptWebHelper::IsOriginAccepted(m_origin, connection->get_origin()))
             return false;
+        // As on the TCP sessions: a small packet (a reply, the announcement right behind this
+        // handshake's answer) leaves at once instead of waiting for the peer to acknowledge
+        // what went before, which a peer that delays its acknowledgements holds up by tens of ms.
+        boost::system::error_code ignored;
+        connection->get_raw_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
         bool lengthPrefix = false;
         for (const std::string &offered : connection->get_requested_subprotocols()) {
             if (offered == WebSocketData::LengthPrefixSubprotocol) {
