@@ -8,10 +8,10 @@
 #include "engine/guiinterface.h"
 #include "engine/handinterface.h"
 
-ClientPlayer::ClientPlayer(std::shared_ptr<MirrorMutex> mirrorMutex, ConfigFile *config, int id, unsigned uniqueId,
+ClientPlayer::ClientPlayer(std::shared_ptr<MirrorMutex> mirrorMutex, ConfigFile * /*config*/, int id, unsigned uniqueId,
                            PlayerType type, const std::string &name, const std::string &avatar, int startCash,
                            bool active, bool stayOnTable, int button)
-    : m_mutex(std::move(mirrorMutex)), m_config(config), m_id(id), m_uniqueId(uniqueId), m_type(type), m_name(name),
+    : m_mutex(std::move(mirrorMutex)), m_id(id), m_uniqueId(uniqueId), m_type(type), m_name(name),
       m_avatar(avatar), m_cash(startCash), m_button(button), m_activeStatus(active),
       m_stayOnTableStatus(stayOnTable)
 {

@@ -95,7 +95,6 @@ public:
 
 private:
     const std::shared_ptr<MirrorMutex> m_mutex;
-    ConfigFile *const m_config;
     HandInterface *m_hand = nullptr;
     const int m_id;
     unsigned m_uniqueId;

@@ -12,9 +12,6 @@
 #include "net/sessiondata.h"
 
 namespace {
-constexpr unsigned GameSessionMask =
-    SessionData::SessionStateGame | SessionData::SessionStateSpectating | SessionData::SessionStateSpectatingWaiting;
-
 RemovedFromGameMessage::RemovedFromGameReason RemovedReason(int reason)
 {
     switch (reason) {
