@@ -14,16 +14,16 @@ namespace {
 
 using LocalGameTest = TableFixture;
 
-// The settings of a local game of three seats at full speed.
-std::pair<GameData, StartData> threeSeatsAtFullSpeed()
+// The settings of a local game of the given seats at full speed, $2,000 each, blinds $10/$20.
+std::pair<GameData, StartData> seatsAtFullSpeed(int seats)
 {
     GameData gameData;
-    gameData.numberOfPlayers = 3;
+    gameData.numberOfPlayers = seats;
     gameData.startCash = 2000;
     gameData.firstSmallBlind = 10;
     gameData.gameSpeed = 11;
     StartData startData;
-    startData.numberOfPlayers = 3;
+    startData.numberOfPlayers = seats;
     startData.startDealerPlayerId = 0;
     return {gameData, startData};
 }
@@ -39,7 +39,7 @@ TEST_F(LocalGameTest, SessionStartsALocalGameThatTheTablePlaysHandAfterHand)
     table->ui->radioButton_autoCheckCallAny->setChecked(true);
     table->changePlayingMode();
 
-    const auto [gameData, startData] = threeSeatsAtFullSpeed();
+    const auto [gameData, startData] = seatsAtFullSpeed(3);
 
     std::shared_ptr<Session> session = window->getSession();
     session->startLocalGame(gameData, startData);
@@ -80,7 +80,7 @@ using LocalThenNetworkGameTest = NetworkTableFixture;
 // 12 - 8 = 4. A later game of the same client keeps the speed its player has chosen since.
 TEST_F(LocalThenNetworkGameTest, ANetworkGameRunsAtItsOwnSpeedAfterALocalGame)
 {
-    const auto [gameData, startData] = threeSeatsAtFullSpeed();
+    const auto [gameData, startData] = seatsAtFullSpeed(3);
     table->localGameModification();
     window->getSession()->startLocalGame(gameData, startData);
     table->stopTimer();
@@ -128,14 +128,7 @@ TEST_P(LocalShowdownTest, LongTwoPairNameShowsWholeBesideTheCounters)
     table->resize(GetParam());
     table->show();
 
-    GameData gameData;
-    gameData.numberOfPlayers = 2;
-    gameData.startCash = 2000;
-    gameData.firstSmallBlind = 10;
-    gameData.gameSpeed = 11;
-    StartData startData;
-    startData.numberOfPlayers = 2;
-    startData.startDealerPlayerId = 0;
+    const auto [gameData, startData] = seatsAtFullSpeed(2);
     window->getSession()->startLocalGame(gameData, startData);
 
     // The first showdown, held where its name and cards have come up.
