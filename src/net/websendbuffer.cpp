@@ -138,10 +138,11 @@ void WebSendBuffer::AsyncSendNextPacket(std::shared_ptr<SessionData> session)
     if (!session)
         return;
     SendStored(session);
-    if (!m_closeAfterSend)
-        return;
     std::shared_ptr<WebSocketData> web = session->GetWebData();
     if (!web || !web->endpoint)
+        return;
+    web->endpoint->Write(web->handle);
+    if (!m_closeAfterSend)
         return;
     std::error_code ignored; // a connection that is gone already needs no close
     web->endpoint->Close(web->handle, CloseReason, ignored);

@@ -18,6 +18,8 @@ struct WebSocketData;
 // the sender's sliced flush handler, or at once behind them when a direct packet or a close
 // follows. So a broadcast to thousands of sessions hands no message to the library inside
 // the broadcasting handler, and a session's messages still leave in the order of the calls.
+// AsyncSendNextPacket also starts the library's write at once, so a reply is on the wire before
+// its handler returns and a flush's writes are made within the flush handler's slice.
 //
 // A packet that cannot be sent (too large for the protocol, no endpoint, a refused send, more
 // than AsioSendBuffer::MaxCapacity bytes stored) closes the session with a log line, and

@@ -15,6 +15,11 @@ public:
 
     // Sends the bytes as one binary message (opcode 2) on the connection.
     virtual void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) = 0;
+    // Starts writing what Send queued on the connection now, from the calling handler. Without
+    // it the library writes from a handler of its own, posted behind everything the I/O
+    // context holds by then: a reply would wait behind a whole broadcast's writes, and a
+    // broadcast's writes would run outside the slices that the sender keeps them in.
+    virtual void Write(const websocketpp::connection_hdl &) {}
     // Starts the closing handshake with status 1000 (normal) and the reason text.
     virtual void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) = 0;
     // The peer's IP address as text, without port; empty when it cannot be had.

@@ -29,8 +29,7 @@ public:
     void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) override
     {
         try {
-            boost::asio::io_context &io = m_server->get_io_service();
-            if (!io.get_executor().running_in_this_thread() && !io.stopped()) {
+            if (!OnIoThread()) {
                 internal_log_err("Websocket send refused: not on the thread of the connection's I/O context.\n");
                 ec = std::make_error_code(std::errc::operation_not_permitted);
                 return;
@@ -48,6 +47,22 @@ public:
             ec = connection->send(data, websocketpp::frame::opcode::binary);
         } catch (const std::exception &) {
             ec = std::make_error_code(std::errc::io_error);
+        }
+    }
+
+    // The library keeps one write in flight per connection; while one is, this does nothing
+    // and that write's completion takes what was queued meanwhile.
+    void Write(const websocketpp::connection_hdl &handle) override
+    {
+        try {
+            if (!OnIoThread())
+                return;
+            std::error_code ec;
+            typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
+            if (!ec && connection)
+                connection->write_frame();
+        } catch (const std::exception &) {
+            // The write the library posted for the queued messages still takes them.
         }
     }
 
@@ -79,5 +94,12 @@ public:
     }
 
 private:
+    // True on the thread that runs the listener's I/O context, or once that has stopped.
+    bool OnIoThread() const
+    {
+        boost::asio::io_context &io = m_server->get_io_service();
+        return io.get_executor().running_in_this_thread() || io.stopped();
+    }
+
     std::shared_ptr<Server> m_server;
 };

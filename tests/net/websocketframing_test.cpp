@@ -2,11 +2,13 @@
 // then a websocketpp client on loopback talking to sessions, plain and TLS, with and without
 // the length-prefix subprotocol.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include "net/framedpackets.h"
@@ -336,6 +338,33 @@ TEST_P(WebSocketLoopback, BroadcastsAndDirectPacketsArriveInCallOrderForEverySes
         lobby.RemoveSession(first->GetId());
         lobby.RemoveSession(second->GetId());
     });
+}
+
+// A reply is written by the handler that sends it, and a broadcast's frames by the flush
+// handler that sends them: neither waits for a write handler of the library's own, which it
+// would post behind everything else the lobby's I/O context holds at the time.
+TEST_P(WebSocketLoopback, WritesStartInTheHandlerThatSends)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SenderHelper sender(server->IoContext());
+    const auto inTime = std::chrono::milliseconds(2000);
+    bool replyInHandler = false;
+    bool broadcastInFlush = false;
+    server->RunOnIoThread([&] {
+        sender.Send(session, chatPacket("reply"));
+        // The I/O thread is still in this handler.
+        replyInHandler = client->WaitForMessages(1, inTime);
+        sender.Queue(session, FramedPackets(*chatPacket("broadcast")));
+        // Runs right behind the flush handler that the queueing posted.
+        boost::asio::post(*server->IoContext(), [&] { broadcastInFlush = client->WaitForMessages(2, inTime); });
+    });
+    server->RunOnIoThread([] {});
+    EXPECT_TRUE(replyInHandler);
+    EXPECT_TRUE(broadcastInFlush);
+    ASSERT_TRUE(client->WaitForMessages(2));
+    const auto messages = client->Messages();
+    EXPECT_EQ(messages[0].payload, Wire(envelopeOf("reply")));
+    EXPECT_EQ(messages[1].payload, Wire(envelopeOf("broadcast")));
 }
 
 TEST_P(WebSocketLoopback, ASendFromAnotherThreadWhileTheIoContextRunsEndsTheSession)
