@@ -24,9 +24,9 @@ namespace {
 class CountingEndpoint : public WebSocketEndpoint
 {
 public:
-    void Send(const websocketpp::connection_hdl &, const std::string &data, std::error_code &) override
+    void Send(const websocketpp::connection_hdl &, const char *, size_t size, std::error_code &) override
     {
-        bytes += data.size();
+        bytes += size;
     }
     void Close(const websocketpp::connection_hdl &, const std::string &, std::error_code &) override {}
     std::string GetRemoteAddress(const websocketpp::connection_hdl &) override { return std::string(); }

@@ -1,6 +1,8 @@
 #include "net/websendbuffer.h"
 
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/loghelper.h"
 #include "net/asiosendbuffer.h"
@@ -42,14 +44,10 @@ std::shared_ptr<WebSocketData> WebSendBuffer::Endpoint(const std::shared_ptr<Ses
     return web;
 }
 
-bool WebSendBuffer::SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web,
-                                const std::string &message, int type)
+void WebSendBuffer::SendFailed(const std::shared_ptr<SessionData> &session, const std::string &what,
+                               const std::error_code &ec)
 {
-    std::error_code ec;
-    web.endpoint->Send(web.handle, message, ec);
-    if (ec)
-        FailSession(session, "Websocket send failed for packet of type " + std::to_string(type) + ": " + ec.message());
-    return !ec;
+    FailSession(session, "Websocket send failed for " + what + ": " + ec.message());
 }
 
 void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
@@ -58,20 +56,19 @@ void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
         return;
     if (std::shared_ptr<WebSocketData> web = Endpoint(session)) {
         const size_t header = web->lengthPrefix ? 0 : NetPacket::HeaderSize;
-        size_t pos = 0;
-        size_t block = 0;
-        bool sending = true;
+        std::vector<std::string_view> messages;
         FramedPackets::ForEachFrame(m_stored, [&](const char *frame, size_t size) {
-            while (pos >= m_storedBlocks[block].end)
-                ++block;
-            pos += size;
-            // Nothing behind a refused message: the peer would see a hole.
-            if (sending)
-                sending = SendMessage(session, *web, std::string(frame + header, size - header), m_storedBlocks[block].type);
+            messages.emplace_back(frame + header, size - header);
         });
+        std::error_code ec;
+        web->endpoint->SendEach(web->handle, messages, ec);
+        if (ec)
+            SendFailed(session,
+                       std::to_string(messages.size()) + " queued packets, the first of type "
+                           + std::to_string(m_firstStoredType),
+                       ec);
     }
     m_stored.clear();
-    m_storedBlocks.clear();
     if (m_stored.capacity() > KeptCapacity)
         std::string().swap(m_stored);
 }
@@ -101,7 +98,10 @@ void WebSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, st
         FramedPackets::WriteFrame(envelope, size, out);
     else
         envelope.SerializeWithCachedSizesToArray(out);
-    SendMessage(session, *web, message, type);
+    std::error_code ec;
+    web->endpoint->Send(web->handle, message.data(), message.size(), ec);
+    if (ec)
+        SendFailed(session, "packet of type " + std::to_string(type), ec);
 }
 
 void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
@@ -116,9 +116,9 @@ void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, co
             FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
             return;
         }
+        if (m_stored.empty())
+            m_firstStoredType = frames.FirstType();
         m_stored += bytes;
-        // A block holds one packet or a list of one kind, so its first type names it in a log line.
-        m_storedBlocks.push_back({m_stored.size(), frames.FirstType()});
     }
     // The frames before a refused packet still leave, then the connection is closed.
     if (!frames.Refusal().empty())

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
+#include <system_error>
 
 #include "net/sendbuffer.h"
 
@@ -46,22 +46,14 @@ public:
 
 private:
     std::shared_ptr<WebSocketData> Endpoint(const std::shared_ptr<SessionData> &session);
-    // False (and the session failed) when the endpoint refused the message.
-    bool SendMessage(const std::shared_ptr<SessionData> &session, const WebSocketData &web, const std::string &message,
-                     int type);
+    void SendFailed(const std::shared_ptr<SessionData> &session, const std::string &what, const std::error_code &ec);
     void SendStored(const std::shared_ptr<SessionData> &session);
     void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason);
 
-    // Where a stored block ends in m_stored, and the type that names its packets in a log line.
-    struct StoredBlock
-    {
-        size_t end;
-        int type;
-    };
-
-    // Frames stored and not yet sent, back to back with their 4-byte lengths.
+    // Frames stored and not yet sent, back to back with their 4-byte lengths, and the type of
+    // the first, which names them in a log line.
     std::string m_stored;
-    std::vector<StoredBlock> m_storedBlocks;
+    int m_firstStoredType = 0;
     bool m_closeAfterSend = false;
     bool m_failed = false;
 };

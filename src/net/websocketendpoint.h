@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <websocketpp/common/connection_hdl.hpp>
 
@@ -14,7 +17,18 @@ public:
     virtual ~WebSocketEndpoint() = default;
 
     // Sends the bytes as one binary message (opcode 2) on the connection.
-    virtual void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) = 0;
+    virtual void Send(const websocketpp::connection_hdl &handle, const char *data, size_t size, std::error_code &ec) = 0;
+    // Sends each as a binary message of its own, in order, as Send would one by one; an
+    // endpoint may hand them to the socket as one block. Nothing behind a refused message.
+    virtual void SendEach(const websocketpp::connection_hdl &handle, const std::vector<std::string_view> &messages,
+                          std::error_code &ec)
+    {
+        for (std::string_view message : messages) {
+            Send(handle, message.data(), message.size(), ec);
+            if (ec)
+                return;
+        }
+    }
     // Starts writing what Send queued on the connection now, from the calling handler. Without
     // it the library writes from a handler of its own, posted behind everything the I/O
     // context holds by then: a reply would wait behind a whole broadcast's writes, and a

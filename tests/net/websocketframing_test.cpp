@@ -350,21 +350,28 @@ TEST_P(WebSocketLoopback, WritesStartInTheHandlerThatSends)
     const auto inTime = std::chrono::milliseconds(2000);
     bool replyInHandler = false;
     bool broadcastInFlush = false;
+    // Longer than a frame's 7-bit length: the 16-bit length form on the wire.
+    const std::string reply(300, 'r');
     server->RunOnIoThread([&] {
-        sender.Send(session, chatPacket("reply"));
+        sender.Send(session, chatPacket(reply));
         // The I/O thread is still in this handler.
         replyInHandler = client->WaitForMessages(1, inTime);
-        sender.Queue(session, FramedPackets(*chatPacket("broadcast")));
+        FramedPackets broadcast;
+        broadcast.Append(*chatPacket("broadcast")->GetEnvelope());
+        broadcast.Append(*chatPacket(reply)->GetEnvelope());
+        sender.Queue(session, broadcast);
         // Runs right behind the flush handler that the queueing posted.
-        boost::asio::post(*server->IoContext(), [&] { broadcastInFlush = client->WaitForMessages(2, inTime); });
+        boost::asio::post(*server->IoContext(), [&] { broadcastInFlush = client->WaitForMessages(3, inTime); });
     });
     server->RunOnIoThread([] {});
     EXPECT_TRUE(replyInHandler);
     EXPECT_TRUE(broadcastInFlush);
-    ASSERT_TRUE(client->WaitForMessages(2));
-    const auto messages = client->Messages();
-    EXPECT_EQ(messages[0].payload, Wire(envelopeOf("reply")));
-    EXPECT_EQ(messages[1].payload, Wire(envelopeOf("broadcast")));
+    ASSERT_TRUE(client->WaitForMessages(3));
+    std::vector<std::string> received;
+    for (const auto &message : client->Messages())
+        received.push_back(message.payload);
+    EXPECT_EQ(received, (std::vector<std::string>{Wire(envelopeOf(reply)), Wire(envelopeOf("broadcast")),
+                                                  Wire(envelopeOf(reply))}));
 }
 
 TEST_P(WebSocketLoopback, ASendFromAnotherThreadWhileTheIoContextRunsEndsTheSession)

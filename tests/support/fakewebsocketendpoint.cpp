@@ -14,7 +14,8 @@ FakeWebSocketEndpoint::Connection *FakeWebSocketEndpoint::Find(const websocketpp
     return it != m_connections.end() && it->second.token ? &it->second : nullptr;
 }
 
-void FakeWebSocketEndpoint::Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec)
+void FakeWebSocketEndpoint::Send(const websocketpp::connection_hdl &handle, const char *data, size_t size,
+                                 std::error_code &ec)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Connection *connection = Find(handle);
@@ -22,7 +23,7 @@ void FakeWebSocketEndpoint::Send(const websocketpp::connection_hdl &handle, cons
         ec = std::make_error_code(std::errc::not_connected);
         return;
     }
-    connection->sent.push_back(data);
+    connection->sent.emplace_back(data, size);
 }
 
 void FakeWebSocketEndpoint::Close(const websocketpp::connection_hdl &handle, const std::string &reason,

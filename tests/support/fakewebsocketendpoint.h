@@ -19,7 +19,7 @@ class FakeWebSocketEndpoint : public WebSocketEndpoint, public std::enable_share
 {
 public:
 
-    void Send(const websocketpp::connection_hdl &handle, const std::string &data, std::error_code &ec) override;
+    void Send(const websocketpp::connection_hdl &handle, const char *data, size_t size, std::error_code &ec) override;
     void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override;
     std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) override;
 

@@ -133,7 +133,7 @@ private:
     {
         ConnectionPtr connection = m_server->get_con_from_hdl(hdl);
         auto web = std::make_shared<WebSocketData>();
-        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server);
+        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server, connection);
         web->handle = hdl;
         web->lengthPrefix = connection->get_subprotocol() == WebSocketData::LengthPrefixSubprotocol;
         std::shared_ptr<SessionData> session;

@@ -27,9 +27,9 @@
 class DiscardingWebSocketEndpoint : public WebSocketEndpoint
 {
 public:
-    void Send(const websocketpp::connection_hdl &, const std::string &data, std::error_code &) override
+    void Send(const websocketpp::connection_hdl &, const char *, size_t size, std::error_code &) override
     {
-        bytesSent += data.size();
+        bytesSent += size;
     }
     void Close(const websocketpp::connection_hdl &, const std::string &, std::error_code &) override {}
     std::string GetRemoteAddress(const websocketpp::connection_hdl &) override { return "127.0.0.1"; }

@@ -146,7 +146,7 @@ private:
         if (ec || !connection || !m_lobby)
             return;
         auto web = std::make_shared<WebSocketData>();
-        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server);
+        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server, connection);
         web->handle = hdl;
         web->lengthPrefix = connection->get_subprotocol() == WebSocketData::LengthPrefixSubprotocol;
         const unsigned id = m_lobby->GetNextSessionId();
