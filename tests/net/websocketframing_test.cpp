@@ -292,9 +292,20 @@ TEST_P(WebSocketLoopback, ClientAndSessionExchangePackets)
     EXPECT_EQ(messages[0].payload, Wire(envelopeOf("four")));
     EXPECT_EQ(messages[1].payload, Wire(envelopeOf("five")));
 
-    // The server ends the connection; the session's owner hears of it.
-    server->RunOnIoThread([&] { sender.SetCloseAfterSend(session); });
+    // The server ends the connection behind a broadcast's stored frames, which still arrive
+    // whole; the session's owner hears of it.
+    server->RunOnIoThread([&] {
+        FramedPackets frames;
+        for (const char *text : {"six", "seven"})
+            frames.Append(*chatPacket(text)->GetEnvelope());
+        sender.Queue(session, frames);
+        sender.SetCloseAfterSend(session);
+    });
     ASSERT_TRUE(client->WaitForClose());
+    const auto last = client->Messages();
+    ASSERT_EQ(last.size(), 4u);
+    EXPECT_EQ(last[2].payload, Wire(envelopeOf("six")));
+    EXPECT_EQ(last[3].payload, Wire(envelopeOf("seven")));
     EXPECT_EQ(client->CloseCode(), 1000);
     EXPECT_EQ(client->CloseReason(), "Tavolex server closed the connection.");
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, session->GetId(), 1, closeReported));
