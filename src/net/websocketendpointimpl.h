@@ -49,14 +49,17 @@ public:
         if (!m_framesItself || messages.size() < 2)
             return WebSocketEndpoint::SendEach(handle, messages, ec);
         try {
+            using namespace websocketpp::frame;
+            // Exactly what the frames take, so that the queue's bound counts as for one by one.
             size_t size = 0;
-            for (std::string_view message : messages)
-                size += websocketpp::frame::BASIC_HEADER_LENGTH + websocketpp::frame::MAX_EXTENDED_HEADER_LENGTH
-                        + message.size();
+            for (std::string_view message : messages) {
+                const size_t length = message.size();
+                size += BASIC_HEADER_LENGTH + length
+                        + (length <= limits::payload_size_basic ? 0 : length <= limits::payload_size_extended ? 2 : 8);
+            }
             typename Server::connection_ptr connection = Connection(handle, size, ec);
             if (ec)
                 return;
-            using namespace websocketpp::frame;
             typename Server::message_ptr block = connection->get_message(opcode::binary, size);
             if (!block) {
                 ec = std::make_error_code(std::errc::not_enough_memory);
