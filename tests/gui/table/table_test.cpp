@@ -154,17 +154,23 @@ protected:
         if (*style)
             c.writeConfigString("CurrentGameTableStyle", std::string(TAVOLEX_BUILD_DATA_DIR "/") + style);
     }
+
+    // The table of a game under way: the pot, no bets, and the game and hand counters.
+    void initBoard(const QString &pot, const QString &game, const QString &hand)
+    {
+        table->initGui(5);
+        table->ui->textLabel_Pot->setText(pot);
+        table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
+        table->ui->label_gameNumberValue->setText(game);
+        table->ui->label_handNumberValue->setText(hand);
+    }
 };
 
 // At a showdown the winning hand's name shows on the board, and the pot and the hand counters
 // beside the cards stay whole and apart: every label keeps the height its text needs.
 TEST_P(BoardLayoutTest, WinningCombinationLeavesPotAndCountersReadable)
 {
-    table->initGui(5);
-    table->ui->textLabel_Pot->setText(QStringLiteral("$12,340"));
-    table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
-    table->ui->label_gameNumberValue->setText(QStringLiteral("2"));
-    table->ui->label_handNumberValue->setText(QStringLiteral("17"));
+    initBoard(QStringLiteral("$12,340"), QStringLiteral("2"), QStringLiteral("17"));
     table->ui->textLabel_handLabel->setText(QStringLiteral("River"));
     table->resize(std::get<1>(GetParam()));
     table->show();
@@ -226,11 +232,7 @@ std::vector<QString> widestHandNamesOnTheTable()
 // part of it lies over the pot, the round or the counters beside the cards, nor off the board.
 TEST_P(BoardLayoutTest, LongestHandNamesLeaveTheCountersClear)
 {
-    table->initGui(5);
-    table->ui->textLabel_Pot->setText(QStringLiteral("$1,234,560"));
-    table->ui->textLabel_Sets->setText(QStringLiteral("$0"));
-    table->ui->label_gameNumberValue->setText(QStringLiteral("12"));
-    table->ui->label_handNumberValue->setText(QStringLiteral("35"));
+    initBoard(QStringLiteral("$1,234,560"), QStringLiteral("12"), QStringLiteral("35"));
     const std::vector<int> board = parseCards("7c 7d 2h 2s 9c");
     for (int i = 0; i < 5; ++i)
         table->boardCardLabels[i]->setPixmap(table->cardPixmap(board[size_t(i)]), false);
