@@ -39,17 +39,21 @@ public:
     static std::string RefusalText(int type, size_t size);
 
     // Walks frames that lie back to back (Bytes() or a copy of such blocks) in order:
-    // function(frame start, frame size including the length).
+    // function(frame start, frame size including the length). Stops at a frame whose length
+    // runs past the end of the block, and at a cut-off length; true when every byte was walked.
     template <class Function>
-    static void ForEachFrame(const std::string &bytes, Function function)
+    static bool ForEachFrame(const std::string &bytes, Function function)
     {
         size_t pos = 0;
         while (bytes.size() - pos >= HeaderBytes) {
             const auto *p = reinterpret_cast<const unsigned char *>(bytes.data() + pos);
             const size_t size = HeaderBytes + ((size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3]);
+            if (size > bytes.size() - pos)
+                return false;
             function(bytes.data() + pos, size);
             pos += size;
         }
+        return pos == bytes.size();
     }
 
 private:

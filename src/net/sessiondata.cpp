@@ -205,6 +205,13 @@ void SessionData::CloseWebSocketHandle()
     m_webData->endpoint->Close(m_webData->handle, WebSendBuffer::CloseReason, ignored);
 }
 
+void SessionData::AbortConnection()
+{
+    CloseSocketHandle();
+    if (m_webData && m_webData->endpoint)
+        m_webData->endpoint->Abort(m_webData->handle);
+}
+
 void SessionData::ArmTimer(WatchTimer &watch, uint32_t seconds, Expiry expiry)
 {
     // Clamp instead of overflowing the clock: a huge time-out simply never fires.

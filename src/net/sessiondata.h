@@ -95,6 +95,10 @@ public:
     // Closes a websocket connection with 1000 and WebSendBuffer::CloseReason; errors are
     // ignored, and TCP and TLS sessions are not touched.
     void CloseWebSocketHandle();
+    // Ends the connection now, of whatever kind: the TCP socket is closed as by
+    // CloseSocketHandle, a websocket connection with a reset (WebSocketEndpoint::Abort). For a
+    // connection whose close has had its time and that the peer still holds open.
+    void AbortConnection();
 
     void StartTimerInitTimeout(unsigned timeoutSec);
     void StartTimerGlobalTimeout(unsigned timeoutSec);

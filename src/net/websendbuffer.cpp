@@ -23,13 +23,17 @@ void WebSendBuffer::SetCloseAfterSend()
     m_closeAfterSend = true;
 }
 
-void WebSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason)
+void WebSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, bool fault)
 {
     m_closeAfterSend = true;
     if (m_failed)
         return;
     m_failed = true;
-    internal_log_err("Session " + std::to_string(session->GetId()) + " - " + reason + ", closing session\n");
+    const std::string line = "Session " + std::to_string(session->GetId()) + " - " + reason + ", closing session\n";
+    if (fault)
+        internal_log_err(line);
+    else
+        internal_log_level(line, 2);
     // The caller holds the send mutex; the owner hears of it on the session's thread.
     session->PostReportClosed();
 }
@@ -47,7 +51,9 @@ std::shared_ptr<WebSocketData> WebSendBuffer::Endpoint(const std::shared_ptr<Ses
 void WebSendBuffer::SendFailed(const std::shared_ptr<SessionData> &session, const std::string &what,
                                const std::error_code &ec)
 {
-    FailSession(session, "Websocket send failed for " + what + ": " + ec.message());
+    // A peer that left while packets were on their way to it is an ordinary end of a session.
+    const bool fault = ec != std::errc::not_connected;
+    FailSession(session, "Websocket send failed for " + what + ": " + ec.message(), fault);
 }
 
 void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
@@ -57,7 +63,7 @@ void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
     if (std::shared_ptr<WebSocketData> web = Endpoint(session)) {
         const size_t header = web->lengthPrefix ? 0 : NetPacket::HeaderSize;
         std::vector<std::string_view> messages;
-        FramedPackets::ForEachFrame(m_stored, [&](const char *frame, size_t size) {
+        const bool whole = FramedPackets::ForEachFrame(m_stored, [&](const char *frame, size_t size) {
             messages.emplace_back(frame + header, size - header);
         });
         std::error_code ec;
@@ -67,6 +73,8 @@ void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
                        std::to_string(messages.size()) + " queued packets, the first of type "
                            + std::to_string(m_firstStoredType),
                        ec);
+        else if (!whole)
+            FailSession(session, "Stored frames cut short after " + std::to_string(messages.size()) + " packets");
     }
     m_stored.clear();
     if (m_stored.capacity() > KeptCapacity)

@@ -22,8 +22,10 @@ struct WebSocketData;
 // its handler returns and a flush's writes are made within the flush handler's slice.
 //
 // A packet that cannot be sent (too large for the protocol, no endpoint, a refused send, more
-// than AsioSendBuffer::MaxCapacity bytes stored) closes the session with a log line, and
-// nothing after it is sent, so that the peer never sees a conversation with a hole in it.
+// than AsioSendBuffer::MaxCapacity bytes stored or queued in the library) closes the session
+// with a log line, and nothing after it is sent, so that the peer never sees a conversation
+// with a hole in it; what was stored before it still leaves. A connection that has ended
+// closes its session with a verbose line only.
 class WebSendBuffer : public SendBuffer
 {
 public:
@@ -48,7 +50,9 @@ private:
     std::shared_ptr<WebSocketData> Endpoint(const std::shared_ptr<SessionData> &session);
     void SendFailed(const std::shared_ptr<SessionData> &session, const std::string &what, const std::error_code &ec);
     void SendStored(const std::shared_ptr<SessionData> &session);
-    void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason);
+    // Closes the session once; the reason is logged as an error when the fault lies with the
+    // server or the peer's conduct, and only as a verbose line when the peer simply left.
+    void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, bool fault = true);
 
     // Frames stored and not yet sent, back to back with their 4-byte lengths, and the type of
     // the first, which names them in a log line.

@@ -8,9 +8,40 @@
 
 #include <websocketpp/common/connection_hdl.hpp>
 
+// How a session's messages reach the socket.
+enum class WebSocketSendPath
+{
+    // A flush's messages are framed here into one block, and every send starts the write
+    // from the handler that sends. This uses two functions that websocketpp marks for its
+    // own use, and assumptions that were checked against its 0.8.2 sources only:
+    //  - connection::write_frame() may be called by the thread that runs the I/O context
+    //    (it takes the connection's write lock and does nothing while a write is in flight);
+    //  - a message flagged "prepared" is written byte for byte as its payload stands;
+    //  - get_buffered_amount() counts the bytes queued and not yet taken by a write (a
+    //    prepared block whole, another message by its payload), and is only changed by that
+    //    same thread (it is read here without the library's lock);
+    //  - one thread runs the listener's I/O context (ServerLobbyThread does).
+    Direct,
+    // Only the library's public send(): one message at a time, written by a handler that the
+    // library posts. Slower under broadcasts, but it relies on nothing above.
+    Library,
+};
+
+// The build option TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH is the way back to the public path,
+// for a websocketpp whose internals have not been checked.
+#ifdef TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH
+constexpr WebSocketSendPath DefaultWebSocketSendPath = WebSocketSendPath::Library;
+#else
+constexpr WebSocketSendPath DefaultWebSocketSendPath = WebSocketSendPath::Direct;
+#endif
+
 // What a websocket session needs of the listener that accepted its connection: send one
 // binary message, close the connection, and name the peer. Failures come back only through
 // the error code, never as an exception, so a send buffer can call it under its lock.
+//
+// A send to a connection that has ended already (or whose closing handshake has begun)
+// fails with std::errc::not_connected: the peer left, which is no fault of anybody's. Every
+// other failure is a refusal on an open connection.
 class WebSocketEndpoint
 {
 public:
@@ -36,6 +67,9 @@ public:
     virtual void Write(const websocketpp::connection_hdl &) {}
     // Starts the closing handshake with status 1000 (normal) and the reason text.
     virtual void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) = 0;
+    // Ends the connection now, whatever the peer does: the socket is closed with a reset and
+    // what it still held unsent is dropped. For a connection whose close has had its time.
+    virtual void Abort(const websocketpp::connection_hdl &) {}
     // The peer's IP address as text, without port; empty when it cannot be had.
     virtual std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) = 0;
 };

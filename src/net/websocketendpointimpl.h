@@ -7,6 +7,7 @@
 
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
+#include <websocketpp/version.hpp>
 
 #include "core/loghelper.h"
 #include "net/asiosendbuffer.h"
@@ -16,24 +17,40 @@
 using WebSocketServer = websocketpp::server<websocketpp::config::asio>;
 using WebSocketTlsServer = websocketpp::server<websocketpp::config::asio_tls>;
 
+#ifndef TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH
+static_assert(websocketpp::major_version == 0 && websocketpp::minor_version == 8 && websocketpp::patch_version == 2,
+              "The direct websocket send path relies on websocketpp internals checked against 0.8.2 only "
+              "(see WebSocketSendPath). Check them against this version, or configure with "
+              "-DTAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH=ON to use the library's public send path.");
+#endif
+
 // WebSocketEndpoint over one websocketpp server endpoint; every connection's record holds one
 // of these, and all of them share the listener's endpoint.
 template <class Server>
 class WebSocketEndpointImpl : public WebSocketEndpoint
 {
 public:
+    using ConnectionPtr = typename Server::connection_ptr;
+
     // For the opened connection that this record is made for.
-    WebSocketEndpointImpl(std::shared_ptr<Server> server, const typename Server::connection_ptr &connection)
-        : m_server(std::move(server)), m_framesItself(SpeaksRfc6455(connection))
+    WebSocketEndpointImpl(std::shared_ptr<Server> server, const ConnectionPtr &connection,
+                          WebSocketSendPath path = DefaultWebSocketSendPath)
+        : m_server(std::move(server)), m_direct(path == WebSocketSendPath::Direct),
+          m_framesItself(m_direct && SpeaksRfc6455(connection))
     {
     }
 
     void Send(const websocketpp::connection_hdl &handle, const char *data, size_t size, std::error_code &ec) override
     {
         try {
-            typename Server::connection_ptr connection = Connection(handle, size, ec);
-            if (!ec)
-                ec = connection->send(data, size, websocketpp::frame::opcode::binary);
+            ConnectionPtr connection = OpenConnection(handle, ec);
+            if (ec)
+                return;
+            if (size > Room(*connection)) {
+                ec = std::make_error_code(std::errc::no_buffer_space);
+                return;
+            }
+            ec = connection->send(data, size, websocketpp::frame::opcode::binary);
         } catch (const std::exception &) {
             ec = std::make_error_code(std::errc::io_error);
         }
@@ -42,7 +59,9 @@ public:
     // A server's frames of RFC 6455 are each a header and the payload as it is (no mask, and
     // no compression in this configuration). Framed here into one block that the library
     // queues as it stands, the messages cost it one queued item and one write, where each
-    // message of its own would cost two copies, a handler and a place in the write.
+    // message of its own would cost two copies, a handler and a place in the write. The
+    // messages that fit under the queue's bound go; the first that does not is refused with
+    // everything behind it, as one by one would.
     void SendEach(const websocketpp::connection_hdl &handle, const std::vector<std::string_view> &messages,
                   std::error_code &ec) override
     {
@@ -50,28 +69,42 @@ public:
             return WebSocketEndpoint::SendEach(handle, messages, ec);
         try {
             using namespace websocketpp::frame;
-            // Exactly what the frames take, so that the queue's bound counts as for one by one.
-            size_t size = 0;
-            for (std::string_view message : messages) {
-                const size_t length = message.size();
-                size += BASIC_HEADER_LENGTH + length
-                        + (length <= limits::payload_size_basic ? 0 : length <= limits::payload_size_extended ? 2 : 8);
-            }
-            typename Server::connection_ptr connection = Connection(handle, size, ec);
+            ConnectionPtr connection = OpenConnection(handle, ec);
             if (ec)
                 return;
-            typename Server::message_ptr block = connection->get_message(opcode::binary, size);
-            if (!block) {
-                ec = std::make_error_code(std::errc::not_enough_memory);
-                return;
-            }
+            // Counted as the bytes go out, headers included: the library counts a prepared
+            // block whole.
+            const size_t room = Room(*connection);
+            size_t size = 0;
+            size_t count = 0;
             for (std::string_view message : messages) {
-                block->append_payload(prepare_header(basic_header(opcode::binary, message.size(), true, false),
-                                                     extended_header(message.size())));
-                block->append_payload(message.data(), message.size());
+                const size_t length = message.size();
+                const size_t wire = BASIC_HEADER_LENGTH + length
+                    + (length <= limits::payload_size_basic ? 0 : length <= limits::payload_size_extended ? 2 : 8);
+                if (wire > room - size)
+                    break;
+                size += wire;
+                ++count;
             }
-            block->set_prepared(true);
-            ec = connection->send(block);
+            if (count > 0) {
+                typename Server::message_ptr block = connection->get_message(opcode::binary, size);
+                if (!block) {
+                    ec = std::make_error_code(std::errc::not_enough_memory);
+                    return;
+                }
+                for (size_t i = 0; i < count; ++i) {
+                    const std::string_view message = messages[i];
+                    block->append_payload(prepare_header(basic_header(opcode::binary, message.size(), true, false),
+                                                         extended_header(message.size())));
+                    block->append_payload(message.data(), message.size());
+                }
+                block->set_prepared(true);
+                ec = connection->send(block);
+                if (ec)
+                    return;
+            }
+            if (count < messages.size())
+                ec = std::make_error_code(std::errc::no_buffer_space);
         } catch (const std::exception &) {
             ec = std::make_error_code(std::errc::io_error);
         }
@@ -81,16 +114,8 @@ public:
     // and that write's completion takes what was queued meanwhile.
     void Write(const websocketpp::connection_hdl &handle) override
     {
-        try {
-            if (!OnIoThread())
-                return;
-            std::error_code ec;
-            typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
-            if (!ec && connection)
-                connection->write_frame();
-        } catch (const std::exception &) {
-            // The write the library posted for the queued messages still takes them.
-        }
+        if (m_direct) // otherwise the write the library posted for the queued messages takes them
+            OnConnection(handle, [](typename Server::connection_type &connection) { connection.write_frame(); });
     }
 
     void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override
@@ -102,11 +127,16 @@ public:
         }
     }
 
+    void Abort(const websocketpp::connection_hdl &handle) override
+    {
+        OnConnection(handle, [](typename Server::connection_type &connection) { AbortConnection(connection); });
+    }
+
     std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) override
     {
         try {
             std::error_code ec;
-            typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
+            ConnectionPtr connection = m_server->get_con_from_hdl(handle, ec);
             if (ec || !connection)
                 return std::string();
             boost::system::error_code socketError;
@@ -120,10 +150,32 @@ public:
         }
     }
 
+    // What the connection's queue may still take under the bound of a TCP session's send
+    // buffer. The library queues every message while a write is under way, without a bound
+    // of its own; its own pongs count against this one too. Only on the I/O thread.
+    static size_t Room(typename Server::connection_type &connection)
+    {
+        const size_t queued = connection.get_buffered_amount();
+        return queued < AsioSendBuffer::MaxCapacity ? AsioSendBuffer::MaxCapacity - queued : 0;
+    }
+
+    // Closes the socket under the library with a reset: the kernel drops what it still held
+    // for the peer and frees the descriptor now, and the library's pending operations end
+    // with an error, so that it reports the end of the connection. Only on the I/O thread.
+    static void AbortConnection(typename Server::connection_type &connection)
+    {
+        auto &socket = connection.get_raw_socket();
+        if (!socket.is_open())
+            return;
+        boost::system::error_code ignored;
+        socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+        socket.close(ignored);
+    }
+
 private:
     // The protocol of every client today (and of its drafts 7 and 8, framed alike); the
-    // library's own path stays for any other it accepts.
-    static bool SpeaksRfc6455(const typename Server::connection_ptr &connection)
+    // listener refuses every other.
+    static bool SpeaksRfc6455(const ConnectionPtr &connection)
     {
         if (!connection)
             return false;
@@ -131,30 +183,41 @@ private:
         return version == "13" || version == "8" || version == "7";
     }
 
-    // The connection to queue `size` more bytes on, or the error why not. Sends run on the
-    // thread that runs the listener's I/O context (the lobby's), as every send of the server
-    // does: the library reads its queued amount without its lock while that thread's writes
-    // change it, so a send from any other thread while the context runs is refused (the
-    // session then ends, loudly) rather than raced.
-    typename Server::connection_ptr Connection(const websocketpp::connection_hdl &handle, size_t size,
-                                               std::error_code &ec)
+    // The open connection to send on, or the error why not: std::errc::not_connected when it
+    // has ended or is closing. Sends run on the thread that runs the listener's I/O context
+    // (the lobby's), as every send of the server does: the library reads its queued amount
+    // without its lock while that thread's writes change it, so a send from any other thread
+    // while the context runs is refused (the session then ends, loudly) rather than raced.
+    ConnectionPtr OpenConnection(const websocketpp::connection_hdl &handle, std::error_code &ec)
     {
         if (!OnIoThread()) {
             internal_log_err("Websocket send refused: not on the thread of the connection's I/O context.\n");
             ec = std::make_error_code(std::errc::operation_not_permitted);
             return nullptr;
         }
-        typename Server::connection_ptr connection = m_server->get_con_from_hdl(handle, ec);
-        if (ec)
-            return nullptr;
-        // The library queues every message while a write is under way, without a bound: a
-        // peer that stops reading is refused once the queue holds as much as a TCP session's
-        // send buffer may, and its session ends.
-        if (connection->get_buffered_amount() + size > AsioSendBuffer::MaxCapacity) {
-            ec = std::make_error_code(std::errc::no_buffer_space);
+        std::error_code lookup;
+        ConnectionPtr connection = m_server->get_con_from_hdl(handle, lookup);
+        if (lookup || !connection || connection->get_state() != websocketpp::session::state::open) {
+            ec = std::make_error_code(std::errc::not_connected);
             return nullptr;
         }
         return connection;
+    }
+
+    // Calls the function with the connection when it still exists and this is the I/O
+    // thread; a failure leaves it as it is.
+    template <class Function>
+    void OnConnection(const websocketpp::connection_hdl &handle, Function function)
+    {
+        try {
+            if (!OnIoThread())
+                return;
+            std::error_code ec;
+            ConnectionPtr connection = m_server->get_con_from_hdl(handle, ec);
+            if (!ec && connection)
+                function(*connection);
+        } catch (const std::exception &) {
+        }
     }
 
     // True on the thread that runs the listener's I/O context, or once that has stopped.
@@ -165,5 +228,6 @@ private:
     }
 
     std::shared_ptr<Server> m_server;
+    const bool m_direct;
     const bool m_framesItself;
 };

@@ -2,6 +2,7 @@
 // then a websocketpp client on loopback talking to sessions, plain and TLS, with and without
 // the length-prefix subprotocol.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include "net/asiosendbuffer.h"
 #include "net/framedpackets.h"
 #include "net/netpacket.h"
 #include "net/receivebuffer.h"
@@ -24,6 +26,7 @@
 #include "support/rawpeer.h"
 #include "support/recordingsessioncallback.h"
 #include "support/testpackets.h"
+#include "support/textcount.h"
 #include "support/websockettestclient.h"
 
 namespace {
@@ -475,6 +478,90 @@ TEST_P(WebSocketLoopback, AQueueThatOutgrowsTheSendLimitEndsTheSession)
     });
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
     EXPECT_LT(client->Messages().size(), wanted);
+}
+
+// Broadcast frames are bounded where they are stored (in the TCP framing's bytes) and again
+// where the library queues them (in the bytes that go out, which the length prefix makes
+// larger). At either bound the frames before it leave, then the close, with one log line.
+TEST_P(WebSocketLoopback, StoredFramesUpToTheBoundLeaveThenTheSessionCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const unsigned id = session->GetId();
+    SenderHelper sender(server->IoContext());
+    const std::shared_ptr<NetPacket> packet = chatPacket(std::string(300, 'x'));
+    const FramedPackets frame(*packet);
+    const size_t storable = AsioSendBuffer::MaxCapacity / frame.Bytes().size();
+    const std::string message = Wire(packet->ToString());
+    const size_t onWire = message.size() + 4; // a frame header with the 16-bit length
+    const size_t expected = std::min(storable, AsioSendBuffer::MaxCapacity / onWire);
+
+    testing::internal::CaptureStderr();
+    server->RunOnIoThread([&] {
+        for (size_t i = 0; i <= storable; ++i)
+            sender.Queue(session, frame);
+    });
+    const bool closed = client->WaitForClose(std::chrono::seconds(10));
+    server->RunOnIoThread([] {});
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(closed);
+    const auto messages = client->Messages();
+    EXPECT_EQ(messages.size(), expected);
+    for (size_t i = 0; i < messages.size(); ++i)
+        ASSERT_EQ(messages[i].payload, message) << i;
+    EXPECT_EQ(client->CloseCode(), 1000);
+    const std::string prefix = "Session " + std::to_string(id) + " - ";
+    EXPECT_EQ(occurrences(log, prefix), 1u) << log;
+    EXPECT_NE(log.find(prefix + "Send buffer full"), std::string::npos) << log;
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+}
+
+// A peer that leaves while a broadcast's frames wait for it ends its session as any peer that
+// leaves does: no error line.
+TEST_P(WebSocketLoopback, FramesStoredForAPeerThatLeftEndTheSessionWithoutAnErrorLine)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const unsigned id = session->GetId();
+    client.reset();
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+    SenderHelper sender(server->IoContext());
+    testing::internal::CaptureStderr();
+    server->RunOnIoThread([&] {
+        sender.Queue(session, FramedPackets(*chatPacket("late")));
+        sender.Send(session, chatPacket("later"));
+    });
+    server->RunOnIoThread([] {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The way back to the library's public send path (a build option) carries the same messages:
+// direct packets, a broadcast's stored frames up to the bound, and the close behind them.
+TEST_P(WebSocketLoopback, TheLibrarysPublicSendPathCarriesTheSameMessages)
+{
+    server = std::make_unique<LoopbackWebSocketServer>(callback, Tls(), WebSocketSendPath::Library);
+    client = std::make_unique<WebSocketTestClient>(server->Port(), Tls(), Offered());
+    ASSERT_TRUE(client->WaitForOpen());
+    session = server->WaitForSession(0);
+    ASSERT_TRUE(session);
+    SenderHelper sender(server->IoContext());
+    server->RunOnIoThread([&] {
+        sender.Send(session, chatPacket("one"));
+        FramedPackets frames;
+        for (const char *text : {"two", "three"})
+            frames.Append(*chatPacket(text)->GetEnvelope());
+        sender.Queue(session, frames);
+        sender.Send(session, chatPacket("four"));
+        sender.Queue(session, FramedPackets(*chatPacket("five")));
+        sender.SetCloseAfterSend(session);
+    });
+    ASSERT_TRUE(client->WaitForClose());
+    std::vector<std::string> received;
+    for (const auto &message : client->Messages())
+        received.push_back(message.payload);
+    std::vector<std::string> wanted;
+    for (const char *text : {"one", "two", "three", "four", "five"})
+        wanted.push_back(Wire(envelopeOf(text)));
+    EXPECT_EQ(received, wanted);
+    EXPECT_EQ(client->CloseCode(), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WebSocketLoopback,

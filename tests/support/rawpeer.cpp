@@ -74,6 +74,12 @@ bool RawPeer::RunFor(Op op, std::chrono::milliseconds timeout)
     return !result;
 }
 
+bool RawPeer::WriteFor(const std::string &bytes, std::chrono::milliseconds timeout)
+{
+    return RunFor([&](auto &stream, auto done) { boost::asio::async_write(stream, boost::asio::buffer(bytes), done); },
+                  timeout);
+}
+
 bool RawPeer::Read(size_t n, std::string &out, std::chrono::milliseconds timeout)
 {
     out.assign(n, '\0');

@@ -20,6 +20,9 @@ public:
     ~RawPeer();
 
     void Write(const std::string &bytes);
+    // All the bytes, or false after the time-out (the connection is then closed) or when the
+    // connection ends first: for a peer that writes to a server that may stop reading.
+    bool WriteFor(const std::string &bytes, std::chrono::milliseconds timeout);
     // Exactly n bytes, or false after the time-out or when the connection ends first.
     bool Read(size_t n, std::string &out, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     // True once the server has ended the connection.

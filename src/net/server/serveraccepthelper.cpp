@@ -11,24 +11,18 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 
 #include "core/loghelper.h"
 #include "core/tavolexexception.h"
 #include "engine/servercallback.h"
 #include "net/asiomonotonicclock.h"
 #include "net/server/serverlobbythread.h"
+#include "net/server/serversockets.h"
 #include "net/sessiondata.h"
 
 namespace {
-constexpr const char *CipherList =
-    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
-    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
-constexpr const char *Tls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
 constexpr int CannotListenErrorId = 8;
 constexpr int CannotAcceptErrorId = 10;
 
@@ -141,17 +135,7 @@ ServerAcceptHelper::~ServerAcceptHelper() = default;
 bool ServerAcceptHelper::CreateTlsContext(std::string &error)
 {
     try {
-        auto context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-        SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
-        context->set_options(boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2
-                             | boost::asio::ssl::context::no_sslv3 | boost::asio::ssl::context::single_dh_use);
-        context->use_certificate_chain_file(m_tlsFiles.certFile);
-        context->use_private_key_file(m_tlsFiles.keyFile, boost::asio::ssl::context::pem);
-        if (SSL_CTX_set_cipher_list(context->native_handle(), CipherList) != 1)
-            internal_log_err(std::string("Error setting cipher list: ") + ERR_reason_error_string(ERR_get_error()) + "\n");
-        if (SSL_CTX_set_ciphersuites(context->native_handle(), Tls13Suites) != 1)
-            internal_log_msg("Could not set TLS1.3 ciphersuites (maybe older OpenSSL).\n");
-        m_sslContext = context;
+        m_sslContext = MakeServerTlsContext(m_tlsFiles);
         m_handshakes = &boost::asio::use_service<TlsHandshakeService>(*m_ioContext);
         internal_log_msg("TLS context configured.\n");
         return true;
@@ -254,16 +238,7 @@ void ServerAcceptHelper::HandleAccept(std::shared_ptr<tcp::socket> socket, const
     }
     try {
         socket->non_blocking(true);
-        socket->set_option(tcp::no_delay(true));
-        socket->set_option(boost::asio::socket_base::keep_alive(true));
-        const int fd = socket->native_handle();
-        int idle = 30, interval = 10, count = 6;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle));
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval));
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count));
-        boost::system::error_code ignored;
-        socket->set_option(boost::asio::socket_base::send_buffer_size(SocketBufferSize), ignored);
-        socket->set_option(boost::asio::socket_base::receive_buffer_size(SocketBufferSize), ignored);
+        ConfigureSessionSocket(*socket);
     } catch (const std::exception &e) {
         internal_log_err(std::string("[TLS-SERVER] Failed to set socket options: ") + e.what() + "\n");
         StartNextAccept();

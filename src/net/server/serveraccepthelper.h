@@ -25,7 +25,6 @@ class ServerAcceptHelper : public ServerAcceptInterface, public std::enable_shar
 public:
     using tcp = boost::asio::ip::tcp;
     static constexpr unsigned TlsHandshakeTimeoutSec = 12;
-    static constexpr int SocketBufferSize = 131072;
 
     ServerAcceptHelper(ServerCallback &callback, std::shared_ptr<boost::asio::io_context> ioContext, bool useTls,
                        const ServerTlsFiles &tlsFiles);

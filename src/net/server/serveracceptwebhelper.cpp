@@ -7,6 +7,7 @@
 #include "engine/servercallback.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
+#include "net/server/serversockets.h"
 #include "net/sessiondata.h"
 #include "net/websocketdata.h"
 #include "net/websocketendpointimpl.h"
@@ -49,6 +50,8 @@ public:
         m_server->set_close_handler(nullptr);
         m_server->set_fail_handler(nullptr);
         m_server->set_message_handler(nullptr);
+        m_server->set_ping_handler(nullptr);
+        m_server->set_tcp_pre_init_handler(nullptr);
     }
 
     void Listen(unsigned port, bool ipv6) override
@@ -62,6 +65,8 @@ public:
         m_server->set_close_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
         m_server->set_fail_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
         m_server->set_message_handler([this](websocketpp::connection_hdl hdl, MessagePtr msg) { Message(hdl, msg); });
+        m_server->set_ping_handler([this](websocketpp::connection_hdl hdl, std::string payload) { return Ping(hdl, payload); });
+        m_server->set_tcp_pre_init_handler([this](websocketpp::connection_hdl hdl) { Accepted(hdl); });
         SetTlsInit(m_server.get());
         const unsigned short wirePort = static_cast<unsigned short>(port);
         websocketpp::lib::error_code ec;
@@ -93,23 +98,56 @@ public:
 
 private:
     void SetTlsInit(WebSocketServer *) {}
+    // One context for every connection of the listener, as the TCP listener has: a listener
+    // without its certificate does not listen at all.
     void SetTlsInit(WebSocketTlsServer *server)
     {
-        ServerTlsFiles files = m_tlsFiles;
-        server->set_tls_init_handler([files](websocketpp::connection_hdl) {
-            auto context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-            try {
-                SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
-                context->set_options(boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2
-                                     | boost::asio::ssl::context::no_sslv3 | boost::asio::ssl::context::single_dh_use);
-                context->use_certificate_chain_file(files.certFile);
-                context->use_private_key_file(files.keyFile, boost::asio::ssl::context::pem);
-            } catch (const std::exception &e) {
-                internal_log_err("Websocket TLS: cannot load " + files.certFile + " / " + files.keyFile + ": " + e.what()
-                                 + "\n");
-            }
-            return context;
-        });
+        std::shared_ptr<boost::asio::ssl::context> context;
+        try {
+            context = MakeServerTlsContext(m_tlsFiles);
+        } catch (const std::exception &e) {
+            throw std::runtime_error("cannot load the TLS certificate " + m_tlsFiles.certFile + " and key "
+                                     + m_tlsFiles.keyFile + ": " + e.what());
+        }
+        server->set_tls_init_handler([context](websocketpp::connection_hdl) { return context; });
+    }
+
+    // Right after the accept, before any handshake: the options of every TCP session.
+    void Accepted(websocketpp::connection_hdl hdl)
+    {
+        std::error_code ec;
+        ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec);
+        if (ec || !connection)
+            return;
+        try {
+            ConfigureSessionSocket(connection->get_raw_socket());
+        } catch (const std::exception &e) {
+            internal_log_err(std::string("Websocket: failed to set socket options: ") + e.what() + "\n");
+        }
+    }
+
+    // The library answers every ping with a pong, queued behind whatever the peer has not
+    // read yet. A peer that pings and never reads would make that queue grow without end:
+    // at the bound of the session's sends its connection ends instead.
+    bool Ping(websocketpp::connection_hdl hdl, const std::string &payload)
+    {
+        std::error_code ec;
+        ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec);
+        // The pings still in the library's read buffer come after the cut as well.
+        if (ec || !connection || !connection->get_raw_socket().is_open())
+            return false;
+        const size_t pong = websocketpp::frame::BASIC_HEADER_LENGTH + payload.size();
+        if (pong <= WebSocketEndpointImpl<Server>::Room(*connection))
+            return true;
+        std::string who = "Websocket peer";
+        auto it = m_connections.find(hdl);
+        if (it != m_connections.end()) {
+            if (std::shared_ptr<SessionData> session = it->second.lock())
+                who = "Session " + std::to_string(session->GetId()) + " - websocket peer";
+        }
+        internal_log_err(who + " pings without reading the answers (send queue full), closing connection\n");
+        WebSocketEndpointImpl<Server>::AbortConnection(*connection);
+        return false;
     }
 
     bool Validate(websocketpp::connection_hdl hdl)
@@ -122,11 +160,14 @@ private:
             return false;
         if (!ServerAcceptWebHelper::IsOriginAccepted(m_origin, connection->get_origin()))
             return false;
-        // As on the TCP sessions: a small packet (a reply, the announcement right behind this
-        // handshake's answer) leaves at once instead of waiting for the peer to acknowledge
-        // what went before, which a peer that delays its acknowledgements holds up by tens of ms.
-        boost::system::error_code ignored;
-        connection->get_raw_socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+        // The drafts before version 7 (hixie-76 and older) carry no binary messages, and every
+        // packet is one: such a client is told so before it believes itself connected.
+        if (connection->get_request_header("Sec-WebSocket-Version").empty()) {
+            connection->set_status(websocketpp::http::status_code::upgrade_required);
+            connection->replace_header("Sec-WebSocket-Version", "13");
+            connection->set_body(ServerAcceptWebHelper::UnsupportedVersionText);
+            return false;
+        }
         bool lengthPrefix = false;
         for (const std::string &offered : connection->get_requested_subprotocols()) {
             if (offered == WebSocketData::LengthPrefixSubprotocol) {

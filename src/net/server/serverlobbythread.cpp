@@ -106,6 +106,11 @@ void ServerLobbyThread::Main()
         internal_log_err("[SERVER-MAIN] Unknown fatal exception in Main()\n");
     }
     if (started) {
+        // This thread alone runs the lobby's I/O context, and with it every listener's and
+        // session's handlers. The websocket sessions rely on it (WebSocketSendPath::Direct):
+        // they start the library's writes and read its queued amount from their handlers,
+        // without the library's strands or lock. A second thread running this context would
+        // race them; the websocket endpoint refuses a send from any thread but this one.
         auto guard = boost::asio::make_work_guard(*m_ioContext);
         while (!m_ioContext->stopped()) {
             try {

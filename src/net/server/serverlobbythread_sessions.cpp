@@ -172,11 +172,13 @@ void ServerLobbyThread::CloseConnectionAfterSend(SessionPtr session)
     }
     std::shared_ptr<TcpSocket> socket = session->GetAsioSocket();
     std::shared_ptr<SslStream> stream = session->GetSslStream();
-    if (!(socket && socket->is_open()) && !(stream && stream->lowest_layer().is_open()))
-        return; // nothing left to close (a websocket closes through its own handshake)
+    if (!(socket && socket->is_open()) && !(stream && stream->lowest_layer().is_open()) && !session->GetWebData())
+        return; // nothing left to close
+    // A websocket's closing handshake, and under TLS the library's shutdown behind it, wait
+    // for a peer that may never read again; its connection ends at the same time as a TCP one.
     auto timer = std::make_shared<boost::asio::steady_timer>(*m_ioContext);
     timer->expires_after(std::chrono::seconds(CloseLingerSec));
-    timer->async_wait([session, timer](const boost::system::error_code &) { session->CloseSocketHandle(); });
+    timer->async_wait([session, timer](const boost::system::error_code &) { session->AbortConnection(); });
 }
 
 void ServerLobbyThread::SessionTimeoutWarning(SessionPtr session, unsigned remainingSec)

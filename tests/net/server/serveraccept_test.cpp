@@ -1,8 +1,6 @@
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +8,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "acceptedsockets.h"
 #include "lobbytestserver.h"
 #include "net/server/serveraccepthelper.h"
 #include "net/server/serveracceptwebhelper.h"
@@ -25,29 +21,6 @@
 #include "support/websockettestclient.h"
 
 namespace {
-
-// TCP_NODELAY of every connection that this process accepted on the port (a socket whose own
-// port is the listener's and that has a peer), by scanning its open descriptors.
-std::vector<int> acceptedNoDelay(unsigned short port)
-{
-    std::vector<int> flags;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        sockaddr_storage local{};
-        sockaddr_storage peer{};
-        socklen_t localSize = sizeof(local);
-        socklen_t peerSize = sizeof(peer);
-        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 || local.ss_family != AF_INET
-            || ntohs(reinterpret_cast<sockaddr_in *>(&local)->sin_port) != port
-            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
-            continue;
-        int flag = -1;
-        socklen_t flagSize = sizeof(flag);
-        if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, &flagSize) == 0)
-            flags.push_back(flag != 0);
-    }
-    return flags;
-}
 
 TEST(ServerAccept, TlsClientLogsIn)
 {
@@ -144,9 +117,10 @@ TEST(ServerAccept, WebSocketClientLogsInWithAndWithoutLengthPrefix)
         EXPECT_FALSE(client.IsClosed());
         // Small packets leave at once, as on TCP sessions, not behind the peer's delayed
         // acknowledgement of the last ones.
-        const std::vector<int> noDelay = acceptedNoDelay(server.WebSocketPort());
-        EXPECT_FALSE(noDelay.empty());
-        EXPECT_EQ(std::count(noDelay.begin(), noDelay.end(), 0), 0);
+        const std::vector<AcceptedSocket> accepted = acceptedSockets(server.WebSocketPort());
+        ASSERT_FALSE(accepted.empty());
+        for (const AcceptedSocket &socket : accepted)
+            EXPECT_EQ(socket.noDelay, 1);
     }
 }
 

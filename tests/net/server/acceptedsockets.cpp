@@ -1,0 +1,44 @@
+#include "acceptedsockets.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+int option(int fd, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof(value);
+    return getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+}
+} // namespace
+
+std::vector<AcceptedSocket> acceptedSockets(unsigned short port)
+{
+    std::vector<AcceptedSocket> sockets;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof(local);
+        socklen_t peerSize = sizeof(peer);
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 || local.ss_family != AF_INET
+            || ntohs(reinterpret_cast<sockaddr_in *>(&local)->sin_port) != port
+            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
+            continue;
+        AcceptedSocket socket;
+        socket.noDelay = option(fd, IPPROTO_TCP, TCP_NODELAY) != 0;
+        socket.keepAlive = option(fd, SOL_SOCKET, SO_KEEPALIVE) != 0;
+        socket.keepIdle = option(fd, IPPROTO_TCP, TCP_KEEPIDLE);
+        socket.keepInterval = option(fd, IPPROTO_TCP, TCP_KEEPINTVL);
+        socket.keepCount = option(fd, IPPROTO_TCP, TCP_KEEPCNT);
+        socket.sendBuffer = option(fd, SOL_SOCKET, SO_SNDBUF);
+        socket.receiveBuffer = option(fd, SOL_SOCKET, SO_RCVBUF);
+        sockets.push_back(socket);
+    }
+    return sockets;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+// The server's side of the connections that this process accepted on a port: every open
+// descriptor whose own port is the listener's and that has a peer, with its options as the
+// kernel reports them.
+struct AcceptedSocket
+{
+    int noDelay = -1;
+    int keepAlive = -1;
+    int keepIdle = -1;
+    int keepInterval = -1;
+    int keepCount = -1;
+    int sendBuffer = -1;
+    int receiveBuffer = -1;
+
+    bool operator==(const AcceptedSocket &other) const
+    {
+        return noDelay == other.noDelay && keepAlive == other.keepAlive && keepIdle == other.keepIdle
+            && keepInterval == other.keepInterval && keepCount == other.keepCount && sendBuffer == other.sendBuffer
+            && receiveBuffer == other.receiveBuffer;
+    }
+};
+
+std::vector<AcceptedSocket> acceptedSockets(unsigned short port);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+class RawPeer;
+
+// Websocket bytes written by hand, for tests that play a peer no library would be: the
+// opening handshake with any version header or none, masked client frames of any opcode,
+// and the server's answer read up to the end of its head.
+namespace RawWebSocket {
+
+constexpr int Binary = 2;
+constexpr int Ping = 9;
+
+// A client's opening handshake for "/" on 127.0.0.1; without a version header (empty
+// `version`) it is a draft-76 handshake, whose eight key bytes follow the head.
+std::string Handshake(unsigned short port, const std::string &version = "13");
+// One masked frame with FIN set.
+std::string Frame(int opcode, const std::string &payload);
+// The answer's head, up to and including the empty line; false after the time-out or at the
+// end of the connection.
+bool ReadHead(RawPeer &peer, std::string &head, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+// Writes a version 13 handshake and reads the answer: true for 101 Switching Protocols.
+bool Open(RawPeer &peer, unsigned short port);
+
+} // namespace RawWebSocket
