@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 #include <websocketpp/version.hpp>
@@ -170,6 +172,19 @@ public:
         boost::system::error_code ignored;
         socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
         socket.close(ignored);
+    }
+
+    // For the end of a connection, which the library reports once its closing handshake is
+    // over or has timed out and its socket shut down: bytes that the kernel has not even sent
+    // yet belong to a peer that stopped reading, and the kernel would keep them, and the
+    // connection, for as long as that peer keeps its window shut. They are dropped with a
+    // reset instead. A peer that read to the end has nothing unsent, and its close is left alone.
+    static void DropUnsent(typename Server::connection_type &connection)
+    {
+        auto &socket = connection.get_raw_socket();
+        int unsent = 0;
+        if (socket.is_open() && ::ioctl(socket.native_handle(), SIOCOUTQNSD, &unsent) == 0 && unsent > 0)
+            AbortConnection(connection);
     }
 
 private:

@@ -20,6 +20,7 @@
 #include "net/sessiondata.h"
 #include "net/sessionmanager.h"
 #include "net/websendbuffer.h"
+#include "net/websocketdata.h"
 #include "support/broadcastorder.h"
 #include "support/fakewebsocketendpoint.h"
 #include "support/loopbackwebsocketserver.h"
@@ -517,20 +518,24 @@ TEST_P(WebSocketLoopback, StoredFramesUpToTheBoundLeaveThenTheSessionCloses)
 
 // A peer that leaves while a broadcast's frames wait for it ends its session as any peer that
 // leaves does: no error line.
-TEST_P(WebSocketLoopback, FramesStoredForAPeerThatLeftEndTheSessionWithoutAnErrorLine)
+TEST_P(WebSocketLoopback, FramesStoredForAConnectionOnItsWayOutEndTheSessionWithoutAnErrorLine)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     const unsigned id = session->GetId();
-    client.reset();
-    ASSERT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
     SenderHelper sender(server->IoContext());
     testing::internal::CaptureStderr();
     server->RunOnIoThread([&] {
         sender.Queue(session, FramedPackets(*chatPacket("late")));
-        sender.Send(session, chatPacket("later"));
+        // The connection leaves the open state before the flush handler comes, as it does when
+        // the peer's close frame or the end of its connection is read first.
+        std::error_code ignored;
+        session->GetWebData()->endpoint->Close(session->GetWebData()->handle, "on its way out", ignored);
     });
     server->RunOnIoThread([] {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+    ASSERT_TRUE(client->WaitForClose());
+    EXPECT_TRUE(client->Messages().empty());
 }
 
 // The way back to the library's public send path (a build option) carries the same messages:

@@ -198,6 +198,9 @@ private:
 
     void Closed(websocketpp::connection_hdl hdl)
     {
+        std::error_code ec;
+        if (ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec))
+            WebSocketEndpointImpl<Server>::DropUnsent(*connection);
         auto it = m_connections.find(hdl);
         if (it == m_connections.end())
             return;

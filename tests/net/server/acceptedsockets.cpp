@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -41,4 +44,25 @@ std::vector<AcceptedSocket> acceptedSockets(unsigned short port)
         sockets.push_back(socket);
     }
     return sockets;
+}
+
+size_t kernelConnections(unsigned short port)
+{
+    size_t count = 0;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the column names
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const size_t colon = local.rfind(':');
+            if (colon == std::string::npos || state == "0A") // 0A: listening
+                continue;
+            if (std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+                ++count;
+        }
+    }
+    return count;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // The server's side of the connections that this process accepted on a port: every open
@@ -24,3 +25,8 @@ struct AcceptedSocket
 };
 
 std::vector<AcceptedSocket> acceptedSockets(unsigned short port);
+
+// The connections that the kernel still keeps on the port, whether a process holds them or
+// not (those closed with unsent data linger there as orphans): every entry of /proc/net/tcp
+// and tcp6 whose local port it is, the listening socket left out.
+size_t kernelConnections(unsigned short port);

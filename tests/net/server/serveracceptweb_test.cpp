@@ -119,7 +119,7 @@ TEST_P(WebListener, APeerThatPingsWithoutReadingIsCutOffAtTheSendBound)
             written += pings.size();
         }
         EXPECT_TRUE(cutOff) << written << " bytes of pings taken";
-        EXPECT_TRUE(eventually([&] { return acceptedSockets(server.WebSocketPort()).empty(); },
+        EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
                                std::chrono::seconds(10)));
     }
     EXPECT_TRUE(guestLogsInOverWebSocket(server.WebSocketPort(), Tls(), "Other"));
@@ -152,7 +152,9 @@ TEST_P(WebListener, AConnectionTheServerClosedEndsWithinTheLingerTimeThoughThePe
             server.Lobby().GetSender().Send(session, packet);
     });
     session.reset();
-    EXPECT_TRUE(eventually([&] { return acceptedSockets(server.WebSocketPort()).empty(); },
+    // Neither the process nor the kernel (which would keep an orphan with unsent data for
+    // minutes while the peer's window stays shut) holds it any longer.
+    EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
                            std::chrono::seconds(ServerLobbyThread::CloseLingerSec + 5)))
         << "the server still holds the connection";
     EXPECT_TRUE(guestLogsInOverWebSocket(server.WebSocketPort(), Tls(), "Next"));
