@@ -1,6 +1,7 @@
 // Whole hands played by a scripted server to a network client: the client's game mirror, its
 // table calls and its game history must follow the server after every message.
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -430,9 +431,17 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
     ASSERT_NO_FATAL_FAILURE(StartHand(stayed, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney}));
 
     // The rejoining client: the table announces only the two players at it; the rejoin data
-    // lists every seat of the game, Cid's without money.
+    // lists every seat of the game, Cid's without money. The front end draws the game from
+    // the moment it is handed over: Cid's seat is empty already then.
+    std::atomic<int> cidAtHandOver{-1}; // -1: no game handed over, 0: seat empty, 1: occupied
     ScriptedTable t(3, 1);
+    t.c.gui.onGameStart = [&cidAtHandOver, cid](const std::shared_ptr<Game> &game) {
+        std::shared_ptr<PlayerInterface> p = game ? game->getPlayerByUniqueId(cid) : nullptr;
+        if (p && cidAtHandOver == -1)
+            cidAtHandOver = p->getMyStayOnTableStatus() ? 1 : 0;
+    };
     ASSERT_NO_FATAL_FAILURE(t.RejoinGame({1500, 2500, 0}, 0, 17, {2}));
+    EXPECT_EQ(cidAtHandOver, 0);
     EXPECT_FALSE(t.c.client->GetPlayerDataByUniqueId(cid));
     EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerJoined(102,"), 0);
     EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerLeft("), 0);
