@@ -135,6 +135,8 @@ void FakeGuiInterface::SignalNetClientGameListSpectatorLeft(unsigned gameId, uns
 
 void FakeGuiInterface::SignalNetClientGameStart(std::shared_ptr<Game> game)
 {
+    if (onGameStart)
+        onGameStart(game);
     record("SignalNetClientGameStart", (game ? "game" : "null"));
 }
 

@@ -20,6 +20,9 @@ public:
     // Runs on the caller's thread when the waiting dialog is asked for, before the call is
     // written down: what the caller has done by then.
     std::function<void()> onWaitDialog;
+    // Runs on the caller's thread when a game is handed over, before the call is written
+    // down: the game as the front end first sees it.
+    std::function<void(const std::shared_ptr<Game> &)> onGameStart;
 
     // Number of recorded calls whose text starts with the given prefix ("dealBeRoCards(").
     int count(const std::string &prefix) const;

@@ -203,14 +203,8 @@ void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> cl
     if (seatIds.size() != seats.size() || seatIds.count(dealerId) == 0)
         ThrowClientError(ClientThread::ErrUnknownPlayer);
 
-    client->InitGame(seats);
-    std::shared_ptr<Game> game = client->GetGame();
-    game->setCurrentHandID(handCounter);
-    // Shown as the clients that saw him go show him: his seat is empty, and it is his again
-    // should he come back under a new id.
-    for (unsigned playerId : departed)
-        if (std::shared_ptr<PlayerInterface> player = game->getPlayerByUniqueId(playerId))
-            player->setMyStayOnTableStatus(false);
+    client->InitGame(seats, departed);
+    client->GetGame()->setCurrentHandID(handCounter);
     client->GetCallback().SignalNetClientGameInfo(9);
     client->SetState(ClientStateWaitHand::Instance());
 }

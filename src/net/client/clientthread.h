@@ -250,8 +250,9 @@ public:
     PlayerDataList MapPlayerDataList(const PlayerDataList &seats);
     // Builds the mirror game from the seats that the server's start names (numbered as the
     // server numbers them) and the joined game's settings, own seat first, and hands it to
-    // the front end; once per game start or rejoin.
-    void InitGame(const PlayerDataList &seats);
+    // the front end; once per game start or rejoin. The seats of `departed` (players of a
+    // rejoined game who are no longer at the table) are shown empty from the first frame.
+    void InitGame(const PlayerDataList &seats, const std::vector<unsigned> &departed = {});
     void WriteSessionGuidToFile() const;
     void ReadSessionGuidFromFile();
     int GetGameCounter() const { return m_gameCounter; }

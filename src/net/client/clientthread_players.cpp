@@ -138,7 +138,7 @@ PlayerDataList ClientThread::MapPlayerDataList(const PlayerDataList &seats)
     return mapped;
 }
 
-void ClientThread::InitGame(const PlayerDataList &seats)
+void ClientThread::InitGame(const PlayerDataList &seats, const std::vector<unsigned> &departed)
 {
     WriteSessionGuidToFile();
     auto factory = std::make_shared<ClientEngineFactory>();
@@ -157,6 +157,12 @@ void ClientThread::InitGame(const PlayerDataList &seats)
     m_game = std::make_shared<Game>(&m_gui, factory, mapped, m_gameData, m_startData, m_gameCounter,
                                     m_clientLog.get());
     ++m_gameCounter;
+    // Shown as the clients that saw him go show him: his seat is empty, and it is his again
+    // should he come back under a new id. Marked before the front end sees the game, which
+    // draws it on its own thread.
+    for (unsigned playerId : departed)
+        if (std::shared_ptr<PlayerInterface> player = m_game->getPlayerByUniqueId(playerId))
+            player->setMyStayOnTableStatus(false);
     m_gui.initGui(m_gameData.gameSpeed < 11 ? 12 - m_gameData.gameSpeed : 1);
     GetCallback().SignalNetClientGameStart(m_game);
 }

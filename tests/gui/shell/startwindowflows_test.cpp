@@ -17,6 +17,7 @@
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
 #include "fakesessionclient.h"
+#include "net/client/scriptedserver.h"
 #include "startwindowfixture.h"
 #include "support/manualclock.h"
 #include "ui_startWindow.h"
@@ -33,12 +34,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -424,6 +429,99 @@ TEST_F(StartWindowFlowTest, AFailedJoinOpensTheJoinDialogAgain)
     EXPECT_TRUE(modals[modals.size() - 2].startsWith("box:Could not connect to the server."));
     EXPECT_EQ(modals.back(), "joinNetworkGameDialogImpl");
     EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+}
+
+// A LAN server refuses the join: the game is full or has started. The player reads why and is
+// back in the join dialog, as after a failed connection; no waiting room of a game he is not
+// in stays open. The refusal comes while the connection progress is shown (the player may
+// read it for longer than the progress dialog's own delay) or once the room is open.
+TEST_F(StartWindowFlowTest, ARefusedJoinOpensTheJoinDialogAgain)
+{
+    enum class When { DuringProgress, InRoom };
+    struct Case
+    {
+        JoinGameFailedMessage::JoinGameFailureReason reason;
+        When when;
+        int readBoxMs;
+        QString box;
+    };
+    const QString full = "box:Sorry, this game is already full.";
+    const QString started = "box:Unable to join - the server has already started the game.";
+    const int pastProgressDelay = connectToServerDialogImpl::AcceptDelayMs + 300;
+    const Case cases[] = {
+        {JoinGameFailedMessage::gameIsFull, When::DuringProgress, 0, full},
+        {JoinGameFailedMessage::gameIsRunning, When::DuringProgress, pastProgressDelay, started},
+        {JoinGameFailedMessage::gameIsRunning, When::InRoom, 0, started},
+    };
+    window->form().actionJoin_Network_Game->setEnabled(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box.toStdString() << (c.when == When::InRoom ? " in the room" : "")
+                                        << ", read for " << c.readBoxMs << " ms");
+        ScriptedServer server;
+        std::atomic<bool> roomShown{false};
+        std::thread script([&] {
+            server.Send(serverpackets::Announce(AnnounceMessage::serverTypeLAN));
+            ASSERT_TRUE(server.WaitForPacket(TavolexMessage::Type_InitMessage));
+            server.Send(serverpackets::InitAck(7));
+            ASSERT_TRUE(server.WaitForPacket(TavolexMessage::Type_JoinExistingGameMessage));
+            if (c.when == When::InRoom) {
+                QDeadlineTimer deadline(10000);
+                while (!roomShown && !deadline.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            auto refusal = serverpackets::Make(TavolexMessage::Type_JoinGameFailedMessage);
+            refusal->GetEnvelope()->mutable_joingamefailedmessage()->set_gameid(1);
+            refusal->GetEnvelope()->mutable_joingamefailedmessage()->set_joingamefailurereason(c.reason);
+            server.Send(refusal);
+        });
+        int joinDialogs = 0;
+        bool refusalRead = false;
+        const auto modals = modalsOf(
+            [&] {
+                window->callJoinNetworkGameDialog();
+                QCoreApplication::processEvents();
+            },
+            [&](QWidget *modal) {
+                // Pictures of where the refusal leads, for a person to look at, made only on request.
+                const QString shots = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+                if (refusalRead && !shots.isEmpty()) {
+                    window->grab().save(QStringLiteral("%1/refused-join-%2-start.png").arg(shots).arg(&c - cases));
+                    modal->grab().save(QStringLiteral("%1/refused-join-%2-%3.png")
+                                           .arg(shots)
+                                           .arg(&c - cases)
+                                           .arg(modal->metaObject()->className()));
+                }
+                if (auto *join = qobject_cast<joinNetworkGameDialogImpl *>(modal)) {
+                    // The first time the user connects, the second time the user gives up.
+                    if (++joinDialogs == 1) {
+                        join->findChild<QLineEdit *>("lineEdit_ipAddress")->setText("127.0.0.1");
+                        join->findChild<QSpinBox *>("spinBox_port")->setValue(server.Port());
+                        join->accept();
+                    } else {
+                        join->reject();
+                    }
+                } else if (qobject_cast<startNetworkGameDialogImpl *>(modal)) {
+                    // Left open: only the refusal may close it.
+                    roomShown = true;
+                } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    QTimer::singleShot(c.readBoxMs, box, [box, &refusalRead] {
+                        refusalRead = true;
+                        box->reject();
+                    });
+                }
+                // The progress dialog is left to the client's reports.
+            });
+        script.join();
+        const bool roomSeen = std::count(modals.begin(), modals.end(), "startNetworkGameDialogImpl") > 0;
+        EXPECT_EQ(roomSeen, c.when == When::InRoom);
+        EXPECT_EQ(joinDialogs, 2);
+        ASSERT_GE(modals.size(), 3u);
+        EXPECT_EQ(modals[modals.size() - 2], c.box);
+        EXPECT_EQ(modals.back(), "joinNetworkGameDialogImpl");
+        EXPECT_FALSE(window->getStartNetworkGameDialog()->isVisible());
+        EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST_F(StartWindowFlowTest, HostingMakesTheServerFrontEndOnce)

@@ -12,6 +12,7 @@
 #include "support/cardnotation.h"
 #include "support/handnames.h"
 #include "boardgeometry.h"
+#include "networktablefixture.h"
 #include "tablefixture.h"
 
 namespace {
@@ -99,6 +100,44 @@ TEST_F(TableTest, InitGuiOfALocalGameTakesTheSpeedAndTitle)
     EXPECT_EQ(table->ui->label_Pot->text(), QStringLiteral("Pot"));
     EXPECT_EQ(table->ui->label_handNumber->text(), QStringLiteral("Hand:"));
 }
+
+// A table set up for its first game shows the speed beside the slider, also when the speed is
+// the slider's minimum: a local game at speed 1, and a LAN or internet joiner whose host plays
+// at 11 (its table runs at 12 - 11 = 1, and the slider cannot go below it).
+class SpeedLabelTest : public NetworkTableFixture, public ::testing::WithParamInterface<std::tuple<bool, int>>
+{
+};
+
+TEST_P(SpeedLabelTest, AFreshTableShowsItsSpeed)
+{
+    const auto [joined, speed] = GetParam();
+    if (joined) {
+        session = window->getSession();
+        client = std::make_shared<FakeSessionClient>();
+        session->attachNetworkClient(client, Session::GAME_TYPE_NETWORK);
+    }
+    table->initGui(speed);
+    ASSERT_EQ(table->ui->horizontalSlider_speed->value(), speed);
+    EXPECT_EQ(table->ui->label_speedString->text(), QStringLiteral("Speed:"));
+    EXPECT_EQ(table->ui->label_speedValue->text(), QString::number(speed));
+
+    // A picture for a person to look at, made only on request.
+    const QString shots = qEnvironmentVariable("TAVOLEX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        table->show();
+        QCoreApplication::processEvents();
+        table->grab().save(
+            QStringLiteral("%1/speed-%2-%3.png").arg(shots, joined ? QStringLiteral("joined") : QStringLiteral("local")).arg(speed));
+        table->hide();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndJoined, SpeedLabelTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 7)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>> &info) {
+                             return std::string(std::get<0>(info.param) ? "Joined" : "Local") + "AtSpeed"
+                                    + std::to_string(std::get<1>(info.param));
+                         });
 
 TEST_F(TableTest, RoundLabelsNameTheRoundOrAnError)
 {

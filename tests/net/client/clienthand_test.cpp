@@ -1,6 +1,7 @@
 // Whole hands played by a scripted server to a network client: the client's game mirror, its
 // table calls and its game history must follow the server after every message.
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ struct Move
 void PlayRound(ScriptedTable &t, int round, const std::vector<Move> &moves, HistoryReader::Rows &expectedActions,
                int &highest)
 {
+    ASSERT_TRUE(t.HasHand());
     for (const Move &m : moves) {
         const unsigned id = t.Id(m.seat);
         t.Step(Turn(id, round), 1);
@@ -85,6 +87,7 @@ void PlayRound(ScriptedTable &t, int round, const std::vector<Move> &moves, Hist
 
 void Blinds(ScriptedTable &t, int sbSeat, int bbSeat, int &highest)
 {
+    ASSERT_TRUE(t.HasHand());
     const unsigned sb = t.Id(sbSeat), bb = t.Id(bbSeat);
     highest = 2 * SmallBlind;
     const int blindLines = t.c.gui.count("logNewBlindsSetsMsg(");
@@ -107,6 +110,7 @@ void Blinds(ScriptedTable &t, int sbSeat, int bbSeat, int &highest)
 
 void ExpectBoard(ScriptedTable &t, std::vector<int> cards)
 {
+    ASSERT_TRUE(t.HasHand());
     int board[5];
     t.GameOf()->getCurrentHand()->getBoard()->getMyCards(board);
     EXPECT_EQ(std::vector<int>(board, board + 5), cards);
@@ -114,6 +118,7 @@ void ExpectBoard(ScriptedTable &t, std::vector<int> cards)
 
 void DealStreet(ScriptedTable &t, std::shared_ptr<NetPacket> packet, int round, std::vector<int> board)
 {
+    ASSERT_TRUE(t.HasHand());
     t.model.Collect();
     const int seatsCleared = t.c.gui.count("refreshAction(-1,-1)");
     t.Step(packet, 2);
@@ -148,6 +153,7 @@ void StartHand(ScriptedTable &t, int handId, std::vector<int> states = {})
     if (states.empty())
         states.assign(size_t(t.n), netPlayerStateNormal);
     t.Step(HandStart(0, 1, SmallBlind, states), 1, "SignalNetClientGameInfo(10)", ++t.handsStarted);
+    ASSERT_TRUE(t.HasHand());
     std::shared_ptr<Game> game = t.GameOf();
     EXPECT_EQ(game->getCurrentHandID(), handId);
     EXPECT_EQ(game->getCurrentHand()->getCurrentBeRo()->getMinimumRaise(), 2 * SmallBlind);
@@ -198,10 +204,10 @@ TEST_P(ClientHandAtTable, WholeHandToShowdownMatchesTheServer)
 {
     const int n = GetParam().first;
     ScriptedTable t(n, GetParam().second);
-    t.StartGame(0);
+    ASSERT_NO_FATAL_FAILURE(t.StartGame(0));
     const int sbSeat = 1 % n, bbSeat = n == 2 ? 0 : 2;
 
-    StartHand(t, 1);
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 1));
     int highest = 0;
     Blinds(t, sbSeat, bbSeat, highest);
     {
@@ -272,7 +278,7 @@ TEST_P(ClientHandAtTable, WholeHandToShowdownMatchesTheServer)
               (Rows{{"4", Str(t.LocalSeat(inHand[0]) + 1), "wins", Str(pot)}}));
 
     // The next hand starts from the mirror's chips with the dealer moved on.
-    StartHand(t, 2);
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 2));
     t.ExpectChips("second hand");
 }
 
@@ -292,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(SeatsAndOwnPosition, ClientHandAtTable, ::testing::Valu
 TEST(ClientHand, FoldsEndTheHandWithoutShowdownAndTheGameEnds)
 {
     ScriptedTable t(3, 1);
-    t.StartGame(0);
-    StartHand(t, 1);
+    ASSERT_NO_FATAL_FAILURE(t.StartGame(0));
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 1));
     int highest = 0;
     Blinds(t, 1, 2, highest);
     Rows actions;
@@ -324,7 +330,7 @@ TEST(ClientHand, FoldsEndTheHandWithoutShowdownAndTheGameEnds)
 
     // Seat 2 has no chips left: the next hand is dealt to the two others only.
     t.model.cash[t.Id(2)] = 0;
-    StartHand(t, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney});
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney}));
     std::shared_ptr<Game> game = t.GameOf();
     EXPECT_FALSE(game->getPlayerByUniqueId(t.Id(2))->getMyActiveStatus());
     EXPECT_EQ(game->getActivePlayerList()->size(), 2u);
@@ -345,13 +351,13 @@ TEST(ClientHand, FoldsEndTheHandWithoutShowdownAndTheGameEnds)
 TEST(ClientHand, AllInsAfterARejoinSplitIntoSidePots)
 {
     ScriptedTable t(3, 0);
-    t.RejoinGame({2000, 500, 1000}, 0, 17);
+    ASSERT_NO_FATAL_FAILURE(t.RejoinGame({2000, 500, 1000}, 0, 17));
     // The players at the table are seated, known to the client and never reported as gone.
     EXPECT_TRUE(t.c.client->GetPlayerDataByUniqueId(t.Id(1)));
     EXPECT_TRUE(t.GameOf()->getPlayerByUniqueId(t.Id(1))->getMyStayOnTableStatus());
     EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerLeft("), 0);
 
-    StartHand(t, 18);
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 18));
     int highest = 0;
     Blinds(t, 1, 2, highest);
     Rows actions;
@@ -392,7 +398,12 @@ TEST(ClientHand, AllInsAfterARejoinSplitIntoSidePots)
 // his cash.
 std::tuple<bool, bool, int> SeatLook(const ScriptedTable &t, unsigned playerId)
 {
-    std::shared_ptr<PlayerInterface> p = t.GameOf()->getPlayerByUniqueId(playerId);
+    std::shared_ptr<Game> game = t.GameOf();
+    if (!game) {
+        ADD_FAILURE() << "the client has no game";
+        return {false, false, -2};
+    }
+    std::shared_ptr<PlayerInterface> p = game->getPlayerByUniqueId(playerId);
     if (!p)
         return {false, false, -1};
     return {p->getMyStayOnTableStatus(), p->getMyActiveStatus(), p->getMyCash()};
@@ -408,8 +419,8 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
     // the start of hand 2.
     ScriptedTable stayed(3, 1);
     const unsigned cid = stayed.Id(2);
-    stayed.StartGame(0);
-    StartHand(stayed, 1);
+    ASSERT_NO_FATAL_FAILURE(stayed.StartGame(0));
+    ASSERT_NO_FATAL_FAILURE(StartHand(stayed, 1));
     int highest = 0;
     Blinds(stayed, 1, 2, highest);
     stayed.Step(PlayerLeft(cid, GamePlayerLeftMessage::leftKicked), 1, "SignalNetClientPlayerLeft(102,P102,205)");
@@ -417,16 +428,24 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
     PlayRound(stayed, 0, {{0, playerActionFold, 0}, {1, playerActionFold, 10}}, actions, highest);
     WinWithoutShowdown(stayed, cid, 1);
     stayed.model.cash[cid] = 0;
-    StartHand(stayed, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney});
+    ASSERT_NO_FATAL_FAILURE(StartHand(stayed, 2, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney}));
 
     // The rejoining client: the table announces only the two players at it; the rejoin data
-    // lists every seat of the game, Cid's without money.
+    // lists every seat of the game, Cid's without money. The front end draws the game from
+    // the moment it is handed over: Cid's seat is empty already then.
+    std::atomic<int> cidAtHandOver{-1}; // -1: no game handed over, 0: seat empty, 1: occupied
     ScriptedTable t(3, 1);
-    t.RejoinGame({1500, 2500, 0}, 0, 17, {2});
+    t.c.gui.onGameStart = [&cidAtHandOver, cid](const std::shared_ptr<Game> &game) {
+        std::shared_ptr<PlayerInterface> p = game ? game->getPlayerByUniqueId(cid) : nullptr;
+        if (p && cidAtHandOver == -1)
+            cidAtHandOver = p->getMyStayOnTableStatus() ? 1 : 0;
+    };
+    ASSERT_NO_FATAL_FAILURE(t.RejoinGame({1500, 2500, 0}, 0, 17, {2}));
+    EXPECT_EQ(cidAtHandOver, 0);
     EXPECT_FALSE(t.c.client->GetPlayerDataByUniqueId(cid));
     EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerJoined(102,"), 0);
     EXPECT_EQ(t.c.gui.count("SignalNetClientPlayerLeft("), 0);
-    StartHand(t, 18, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney});
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 18, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNoMoney}));
     EXPECT_EQ(SeatLook(t, cid), SeatLook(stayed, cid));
     EXPECT_EQ(SeatLook(t, cid), std::make_tuple(false, false, 0));
     t.ExpectChips("after the rejoin");
@@ -452,7 +471,7 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
     EXPECT_FALSE(t.GameOf()->getPlayerByUniqueId(cid));
     EXPECT_EQ(t.GameOf()->getActivePlayerList()->size(), 2u);
 
-    StartHand(t, 1, {netPlayerStateNormal, netPlayerStateNormal});
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 1, {netPlayerStateNormal, netPlayerStateNormal}));
     t.ExpectChips("the new game's start");
     SmallBlindFolds(t, 0, 1, 2);
     EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
@@ -462,8 +481,8 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
 TEST(ClientHand, PlayerLeavingMidHandIsFoldedAndMarked)
 {
     ScriptedTable t(3, 2);
-    t.StartGame(0);
-    StartHand(t, 1);
+    ASSERT_NO_FATAL_FAILURE(t.StartGame(0));
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 1));
     int highest = 0;
     Blinds(t, 1, 2, highest);
     t.Step(PlayerLeft(t.Id(0)), 1, "SignalNetClientPlayerLeft(100,P100,202)");
@@ -474,7 +493,7 @@ TEST(ClientHand, PlayerLeavingMidHandIsFoldedAndMarked)
     PlayRound(t, 0, {{0, playerActionFold, 0}, {1, playerActionFold, 10}}, actions, highest);
     WinWithoutShowdown(t, OwnId, 1);
 
-    StartHand(t, 2, {netPlayerStateSessionInactive, netPlayerStateNormal, netPlayerStateNormal});
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 2, {netPlayerStateSessionInactive, netPlayerStateNormal, netPlayerStateNormal}));
     EXPECT_FALSE(t.GameOf()->getPlayerByUniqueId(t.Id(0))->isSessionActive());
     EXPECT_TRUE(t.GameOf()->getPlayerByUniqueId(t.Id(1))->isSessionActive());
 }
@@ -526,7 +545,7 @@ TEST(ClientHand, EncryptedHoleCardsAreCheckedBeforeTheyAreShown)
 TEST(ClientHand, StoppingTheClientReleasesItsWaitForTheTable)
 {
     ScriptedTable t(2, 0);
-    t.StartGame(0);
+    ASSERT_NO_FATAL_FAILURE(t.StartGame(0));
     t.c.gui.setStallGuiWaits(true);
     const int waits = t.c.gui.count("waitForGuiUpdateDone(");
     t.server.Send(HandStart(0, 1, SmallBlind, {0, 0}));
@@ -542,7 +561,7 @@ TEST(ClientHand, StoppingTheClientReleasesItsWaitForTheTable)
 TEST(ClientHand, SpectatorWatchesWithoutCardsOrButtons)
 {
     ScriptedTable t(3, -1);
-    t.StartGame(0);
+    ASSERT_NO_FATAL_FAILURE(t.StartGame(0));
     t.Step(HandStart(0, 1, SmallBlind, {0, 0, 0}), 1, "SignalNetClientGameInfo(10)");
     for (unsigned id : t.ids) {
         int cards[2];

@@ -343,13 +343,21 @@ public:
     }
 
     std::shared_ptr<Game> GameOf() const { return c.client->GetGame(); }
+    // Whether the mirror has a game with a hand, which every step that reads the hand needs:
+    // such a step asserts this first, so that a setup that failed ends the test with its
+    // failure instead of a null pointer followed.
+    bool HasHand() const
+    {
+        std::shared_ptr<Game> game = GameOf();
+        return game && game->getCurrentHand();
+    }
 
     // The mirror agrees with the model: every seat's cash and set, and the pot.
     void ExpectChips(const std::string &where) const
     {
         SCOPED_TRACE(where);
+        ASSERT_TRUE(HasHand());
         std::shared_ptr<Game> game = GameOf();
-        ASSERT_TRUE(game);
         for (int seat = 0; seat < n; ++seat) {
             std::shared_ptr<PlayerInterface> p = game->getPlayerByUniqueId(Id(seat));
             ASSERT_TRUE(p) << "seat " << seat;

@@ -778,6 +778,9 @@ void gameTableImpl::initGui(int speed)
 
     ui->horizontalSlider_speed->setMinimum(clientRunning ? speed : 1);
     ui->horizontalSlider_speed->setValue(guiGameSpeed);
+    // The label follows the slider's changes only, and a slider set to the value it holds
+    // already (its minimum, on a table's first game) reports none.
+    ui->label_speedValue->setNum(ui->horizontalSlider_speed->value());
 }
 
 void gameTableImpl::guiUpdateDone()

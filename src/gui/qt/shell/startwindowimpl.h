@@ -210,6 +210,11 @@ private:
     // the connection ends).
     enum class RoomRequest { None, Pending, Dropped };
     RoomRequest myRoomRequest = RoomRequest::None;
+    // A LAN game being joined, from the connection until its waiting room closes. The server
+    // may refuse the join (the game is full or running): the player then goes back to the
+    // join dialog as after a failed connection, not into the room of a game he is not in.
+    enum class LanJoin { None, Joining, Refused };
+    LanJoin myLanJoin = LanJoin::None;
 
 public:
     ConnectionWatch *connectionWatch() const { return myConnectionWatch; }

@@ -203,16 +203,21 @@ void startWindowImpl::callJoinNetworkGameDialog()
     myStartNetworkGameDialog->clearDialog();
     const QLineEdit *address = formWidget<QLineEdit>(myJoinNetworkGameDialog, "lineEdit_ipAddress");
     const QSpinBox *port = formWidget<QSpinBox>(myJoinNetworkGameDialog, "spinBox_port");
+    myLanJoin = LanJoin::Joining;
     mySession->startNetworkClient(address ? address->text().toUtf8().toStdString() : std::string(),
                                   port ? static_cast<unsigned>(port->value()) : 0u,
                                   myJoinNetworkGameDialog->useIpv6(), myJoinNetworkGameDialog->useSctp());
-    if (myConnectToServerDialog->exec() != 0) {
+    // The refusal of the join may come while the progress dialog is up (it is then closed,
+    // perhaps after its own delay had accepted it) or once the room is open (which it closes).
+    const bool connected = myConnectToServerDialog->exec() != 0;
+    if (connected && myLanJoin != LanJoin::Refused) {
         myStartNetworkGameDialog->setWindowTitle(tr("Start Network Game"));
         showNetworkStartDialog();
-        return;
     }
-    // Cancelled or failed: the join dialog opens again. Queued rather than nested, so that
-    // retries do not pile up modal loops on the stack.
+    if (std::exchange(myLanJoin, LanJoin::None) != LanJoin::Refused && connected)
+        return;
+    // Cancelled, failed or refused: the join dialog opens again. Queued rather than nested, so
+    // that retries do not pile up modal loops on the stack.
     mySession->terminateNetworkClient();
     QMetaObject::invokeMethod(
         this, [this] { ui->actionJoin_Network_Game->activate(QAction::Trigger); }, Qt::QueuedConnection);

@@ -20,6 +20,17 @@
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
 
+namespace {
+
+// The notifications that the client makes of a refused join request: 209 + the server's
+// reason, or 201 for a reason it does not know.
+bool refusesJoin(int notificationId)
+{
+    return notificationId == 201 || (notificationId >= 210 && notificationId <= 221);
+}
+
+} // namespace
+
 // Where one report has several receivers they run in the order of these connections: the
 // waiting room before the lobby, the lobby before the connection watch, except for lobby
 // players joining and leaving, which the watch hears first.
@@ -169,15 +180,22 @@ void startWindowImpl::networkNotification(int notificationId)
                 create->click();
         return;
     }
-    if (text.isEmpty())
-        return;
-    // The game started without this slow player: the lobby stops waiting for it.
-    if (notificationId == 207)
-        myGameLobbyDialog->stopWaitStartGameMsgBoxTimer();
-    const int answer =
-        MyMessageBox::warning(this, tr("Network Notification"), text, QMessageBox::Close, QMessageBox::NoButton);
-    if (notificationId == 207 && answer == QMessageBox::Close)
-        myGameLobbyDialog->hideWaitStartGameMsgBox();
+    if (!text.isEmpty()) {
+        // The game started without this slow player: the lobby stops waiting for it.
+        if (notificationId == 207)
+            myGameLobbyDialog->stopWaitStartGameMsgBoxTimer();
+        const int answer =
+            MyMessageBox::warning(this, tr("Network Notification"), text, QMessageBox::Close, QMessageBox::NoButton);
+        if (notificationId == 207 && answer == QMessageBox::Close)
+            myGameLobbyDialog->hideWaitStartGameMsgBox();
+    }
+    // A LAN join that the server refused ends, once the player has read why, as a failed
+    // connection does: the join flow sees the refusal when its progress dialog or room closes.
+    if (myLanJoin == LanJoin::Joining && refusesJoin(notificationId)) {
+        myLanJoin = LanJoin::Refused;
+        myConnectToServerDialog->reject();
+        myStartNetworkGameDialog->reject();
+    }
 }
 
 void startWindowImpl::networkMessage(QString msg)
