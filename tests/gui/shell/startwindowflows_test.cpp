@@ -94,7 +94,7 @@ protected:
 
     // Runs `step`; every modal window that comes up is written down by class (message boxes
     // as "box:<text>") and handed to `answer`, which must close it. A window still up after
-    // ten seconds is rejected, so that no test can hang.
+    // ten seconds is rejected, so that no test can hang, and written down as "deadline:<class>".
     std::vector<QString> modalsOf(const std::function<void()> &step, const std::function<void(QWidget *)> &answer)
     {
         std::vector<QString> seen;
@@ -103,9 +103,12 @@ protected:
         QDeadlineTimer deadline(10000);
         ModalAnswerer answerer([&](QWidget *modal) {
             if (modal == last) {
-                if (deadline.hasExpired())
-                    if (auto *dialog = qobject_cast<QDialog *>(modal))
+                if (deadline.hasExpired()) {
+                    if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                        seen.push_back(QStringLiteral("deadline:") + modal->metaObject()->className());
                         dialog->reject();
+                    }
+                }
                 return;
             }
             last = modal;
@@ -512,12 +515,24 @@ TEST_F(StartWindowFlowTest, ARefusedJoinOpensTheJoinDialogAgain)
                 // The progress dialog is left to the client's reports.
             });
         script.join();
-        const bool roomSeen = std::count(modals.begin(), modals.end(), "startNetworkGameDialogImpl") > 0;
+        // The progress dialog or the room under the box is active again for a moment once the
+        // box is closed, until the refusal closes it too; the answerer's timer may or may not
+        // see that moment.
+        std::vector<QString> shown;
+        for (const QString &modal : modals) {
+            const size_t n = shown.size();
+            const bool closedByRefusal = modal == "connectToServerDialogImpl" || modal == "startNetworkGameDialogImpl";
+            if (!(closedByRefusal && n >= 2 && shown[n - 1].startsWith("box:") && shown[n - 2] == modal))
+                shown.push_back(modal);
+        }
+        const bool roomSeen = std::count(shown.begin(), shown.end(), "startNetworkGameDialogImpl") > 0;
         EXPECT_EQ(roomSeen, c.when == When::InRoom);
         EXPECT_EQ(joinDialogs, 2);
-        ASSERT_GE(modals.size(), 3u);
-        EXPECT_EQ(modals[modals.size() - 2], c.box);
-        EXPECT_EQ(modals.back(), "joinNetworkGameDialogImpl");
+        // Nothing was left open for the test's deadline to close.
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const QString &m) { return m.startsWith("deadline:"); }), 0);
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[shown.size() - 2], c.box);
+        EXPECT_EQ(shown.back(), "joinNetworkGameDialogImpl");
         EXPECT_FALSE(window->getStartNetworkGameDialog()->isVisible());
         EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
         EXPECT_TRUE(window->isVisible());
