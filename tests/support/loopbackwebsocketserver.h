@@ -16,8 +16,8 @@ class SessionDataCallback;
 // "tavolex-len-v1" when the client offers it, limits each connection's message size to its
 // framing, makes a websocket session of every opened connection (ids 1, 2, ...), hands the
 // binary messages to the session's receive buffer and reports the end of a connection to the
-// session's owner. Its sessions send along the given path. It holds the sessions as the lobby would, until ReleaseSession. Its I/O
-// context runs on a thread of its own.
+// session's owner. Its sessions send along the given path. It holds the sessions as the lobby
+// would, until ReleaseSession. Its I/O context runs on a thread of its own.
 class LoopbackWebSocketServer
 {
 public:

@@ -65,7 +65,8 @@ public:
         m_server->set_close_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
         m_server->set_fail_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
         m_server->set_message_handler([this](websocketpp::connection_hdl hdl, MessagePtr msg) { Message(hdl, msg); });
-        m_server->set_ping_handler([this](websocketpp::connection_hdl hdl, std::string payload) { return Ping(hdl, payload); });
+        m_server->set_ping_handler(
+            [this](websocketpp::connection_hdl hdl, std::string payload) { return Ping(hdl, payload); });
         m_server->set_tcp_pre_init_handler([this](websocketpp::connection_hdl hdl) { Accepted(hdl); });
         SetTlsInit(m_server.get());
         const unsigned short wirePort = static_cast<unsigned short>(port);

@@ -529,7 +529,8 @@ TEST_F(StartWindowFlowTest, ARefusedJoinOpensTheJoinDialogAgain)
         EXPECT_EQ(roomSeen, c.when == When::InRoom);
         EXPECT_EQ(joinDialogs, 2);
         // Nothing was left open for the test's deadline to close.
-        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const QString &m) { return m.startsWith("deadline:"); }), 0);
+        const auto byDeadline = [](const QString &modal) { return modal.startsWith("deadline:"); };
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(), byDeadline), 0);
         ASSERT_GE(shown.size(), 3u);
         EXPECT_EQ(shown[shown.size() - 2], c.box);
         EXPECT_EQ(shown.back(), "joinNetworkGameDialogImpl");

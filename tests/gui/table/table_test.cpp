@@ -126,8 +126,8 @@ TEST_P(SpeedLabelTest, AFreshTableShowsItsSpeed)
     if (!shots.isEmpty()) {
         table->show();
         QCoreApplication::processEvents();
-        table->grab().save(
-            QStringLiteral("%1/speed-%2-%3.png").arg(shots, joined ? QStringLiteral("joined") : QStringLiteral("local")).arg(speed));
+        const QString kind = joined ? QStringLiteral("joined") : QStringLiteral("local");
+        table->grab().save(QStringLiteral("%1/speed-%2-%3.png").arg(shots, kind).arg(speed));
         table->hide();
     }
 }
