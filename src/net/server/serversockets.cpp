@@ -24,6 +24,11 @@ void ConfigureSessionSocket(boost::asio::ip::tcp::socket::lowest_layer_type &soc
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle));
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval));
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count));
+    // Keep-alive probes only while nothing is outstanding; once the server has sent something
+    // (a broadcast reaches every session sooner or later) retransmissions take over and would
+    // last about 15 minutes. The same 90 s bound both ways.
+    unsigned userTimeoutMs = SessionUserTimeoutMs;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof(userTimeoutMs));
     boost::system::error_code ignored;
     socket.set_option(boost::asio::socket_base::send_buffer_size(SessionSocketBufferSize), ignored);
     socket.set_option(boost::asio::socket_base::receive_buffer_size(SessionSocketBufferSize), ignored);

@@ -39,6 +39,7 @@ std::vector<AcceptedSocket> acceptedSockets(unsigned short port)
         socket.keepIdle = option(fd, IPPROTO_TCP, TCP_KEEPIDLE);
         socket.keepInterval = option(fd, IPPROTO_TCP, TCP_KEEPINTVL);
         socket.keepCount = option(fd, IPPROTO_TCP, TCP_KEEPCNT);
+        socket.userTimeoutMs = option(fd, IPPROTO_TCP, TCP_USER_TIMEOUT);
         socket.sendBuffer = option(fd, SOL_SOCKET, SO_SNDBUF);
         socket.receiveBuffer = option(fd, SOL_SOCKET, SO_RCVBUF);
         sockets.push_back(socket);

@@ -13,13 +13,15 @@ struct AcceptedSocket
     int keepIdle = -1;
     int keepInterval = -1;
     int keepCount = -1;
+    int userTimeoutMs = -1;
     int sendBuffer = -1;
     int receiveBuffer = -1;
 
     bool operator==(const AcceptedSocket &other) const
     {
         return noDelay == other.noDelay && keepAlive == other.keepAlive && keepIdle == other.keepIdle
-            && keepInterval == other.keepInterval && keepCount == other.keepCount && sendBuffer == other.sendBuffer
+            && keepInterval == other.keepInterval && keepCount == other.keepCount
+            && userTimeoutMs == other.userTimeoutMs && sendBuffer == other.sendBuffer
             && receiveBuffer == other.receiveBuffer;
     }
 };

@@ -214,7 +214,8 @@ void startWindowImpl::callJoinNetworkGameDialog()
         myStartNetworkGameDialog->setWindowTitle(tr("Start Network Game"));
         showNetworkStartDialog();
     }
-    if (std::exchange(myLanJoin, LanJoin::None) != LanJoin::Refused && connected)
+    const bool refused = std::exchange(myLanJoin, LanJoin::None) == LanJoin::Refused;
+    if (connected && !refused)
         return;
     // Cancelled, failed or refused: the join dialog opens again. Queued rather than nested, so
     // that retries do not pile up modal loops on the stack.
