@@ -42,6 +42,13 @@ void RawPeer::Close()
         m_tcp->close(ec);
 }
 
+unsigned short RawPeer::LocalPort() const
+{
+    boost::system::error_code ec;
+    const auto endpoint = m_ssl ? m_ssl->lowest_layer().local_endpoint(ec) : m_tcp->local_endpoint(ec);
+    return ec ? 0 : endpoint.port();
+}
+
 void RawPeer::Write(const std::string &bytes)
 {
     if (m_ssl)

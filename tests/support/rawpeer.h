@@ -28,6 +28,8 @@ public:
     // True once the server has ended the connection.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     void Close();
+    // The port of this end, which the server sees as its peer's.
+    unsigned short LocalPort() const;
 
     // The packet as it travels: 4-byte big-endian length, then the envelope.
     static std::string Frame(const NetPacket &packet);

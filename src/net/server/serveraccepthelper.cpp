@@ -126,7 +126,8 @@ ServerAcceptHelper::ServerAcceptHelper(ServerCallback &callback, std::shared_ptr
       m_acceptor(std::make_shared<tcp::acceptor>(*m_ioContext)),
       m_callback(callback),
       m_useTls(useTls),
-      m_tlsFiles(tlsFiles)
+      m_tlsFiles(tlsFiles),
+      m_retry(*m_ioContext, useTls ? "[TLS-SERVER] TLS listener" : "[TLS-SERVER] TCP listener")
 {
 }
 
@@ -183,6 +184,7 @@ void ServerAcceptHelper::Listen(unsigned serverPort, bool ipv6, const std::strin
 
 void ServerAcceptHelper::Close()
 {
+    m_retry.Cancel();
     boost::system::error_code ec;
     m_acceptor->close(ec);
 }
@@ -212,9 +214,9 @@ void ServerAcceptHelper::StartNextAccept()
     try {
         StartAccept();
     } catch (const std::exception &e) {
+        // The listener accepts nobody from now on.
         internal_log_err(std::string("[TLS-SERVER] CRITICAL: Failed to start next async_accept: ") + e.what() + "\n");
-    } catch (...) {
-        internal_log_err("[TLS-SERVER] CRITICAL: Unknown exception in startNextAccept\n");
+        m_callback.SignalNetServerError(CannotAcceptErrorId, 0);
     }
 }
 
@@ -223,19 +225,12 @@ void ServerAcceptHelper::HandleAccept(std::shared_ptr<tcp::socket> socket, const
     if (ec == boost::asio::error::operation_aborted && !m_acceptor->is_open())
         return; // the listener was closed: the server is stopping
     if (ec) {
-        internal_log_err("[TLS-SERVER] Accept failed: " + ec.message() + " - starting new accept\n");
-        try {
-            if (m_acceptor && m_acceptor->is_open())
-                StartAccept();
-            else
-                internal_log_err("[TLS-SERVER] CRITICAL: Acceptor is closed, cannot restart after error\n");
-        } catch (const std::exception &e) {
-            internal_log_err(std::string("[TLS-SERVER] CRITICAL: Failed to restart accept after error: ") + e.what()
-                             + "\n");
-            m_callback.SignalNetServerError(CannotAcceptErrorId, 0);
-        }
+        // At the process's limits: the next accept after a pause, not at once.
+        auto self = shared_from_this();
+        m_retry.Failed(ec.message(), [self] { self->StartNextAccept(); });
         return;
     }
+    m_retry.Succeeded();
     try {
         socket->non_blocking(true);
         ConfigureSessionSocket(*socket);

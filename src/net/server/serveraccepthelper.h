@@ -9,17 +9,18 @@
 #include <boost/system/error_code.hpp>
 
 #include "net/server/serveracceptinterface.h"
+#include "net/server/serversockets.h"
 #include "net/server/servertlsfiles.h"
 
 class ServerCallback;
 class TlsHandshakeService;
 
 // The TCP listener of the game server, plain or TLS on the same port. Every accepted socket is
-// tuned, the next accept is posted at once, and (for TLS) the handshake runs under a 12 s
-// time-out before the connection becomes a lobby session. Runs on the lobby's I/O context,
-// except for the handshakes' steps: they compute on a thread of their own, so that a burst
-// of connecting clients does not hold the lobby loop; the finished connection is handed to
-// the lobby thread.
+// tuned, the next accept is posted at once (after a pause when the accept failed: see
+// AcceptRetry), and (for TLS) the handshake runs under a 12 s time-out before the connection
+// becomes a lobby session. Runs on the lobby's I/O context, except for the handshakes' steps:
+// they compute on a thread of their own, so that a burst of connecting clients does not hold
+// the lobby loop; the finished connection is handed to the lobby thread.
 class ServerAcceptHelper : public ServerAcceptInterface, public std::enable_shared_from_this<ServerAcceptHelper>
 {
 public:
@@ -52,4 +53,5 @@ private:
     const ServerTlsFiles m_tlsFiles;
     std::shared_ptr<ServerLobbyThread> m_lobby;
     TlsHandshakeService *m_handshakes = nullptr; // a service of m_ioContext, with TLS only
+    AcceptRetry m_retry;
 };

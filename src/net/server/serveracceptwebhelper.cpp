@@ -1,5 +1,10 @@
 #include "net/server/serveracceptwebhelper.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 
@@ -38,12 +43,13 @@ public:
     WebImpl(std::shared_ptr<boost::asio::io_context> io, const std::string &resource, const std::string &origin,
             const ServerTlsFiles &tlsFiles)
         : m_io(std::move(io)), m_server(std::make_shared<Server>()), m_resource(resource), m_origin(origin),
-          m_tlsFiles(tlsFiles)
+          m_tlsFiles(tlsFiles), m_retry(*m_io, "Websocket listener")
     {
     }
 
     ~WebImpl() override
     {
+        Close();
         // Handlers hold a plain pointer to this object: none may run after it is gone.
         m_server->set_validate_handler(nullptr);
         m_server->set_open_handler(nullptr);
@@ -63,7 +69,7 @@ public:
         m_server->set_validate_handler([this](websocketpp::connection_hdl hdl) { return Validate(hdl); });
         m_server->set_open_handler([this](websocketpp::connection_hdl hdl) { Open(hdl); });
         m_server->set_close_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
-        m_server->set_fail_handler([this](websocketpp::connection_hdl hdl) { Closed(hdl); });
+        m_server->set_fail_handler([this](websocketpp::connection_hdl hdl) { Failed(hdl); });
         m_server->set_message_handler([this](websocketpp::connection_hdl hdl, MessagePtr msg) { Message(hdl, msg); });
         m_server->set_ping_handler(
             [this](websocketpp::connection_hdl hdl, std::string payload) { return Ping(hdl, payload); });
@@ -83,12 +89,16 @@ public:
         }
         if (ec)
             throw websocketpp::exception(ec);
-        m_server->start_accept(ec);
-        if (ec)
-            throw websocketpp::exception(ec);
+        StartAccept();
     }
 
-    void Close() override {}
+    void Close() override
+    {
+        m_retry.Cancel();
+        websocketpp::lib::error_code ignored;
+        if (m_server->is_listening())
+            m_server->stop_listening(ignored);
+    }
 
     unsigned short LocalPort() const override
     {
@@ -98,6 +108,70 @@ public:
     }
 
 private:
+    // The library's own accept loop accepts again at once after a failure, which spins for as
+    // long as the process is out of descriptors; this one is the library's with a pause there.
+    void StartAccept()
+    {
+        ConnectionPtr connection = m_server->get_connection();
+        if (!connection)
+            throw std::runtime_error("cannot create a connection");
+        websocketpp::lib::error_code ec;
+        std::weak_ptr<void> alive = m_alive;
+        m_server->async_accept(
+            connection,
+            [this, alive, connection](const websocketpp::lib::error_code &error) {
+                if (!alive.expired())
+                    HandleAccept(connection, error);
+            },
+            ec);
+        if (ec) {
+            connection->terminate(websocketpp::lib::error_code());
+            throw websocketpp::exception(ec);
+        }
+    }
+
+    void HandleAccept(const ConnectionPtr &connection, const websocketpp::lib::error_code &ec)
+    {
+        if (ec) {
+            connection->terminate(ec);
+            if (ec == websocketpp::error::operation_canceled || !m_server->is_listening())
+                return; // the listener was closed
+            std::weak_ptr<void> alive = m_alive;
+            m_retry.Failed(AcceptFailure(ec), [this, alive] {
+                if (!alive.expired())
+                    NextAccept();
+            });
+            return;
+        }
+        m_retry.Succeeded();
+        connection->start();
+        NextAccept();
+    }
+
+    // The library passes the system's reason on as "Underlying Transport Error"; the reasons
+    // that matter here, the process's or the system's limits, are looked up directly.
+    static std::string AcceptFailure(const websocketpp::lib::error_code &ec)
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (probe >= 0) {
+            ::close(probe);
+            return ec.message();
+        }
+        const int error = errno;
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+            return std::strerror(error);
+        return ec.message();
+    }
+
+    void NextAccept()
+    {
+        try {
+            StartAccept();
+        } catch (const std::exception &e) {
+            internal_log_err(std::string("Websocket listener: cannot accept any more connections: ") + e.what() + "\n");
+        }
+    }
+
     void SetTlsInit(WebSocketServer *) {}
     // One context for every connection of the listener, as the TCP listener has: a listener
     // without its certificate does not listen at all.
@@ -197,6 +271,20 @@ private:
         m_lobby->AddConnection(session);
     }
 
+    // A connection the library gave up on before it opened: its handshake failed or timed out,
+    // at the TLS or the HTTP stage. Under TLS the library's shutdown waits for the peer's
+    // close_notify, and one that never comes would keep the descriptor for as long as the peer
+    // keeps its TCP connection: closed here, the descriptor comes back now.
+    void Failed(websocketpp::connection_hdl hdl)
+    {
+        Closed(hdl);
+        std::error_code ec;
+        if (ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec)) {
+            boost::system::error_code ignored;
+            connection->get_raw_socket().close(ignored);
+        }
+    }
+
     void Closed(websocketpp::connection_hdl hdl)
     {
         std::error_code ec;
@@ -229,6 +317,10 @@ private:
     const std::string m_resource;
     const std::string m_origin;
     const ServerTlsFiles m_tlsFiles;
+    AcceptRetry m_retry;
+    // The accept loop's handlers run only while this object lives: a connection copies the
+    // handlers of its listener when it is made, so a pending accept outlives their reset.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace

@@ -26,7 +26,7 @@ void ConfigureSessionSocket(boost::asio::ip::tcp::socket::lowest_layer_type &soc
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof(count));
     // Keep-alive probes only while nothing is outstanding; once the server has sent something
     // (a broadcast reaches every session sooner or later) retransmissions take over and would
-    // last about 15 minutes. The same 90 s bound both ways.
+    // last about 15 minutes. The user time-out bounds both ways alike.
     unsigned userTimeoutMs = SessionUserTimeoutMs;
     ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof(userTimeoutMs));
     boost::system::error_code ignored;
@@ -47,4 +47,38 @@ std::shared_ptr<boost::asio::ssl::context> MakeServerTlsContext(const ServerTlsF
     if (SSL_CTX_set_ciphersuites(context->native_handle(), Tls13Suites) != 1)
         internal_log_msg("Could not set TLS1.3 ciphersuites (maybe older OpenSSL).\n");
     return context;
+}
+
+AcceptRetry::AcceptRetry(boost::asio::io_context &io, std::string listener)
+    : m_timer(io), m_listener(std::move(listener))
+{
+}
+
+void AcceptRetry::Failed(const std::string &reason, std::function<void()> accept)
+{
+    const AsioMonotonicClock::time_point now = AsioMonotonicClock::now();
+    if (m_failures++ == 0 || now - m_lastLog >= std::chrono::seconds(LogIntervalSec)) {
+        m_lastLog = now;
+        internal_log_err(m_listener + ": accept failed (" + reason + "), " + std::to_string(m_failures)
+                         + (m_failures == 1 ? " time" : " times") + " in a row; trying again every "
+                         + std::to_string(RetryDelayMs) + " ms\n");
+    }
+    m_timer.expires_after(std::chrono::milliseconds(RetryDelayMs));
+    m_timer.async_wait([accept = std::move(accept)](const boost::system::error_code &ec) {
+        if (!ec)
+            accept();
+    });
+}
+
+void AcceptRetry::Succeeded()
+{
+    if (m_failures == 0)
+        return;
+    internal_log_msg(m_listener + ": accepting again after " + std::to_string(m_failures) + " failed accepts\n");
+    m_failures = 0;
+}
+
+void AcceptRetry::Cancel()
+{
+    m_timer.cancel();
 }

@@ -34,6 +34,8 @@ std::vector<AcceptedSocket> acceptedSockets(unsigned short port)
             || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
             continue;
         AcceptedSocket socket;
+        if (peer.ss_family == AF_INET)
+            socket.peerPort = ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
         socket.noDelay = option(fd, IPPROTO_TCP, TCP_NODELAY) != 0;
         socket.keepAlive = option(fd, SOL_SOCKET, SO_KEEPALIVE) != 0;
         socket.keepIdle = option(fd, IPPROTO_TCP, TCP_KEEPIDLE);

@@ -8,6 +8,7 @@
 // kernel reports them.
 struct AcceptedSocket
 {
+    unsigned short peerPort = 0;
     int noDelay = -1;
     int keepAlive = -1;
     int keepIdle = -1;

@@ -16,6 +16,7 @@
 #include "net/server/serveraccepthelper.h"
 #include "net/server/serveracceptwebhelper.h"
 #include "net/server/serverlobbythread.h"
+#include "support/childexit.h"
 #include "support/rawpeer.h"
 #include "support/tempconfighome.h"
 #include "support/websockettestclient.h"
@@ -187,17 +188,8 @@ TEST(ServerProgram, StartsAcceptsALoginAndStopsOnSigterm)
     }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 1000 && done == 0; ++i) { // bounded: up to 10 s on a loaded machine
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            usleep(10000);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (!waitForChildExit(pid, status))
         FAIL() << "the server did not stop";
-    }
     fclose(stream);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -84,8 +84,10 @@ TEST(WebListenerSockets, WebSocketSessionsGetTheSocketOptionsOfTcpSessions)
     EXPECT_EQ(tcpSockets[0].noDelay, 1);
     EXPECT_EQ(tcpSockets[0].keepAlive, 1);
     EXPECT_EQ(tcpSockets[0].keepIdle, 30);
-    // Retransmissions to a peer that vanished end as soon as keep-alive would.
-    EXPECT_EQ(tcpSockets[0].userTimeoutMs, 90000);
+    // A peer that vanished is ended after five minutes without an answer, whether data is on
+    // its way to it or not; a network that stalls for two minutes and comes back is not (the
+    // retransmissions' back-off may leave up to four minutes before one gets through).
+    EXPECT_EQ(tcpSockets[0].userTimeoutMs, 300000);
     EXPECT_EQ(webSockets[0], tcpSockets[0]);
     EXPECT_EQ(webSockets[0].sendBuffer, tcpSockets[0].sendBuffer);
     EXPECT_EQ(webSockets[0].receiveBuffer, tcpSockets[0].receiveBuffer);
