@@ -59,8 +59,8 @@ void AcceptRetry::Failed(const std::string &reason, std::function<void()> accept
     const AsioMonotonicClock::time_point now = AsioMonotonicClock::now();
     if (m_failures++ == 0 || now - m_lastLog >= std::chrono::seconds(LogIntervalSec)) {
         m_lastLog = now;
-        internal_log_err(m_listener + ": accept failed (" + reason + "), " + std::to_string(m_failures)
-                         + (m_failures == 1 ? " time" : " times") + " in a row; trying again every "
+        const std::string count = m_failures == 1 ? "" : " " + std::to_string(m_failures) + " times in a row";
+        internal_log_err(m_listener + ": accept failed" + count + " (" + reason + "); trying again every "
                          + std::to_string(RetryDelayMs) + " ms\n");
     }
     m_timer.expires_after(std::chrono::milliseconds(RetryDelayMs));
