@@ -180,7 +180,8 @@ unsigned SeatAtNewGame(const std::vector<HeadlessPlayer<FrontEnd> *> &players, u
     }
     std::shared_ptr<ClientThread> host = players.front()->front.client;
     host->SendCreateGame(settings, gameName, "", false);
-    const unsigned gameId = players.front()->front.waitForCount("SignalNetClientGameInfo(6)", 1) ? host->GetGameId() : 0;
+    const bool opened = players.front()->front.waitForCount("SignalNetClientGameInfo(6)", 1);
+    const unsigned gameId = opened ? host->GetGameId() : 0;
     if (gameId == 0) {
         ADD_FAILURE() << "the game was not opened";
         return 0;

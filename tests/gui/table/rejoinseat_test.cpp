@@ -2,12 +2,13 @@
 // no longer at the table: what the rejoined table shows at that player's seat the moment it
 // is first shown and painted. The server runs in the test process, the other players are
 // network clients without a window, and the rejoining player has the program's own windows.
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,8 +65,8 @@ struct SeatView
 std::string describe(const SeatView &seat)
 {
     return "name '" + seat.name.toStdString() + (seat.nameDimmed ? "' dimmed" : "'") + ", cash '"
-           + seat.cash.toStdString() + (seat.cashDimmed ? "' dimmed" : "'") + ", avatar " + (seat.avatarBlank ? "blank" : "shown")
-           + (seat.avatarTransparent ? " dimmed" : "");
+           + seat.cash.toStdString() + (seat.cashDimmed ? "' dimmed" : "'") + ", avatar "
+           + (seat.avatarBlank ? "blank" : "shown") + (seat.avatarTransparent ? " dimmed" : "");
 }
 
 SeatView seatView(const gameTableImpl &table, int seat)
@@ -317,7 +318,8 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
 std::string caseName(const ::testing::TestParamInfo<Case> &info)
 {
     return std::string(info.param.transport == Transport::Lan ? "Lan" : "Internet")
-           + (info.param.departure == Departure::LeftTheGame ? "PastAPlayerWhoLeft" : "PastAPlayerWhoLostHisConnection");
+           + (info.param.departure == Departure::LeftTheGame ? "PastAPlayerWhoLeft"
+                                                              : "PastAPlayerWhoLostHisConnection");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RejoinSeatTest,
