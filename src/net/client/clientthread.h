@@ -251,7 +251,8 @@ public:
     // Builds the mirror game from the seats that the server's start names (numbered as the
     // server numbers them) and the joined game's settings, own seat first, and hands it to
     // the front end; once per game start or rejoin. The seats of `departed` (players of a
-    // rejoined game who are no longer at the table) are shown empty from the first frame.
+    // rejoined game who are no longer at the table) and of players without chips are marked
+    // as the next hand's start marks them, so that the first frame already shows them so.
     void InitGame(const PlayerDataList &seats, const std::vector<unsigned> &departed = {});
     void WriteSessionGuidToFile() const;
     void ReadSessionGuidFromFile();

@@ -157,12 +157,20 @@ void ClientThread::InitGame(const PlayerDataList &seats, const std::vector<unsig
     m_game = std::make_shared<Game>(&m_gui, factory, mapped, m_gameData, m_startData, m_gameCounter,
                                     m_clientLog.get());
     ++m_gameCounter;
-    // Shown as the clients that saw him go show him: his seat is empty, and it is his again
-    // should he come back under a new id. Marked before the front end sees the game, which
-    // draws it on its own thread.
+    // The game counts every seat it was built with as playing. A rejoined game is set up
+    // between two hands, and its seats are marked here as the next hand's start will mark
+    // them, before the front end sees the game (it draws it on its own thread at once): a
+    // seat without chips is out of the game, and a player who is no longer at the table has
+    // no session there. His seat is shown as the clients that saw him go show it, empty once
+    // his chips are gone, and it is his again should he come back under a new id.
+    for (const std::shared_ptr<PlayerInterface> &player : *m_game->getSeatsList())
+        if (player->getMyID() < m_startData.numberOfPlayers && player->getMyCash() <= 0)
+            player->setMyActiveStatus(false);
     for (unsigned playerId : departed)
-        if (std::shared_ptr<PlayerInterface> player = m_game->getPlayerByUniqueId(playerId))
+        if (std::shared_ptr<PlayerInterface> player = m_game->getPlayerByUniqueId(playerId)) {
             player->setMyStayOnTableStatus(false);
+            player->setIsSessionActive(false);
+        }
     m_gui.initGui(m_gameData.gameSpeed < 11 ? 12 - m_gameData.gameSpeed : 1);
     GetCallback().SignalNetClientGameStart(m_game);
 }

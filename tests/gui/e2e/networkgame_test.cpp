@@ -36,6 +36,7 @@
 #include "net/servergame/servergamestate.h"
 #include "support/fakeguiinterface.h"
 #include "support/guiapplication.h"
+#include "support/inprocessgameserver.h"
 #include "support/manualclock.h"
 #include "support/tempconfighome.h"
 #include "support/tempfolder.h"
@@ -104,24 +105,13 @@ HandResult readEngine(Game &game, int revealed, bool winnersFromMoneyWon)
 
 // A player at a table with no person in front of it: it plays a fixed plan and, at the end
 // of every hand, notes what its mirror shows. Everything here runs on the client thread.
-class PlayingFrontEnd : public FakeGuiInterface
+class PlayingFrontEnd : public ActingFrontEnd
 {
 public:
-    std::shared_ptr<ClientThread> client;
-
-    void SignalNetClientGameStart(std::shared_ptr<Game> game) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_game = game;
-        }
-        FakeGuiInterface::SignalNetClientGameStart(game);
-    }
-
     void SignalNetClientGameInfo(int actionId) override
     {
         if (actionId == 11 || actionId == 15) {
-            std::shared_ptr<Game> game = Game_();
+            std::shared_ptr<Game> game = CurrentGame();
             if (game && game->getCurrentHand()) {
                 const GameState round = game->getCurrentHand()->getCurrentRound();
                 HandResult result = readEngine(*game, revealedBoardCards(round), false);
@@ -130,35 +120,6 @@ public:
             }
         }
         FakeGuiInterface::SignalNetClientGameInfo(actionId);
-    }
-
-    // Hand 1: nobody pays more than the blinds (a win without showdown); hand 2: everyone
-    // calls to the showdown; from hand 3 on: all in, so that the game comes to its end.
-    void meInAction() override
-    {
-        FakeGuiInterface::meInAction();
-        std::shared_ptr<Game> game = Game_();
-        if (!game || !game->getCurrentHand() || !client)
-            return;
-        std::shared_ptr<HandInterface> hand = game->getCurrentHand();
-        std::shared_ptr<PlayerInterface> me = hand->getSeatsList()->front();
-        const int toCall = hand->getCurrentBeRo()->getHighestSet() - me->getMySet();
-        const int cash = me->getMyCash();
-        const int handId = game->getCurrentHandID();
-        if (handId >= 3 || (handId == 2 && toCall >= cash)) {
-            me->setMyAction(playerActionAllIn);
-            me->setMySet(cash);
-        } else if (toCall <= 0) {
-            me->setMyAction(playerActionCheck);
-            me->setMySet(0);
-        } else if (handId == 1) {
-            me->setMyAction(playerActionFold);
-            me->setMySet(0);
-        } else {
-            me->setMyAction(playerActionCall);
-            me->setMySet(toCall);
-        }
-        client->SendPlayerAction();
     }
 
     bool Result(int hand, HandResult &result) const
@@ -171,25 +132,32 @@ public:
         return true;
     }
 
-private:
-    std::shared_ptr<Game> Game_() const
+protected:
+    // Hand 1: nobody pays more than the blinds (a win without showdown); hand 2: everyone
+    // calls to the showdown; from hand 3 on: all in, so that the game comes to its end.
+    std::pair<PlayerAction, int> Choose(const Game &game, int toCall, int cash) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_game;
+        const int handId = game.getCurrentHandID();
+        if (handId >= 3 || (handId == 2 && toCall >= cash))
+            return {playerActionAllIn, cash};
+        if (toCall <= 0)
+            return {playerActionCheck, 0};
+        if (handId == 1)
+            return {playerActionFold, 0};
+        return {playerActionCall, toCall};
     }
 
+private:
     mutable std::mutex m_mutex;
-    std::shared_ptr<Game> m_game;
     std::map<int, HandResult> m_results;
 };
 
-struct Player
+// A seated client with a game history of its own.
+struct Player : HeadlessPlayer<PlayingFrontEnd>
 {
-    explicit Player(const std::string &playerName) : name(playerName), avatars(false, "", "", "")
+    explicit Player(const std::string &playerName) : HeadlessPlayer(playerName)
     {
-        std::filesystem::create_directories(cache.file("avatars"));
         std::filesystem::create_directories(cache.file("logs"));
-        avatars.Init(cache.path(), cache.file("avatars"));
         config = std::make_unique<ConfigFile>("tavolex", false);
         config->writeConfigInt("LogOnOff", 1);
         config->writeConfigString("LogDir", cache.file("logs") + "/");
@@ -197,28 +165,14 @@ struct Player
         log = std::make_shared<Log>(config.get());
         log->init();
     }
-
-    void Start(unsigned short port)
+    // The history goes before the configuration it reads.
+    ~Player()
     {
-        front.client = std::make_shared<ClientThread>(front, avatars, log);
-        front.client->Init("127.0.0.1", "", "", false, port, false, false, false, "", name, "", cache.path() + "/");
-        front.client->Run();
+        Stop();
+        log.reset();
     }
 
-    void Stop()
-    {
-        if (!front.client)
-            return;
-        front.client->SignalTermination();
-        EXPECT_TRUE(front.client->Join(10000));
-    }
-
-    std::string name;
-    PlayingFrontEnd front;
-    TempFolder cache;
-    AvatarManager avatars;
     std::unique_ptr<ConfigFile> config;
-    std::shared_ptr<Log> log;
 };
 
 class NetworkGame : public ::testing::Test
@@ -227,38 +181,17 @@ protected:
     void SetUp() override
     {
         guiApplication();
-        m_config = std::make_unique<ConfigFile>("tavolex", false);
-        m_config->writeConfigInt("ServerBruteForceProtection", 0);
-        const std::filesystem::path avatarHome = std::filesystem::path(m_home.base()) / "server-avatars";
-        std::filesystem::create_directories(avatarHome / "data");
-        std::filesystem::create_directories(avatarHome / "cache");
-        m_serverAvatars = std::make_unique<AvatarManager>(false, "", "", "");
-        m_serverAvatars->Init((avatarHome / "data").string() + "/", (avatarHome / "cache").string() + "/");
-        m_server = ServerManagerFactory::CreateServerManager(*m_config, m_serverGui, SERVER_MODE_LAN, *m_serverAvatars);
-        m_server->Init(0, 0, false, false, false, ServerManager::TransportTcp, "", "", "");
-        m_server->RunAll();
+        m_server = std::make_unique<InProcessGameServer>(SERVER_MODE_LAN);
     }
 
     void TearDown() override
     {
         for (auto &player : m_players)
             player->Stop();
-        m_server->SignalTerminationAll();
-        EXPECT_TRUE(m_server->JoinAll(true));
+        m_server->Stop();
     }
 
-    // Runs the function on the lobby thread and waits for it (bounded).
-    bool OnLobby(const std::function<void(ServerLobbyThread &)> &function)
-    {
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> future = done->get_future();
-        ServerLobbyThread &lobby = *m_server->GetLobbyThread();
-        boost::asio::post(lobby.GetIOService(), [&lobby, function, done] {
-            function(lobby);
-            done->set_value();
-        });
-        return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    }
+    bool OnLobby(const std::function<void(ServerLobbyThread &)> &function) { return m_server->OnLobby(function); }
 
     // Lets the lobby's I/O context look at its timers after the clock moved.
     void WakeTimers()
@@ -271,10 +204,7 @@ protected:
     }
 
     TempConfigHome m_home;
-    std::unique_ptr<ConfigFile> m_config;
-    std::unique_ptr<AvatarManager> m_serverAvatars;
-    FakeGuiInterface m_serverGui;
-    std::shared_ptr<ServerManager> m_server;
+    std::unique_ptr<InProcessGameServer> m_server;
     std::vector<std::unique_ptr<Player>> m_players;
 };
 
@@ -282,11 +212,6 @@ TEST_F(NetworkGame, ThreeClientsPlayAGameToItsEndAndMirrorTheServer)
 {
     for (const char *name : {"Ann", "Bob", "Cid"})
         m_players.push_back(std::make_unique<Player>(name));
-    for (auto &player : m_players) {
-        player->Start(m_server->GetTcpPort());
-        ASSERT_TRUE(player->front.waitForCount("SignalNetClientConnect(5)", 1)) << player->name;
-    }
-
     GameData settings;
     settings.numberOfPlayers = 3;
     settings.startCash = 1000;
@@ -294,14 +219,11 @@ TEST_F(NetworkGame, ThreeClientsPlayAGameToItsEndAndMirrorTheServer)
     settings.raiseSmallBlindEveryHands = 2;
     settings.delayBetweenHands = 5;
     settings.timeOutPlayerAction = 60;
-    m_players[0]->front.client->SendCreateGame(settings, "Loopback table", "", false);
-    ASSERT_TRUE(m_players[0]->front.waitForCount("SignalNetClientGameInfo(6)", 1));
-    const unsigned gameId = m_players[0]->front.client->GetGameId();
+    std::vector<HeadlessPlayer<PlayingFrontEnd> *> seated;
+    for (auto &player : m_players)
+        seated.push_back(player.get());
+    const unsigned gameId = SeatAtNewGame(seated, m_server->Port(), settings, "Loopback table");
     ASSERT_NE(0u, gameId);
-    for (size_t i = 1; i < m_players.size(); ++i) {
-        m_players[i]->front.client->SendJoinGame(gameId, "", false, false);
-        ASSERT_TRUE(m_players[i]->front.waitForCount("SignalNetClientGameInfo(6)", 1)) << m_players[i]->name;
-    }
 
     // From here on the table's timers run on a clock that the test moves, only while the
     // table is not waiting for a player, so that nobody times out on a slow machine and the

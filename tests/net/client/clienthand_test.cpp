@@ -432,13 +432,14 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
 
     // The rejoining client: the table announces only the two players at it; the rejoin data
     // lists every seat of the game, Cid's without money. The front end draws the game from
-    // the moment it is handed over: Cid's seat is empty already then.
-    std::atomic<int> cidAtHandOver{-1}; // -1: no game handed over, 0: seat empty, 1: occupied
+    // the moment it is handed over: Cid is neither at the table nor playing already then.
+    // -1: no game handed over; otherwise 2 when he is at the table, plus 1 when he plays.
+    std::atomic<int> cidAtHandOver{-1};
     ScriptedTable t(3, 1);
     t.c.gui.onGameStart = [&cidAtHandOver, cid](const std::shared_ptr<Game> &game) {
         std::shared_ptr<PlayerInterface> p = game ? game->getPlayerByUniqueId(cid) : nullptr;
         if (p && cidAtHandOver == -1)
-            cidAtHandOver = p->getMyStayOnTableStatus() ? 1 : 0;
+            cidAtHandOver = (p->getMyStayOnTableStatus() ? 2 : 0) + (p->getMyActiveStatus() ? 1 : 0);
     };
     ASSERT_NO_FATAL_FAILURE(t.RejoinGame({1500, 2500, 0}, 0, 17, {2}));
     EXPECT_EQ(cidAtHandOver, 0);
