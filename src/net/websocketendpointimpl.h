@@ -22,12 +22,9 @@
 using WebSocketServer = websocketpp::server<websocketpp::config::asio>;
 using WebSocketTlsServer = websocketpp::server<websocketpp::config::asio_tls>;
 
-#ifndef TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH
 static_assert(websocketpp::major_version == 0 && websocketpp::minor_version == 8 && websocketpp::patch_version == 2,
-              "The direct websocket send path relies on websocketpp internals checked against 0.8.2 only "
-              "(see WebSocketSendPath). Check them against this version, or configure with "
-              "-DTAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH=ON to use the library's public send path.");
-#endif
+              "The websocket listener relies on websocketpp internals checked against 0.8.2 only "
+              "(see WebSocketSendPath): check them against this version.");
 
 // WebSocketEndpoint over one websocketpp server endpoint; every connection's record holds one
 // of these, and all of them share the listener's endpoint.
