@@ -213,6 +213,24 @@ TEST_P(WebListener, APeerThatClosesWithMessagesOnTheirWayReadsThemAllAndTheClose
     EXPECT_TRUE(eventually([&] { return acceptedSockets(server.WebSocketPort()).empty(); }, std::chrono::seconds(5)));
 }
 
+// A peer that closes with messages on their way and then never reads has the closing
+// handshake's time-out (and under TLS the shutdown's) and then the linger time to read
+// them: then its connection is reset.
+TEST_P(WebListener, APeerThatClosesWithMessagesOnTheirWayAndNeverReadsIsResetInBoundedTime)
+{
+    LobbyTestServer server(webOptions(Tls()));
+    ASSERT_NE(server.WebSocketPort(), 0);
+    RawPeer peer(server.WebSocketPort(), Tls());
+    std::shared_ptr<SessionData> session = openSession(server, peer);
+    ASSERT_TRUE(session);
+    sendChatLines(server, std::move(session), 2000);
+    peer.Write(RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2)));
+    // The library's time-outs are 5 s each, as the linger time is.
+    EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
+                           std::chrono::seconds(3 * ServerLobbyThread::CloseLingerSec + 5)))
+        << "the server still holds the connection";
+}
+
 // A peer that stops reading is closed by the server at the bound of its sends; its closing
 // handshake (and under TLS the library's shutdown behind it) waits for a read that never
 // comes, so the connection ends after the same linger time as a TCP session's.
