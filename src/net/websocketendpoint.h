@@ -23,17 +23,18 @@ enum class WebSocketSendPath
     //  - one thread runs the listener's I/O context (ServerLobbyThread does).
     Direct,
     // Only the library's public send(): one message at a time, written by a handler that the
-    // library posts. Slower under broadcasts, but it relies on nothing above.
+    // library posts. Slower under broadcasts, but it relies on none of the above for its
+    // messages.
     Library,
 };
+// On both paths the listener queues the pongs itself, prepared, and follows each until the
+// library lets go of it; this relies on the library holding a message it was given until the
+// write that took it has completed, and on writes taking messages in the order queued.
 
-// The build option TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH is the way back to the public path,
-// for a websocketpp whose internals have not been checked.
-#ifdef TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH
-constexpr WebSocketSendPath DefaultWebSocketSendPath = WebSocketSendPath::Library;
-#else
+// The path of every session. The library's path is the way back should the direct one
+// misbehave: it is built and tested along with it (each connection's record is given its
+// path when it is made), and making it the default here is all a way back takes.
 constexpr WebSocketSendPath DefaultWebSocketSendPath = WebSocketSendPath::Direct;
-#endif
 
 // What a websocket session needs of the listener that accepted its connection: send one
 // binary message, close the connection, and name the peer. Failures come back only through

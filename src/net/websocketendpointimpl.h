@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <boost/asio/steady_timer.hpp>
 #include <websocketpp/config/asio.hpp>
 #include <websocketpp/server.hpp>
 #include <websocketpp/version.hpp>
@@ -19,12 +22,9 @@
 using WebSocketServer = websocketpp::server<websocketpp::config::asio>;
 using WebSocketTlsServer = websocketpp::server<websocketpp::config::asio_tls>;
 
-#ifndef TAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH
 static_assert(websocketpp::major_version == 0 && websocketpp::minor_version == 8 && websocketpp::patch_version == 2,
-              "The direct websocket send path relies on websocketpp internals checked against 0.8.2 only "
-              "(see WebSocketSendPath). Check them against this version, or configure with "
-              "-DTAVOLEX_WEBSOCKET_LIBRARY_SEND_PATH=ON to use the library's public send path.");
-#endif
+              "The websocket listener relies on websocketpp internals checked against 0.8.2 only "
+              "(see WebSocketSendPath): check them against this version.");
 
 // WebSocketEndpoint over one websocketpp server endpoint; every connection's record holds one
 // of these, and all of them share the listener's endpoint.
@@ -154,11 +154,36 @@ public:
 
     // What the connection's queue may still take under the bound of a TCP session's send
     // buffer. The library queues every message while a write is under way, without a bound
-    // of its own; its own pongs count against this one too. Only on the I/O thread.
-    static size_t Room(typename Server::connection_type &connection)
+    // of its own, and counts only their bytes; the pongs held for the peer count here at
+    // what each costs the server, so that no size of ping lets a peer hold more than a
+    // session's sends may. Only on the I/O thread.
+    size_t Room(typename Server::connection_type &connection)
     {
-        const size_t queued = connection.get_buffered_amount();
+        const size_t queued = connection.get_buffered_amount() + QueuedFrameCost * PongsHeld();
         return queued < AsioSendBuffer::MaxCapacity ? AsioSendBuffer::MaxCapacity - queued : 0;
+    }
+
+    // Queues the pong that answers a ping with this payload, if it fits under the bound;
+    // false, and nothing queued, if it does not. The pong is framed here (a pong's frame is
+    // its header and the payload, unmasked) and queued as a prepared message, so that the
+    // very message the library holds can be followed until its write lets go of it. Only on
+    // the I/O thread.
+    bool QueuePong(typename Server::connection_type &connection, const std::string &payload)
+    {
+        using namespace websocketpp::frame;
+        const size_t wire = BASIC_HEADER_LENGTH + payload.size();
+        if (wire + QueuedFrameCost > Room(connection))
+            return false;
+        typename Server::message_ptr pong = connection.get_message(opcode::pong, wire);
+        if (!pong)
+            return false;
+        pong->append_payload(prepare_header(basic_header(opcode::pong, payload.size(), true, false), extended_header(payload.size())));
+        pong->append_payload(payload);
+        pong->set_prepared(true);
+        // A connection on its way out takes no pong, which is no fault of the peer's.
+        if (!connection.send(pong))
+            m_pongs.push_back(pong);
+        return true;
     }
 
     // Closes the socket under the library with a reset: the kernel drops what it still held
@@ -175,16 +200,58 @@ public:
     }
 
     // For the end of a connection, which the library reports once its closing handshake is
-    // over or has timed out and its socket shut down: bytes that the kernel has not even sent
-    // yet belong to a peer that stopped reading, and the kernel would keep them, and the
-    // connection, for as long as that peer keeps its window shut. They are dropped with a
-    // reset instead. A peer that read to the end has nothing unsent, and its close is left alone.
-    static void DropUnsent(typename Server::connection_type &connection)
+    // over or has timed out and its socket shut down. Bytes the kernel has not even sent yet
+    // belong either to a peer that is still reading (it closed with messages on their way to
+    // it, and reads on as it should) or to one that stopped reading, for which the kernel would
+    // keep them, and the connection, as long as that peer keeps its window shut. The connection
+    // is kept open while they drain; whatever is still unsent after the grace time is dropped
+    // with a reset. A peer that read to the end has nothing unsent, and its close is left alone.
+    static void EndOnceDrained(const ConnectionPtr &connection, std::chrono::milliseconds grace)
+    {
+        if (!connection || Unsent(*connection) == 0)
+            return;
+        auto timer = std::make_shared<boost::asio::steady_timer>(connection->get_raw_socket().get_executor());
+        WaitForDrain(connection, timer, std::chrono::steady_clock::now() + grace);
+    }
+
+private:
+    // What one queued frame costs the server besides its bytes: the library's message (three
+    // strings and its flags, allocated with its count), its place in the queue, its two
+    // buffers once a write takes it, and its place in m_pongs.
+    static constexpr size_t QueuedFrameCost = sizeof(typename Server::message_ptr::element_type) + 128;
+    static constexpr std::chrono::milliseconds DrainPoll{100};
+
+    // The pongs the library still holds, queued or in the write under way. Writes take them in
+    // the order they were queued and let go of them when they complete, so the ones it has let
+    // go of are always the oldest.
+    size_t PongsHeld()
+    {
+        while (!m_pongs.empty() && m_pongs.front().expired())
+            m_pongs.pop_front();
+        return m_pongs.size();
+    }
+
+    static int Unsent(typename Server::connection_type &connection)
     {
         auto &socket = connection.get_raw_socket();
         int unsent = 0;
-        if (socket.is_open() && ::ioctl(socket.native_handle(), SIOCOUTQNSD, &unsent) == 0 && unsent > 0)
-            AbortConnection(connection);
+        if (!socket.is_open() || ::ioctl(socket.native_handle(), SIOCOUTQNSD, &unsent) != 0)
+            return 0;
+        return unsent;
+    }
+
+    static void WaitForDrain(const ConnectionPtr &connection, const std::shared_ptr<boost::asio::steady_timer> &timer,
+                             std::chrono::steady_clock::time_point deadline)
+    {
+        timer->expires_after(DrainPoll);
+        timer->async_wait([connection, timer, deadline](const boost::system::error_code &error) {
+            if (error || Unsent(*connection) == 0)
+                return; // the connection goes with this handler, its socket closed in order
+            if (std::chrono::steady_clock::now() >= deadline)
+                AbortConnection(*connection);
+            else
+                WaitForDrain(connection, timer, deadline);
+        });
     }
 
 private:
@@ -245,4 +312,5 @@ private:
     std::shared_ptr<Server> m_server;
     const bool m_direct;
     const bool m_framesItself;
+    std::deque<std::weak_ptr<typename Server::message_ptr::element_type>> m_pongs;
 };

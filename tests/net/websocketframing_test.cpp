@@ -538,8 +538,9 @@ TEST_P(WebSocketLoopback, FramesStoredForAConnectionOnItsWayOutEndTheSessionWith
     EXPECT_TRUE(client->Messages().empty());
 }
 
-// The way back to the library's public send path (a build option) carries the same messages:
-// direct packets, a broadcast's stored frames up to the bound, and the close behind them.
+// The way back, the library's public send path (DefaultWebSocketSendPath), carries the same
+// messages: direct packets, a broadcast's stored frames up to the bound, and the close behind
+// them.
 TEST_P(WebSocketLoopback, TheLibrarysPublicSendPathCarriesTheSameMessages)
 {
     server = std::make_unique<LoopbackWebSocketServer>(callback, Tls(), WebSocketSendPath::Library);

@@ -94,6 +94,31 @@ bool RawPeer::Read(size_t n, std::string &out, std::chrono::milliseconds timeout
                   timeout);
 }
 
+boost::system::error_code RawPeer::ReadSome(std::string &out, size_t max, std::chrono::milliseconds timeout)
+{
+    out.assign(max, '\0');
+    size_t got = 0;
+    boost::system::error_code result = boost::asio::error::timed_out;
+    auto done = [&](const boost::system::error_code &error, size_t n) {
+        got = n;
+        result = error;
+    };
+    if (m_ssl)
+        m_ssl->async_read_some(boost::asio::buffer(&out[0], max), done);
+    else
+        m_tcp->async_read_some(boost::asio::buffer(&out[0], max), done);
+    m_io.restart();
+    m_io.run_for(timeout);
+    if (result == boost::asio::error::timed_out) {
+        Close();
+        m_io.restart();
+        m_io.run();
+        result = boost::asio::error::timed_out;
+    }
+    out.resize(got);
+    return result;
+}
+
 bool RawPeer::WaitForClose(std::chrono::milliseconds timeout)
 {
     // Anything still arriving is read and dropped until the connection ends.

@@ -6,6 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/system/error_code.hpp>
 
 #include "net/asiotypes.h"
 
@@ -25,6 +26,9 @@ public:
     bool WriteFor(const std::string &bytes, std::chrono::milliseconds timeout);
     // Exactly n bytes, or false after the time-out or when the connection ends first.
     bool Read(size_t n, std::string &out, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // Up to `max` bytes, as many as have come: the error says how the connection ended (eof,
+    // or connection_reset for a reset), or timed_out when nothing came in time.
+    boost::system::error_code ReadSome(std::string &out, size_t max, std::chrono::milliseconds timeout);
     // True once the server has ended the connection.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     void Close();

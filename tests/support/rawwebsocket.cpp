@@ -40,6 +40,30 @@ std::string Frame(int opcode, const std::string &payload)
     return frame;
 }
 
+bool TakeFrame(std::string &bytes, int &opcode, std::string &payload)
+{
+    if (bytes.size() < 2)
+        return false;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    size_t length = byte(1) & 0x7F;
+    size_t header = 2;
+    if (length == 126 || length == 127) {
+        const size_t extra = length == 126 ? 2 : 8;
+        if (bytes.size() < 2 + extra)
+            return false;
+        length = 0;
+        for (size_t i = 0; i < extra; ++i)
+            length = (length << 8) | byte(2 + i);
+        header += extra;
+    }
+    if (bytes.size() < header + length)
+        return false;
+    opcode = byte(0) & 0x0F;
+    payload = bytes.substr(header, length);
+    bytes.erase(0, header + length);
+    return true;
+}
+
 bool ReadHead(RawPeer &peer, std::string &head, std::chrono::milliseconds timeout)
 {
     head.clear();

@@ -11,8 +11,12 @@ class RawPeer;
 namespace RawWebSocket {
 
 constexpr int Binary = 2;
+constexpr int Close = 8;
 constexpr int Ping = 9;
 
+// Takes the first whole frame the server sent (unmasked) off the front of `bytes`; false
+// while it has not all come yet.
+bool TakeFrame(std::string &bytes, int &opcode, std::string &payload);
 // A client's opening handshake for "/" on 127.0.0.1; without a version header (empty
 // `version`) it is a draft-76 handshake, whose eight key bytes follow the head.
 std::string Handshake(unsigned short port, const std::string &version = "13");

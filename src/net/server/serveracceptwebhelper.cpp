@@ -39,6 +39,7 @@ class WebImpl : public ServerAcceptWebHelper::Impl
 public:
     using ConnectionPtr = typename Server::connection_ptr;
     using MessagePtr = typename Server::message_ptr;
+    using Endpoint = WebSocketEndpointImpl<Server>;
 
     WebImpl(std::shared_ptr<boost::asio::io_context> io, const std::string &resource, const std::string &origin,
             const ServerTlsFiles &tlsFiles)
@@ -201,27 +202,25 @@ private:
         }
     }
 
-    // The library answers every ping with a pong, queued behind whatever the peer has not
-    // read yet. A peer that pings and never reads would make that queue grow without end:
-    // at the bound of the session's sends its connection ends instead.
+    // The library would answer every ping with a pong, queued behind whatever the peer has
+    // not read yet. A peer that pings and never reads would make that queue grow without
+    // end: the pongs are queued here instead, counted at what they cost, and at the bound of
+    // the session's sends the connection ends.
     bool Ping(websocketpp::connection_hdl hdl, const std::string &payload)
     {
         std::error_code ec;
         ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec);
-        // The pings still in the library's read buffer come after the cut as well.
-        if (ec || !connection || !connection->get_raw_socket().is_open())
-            return false;
-        const size_t pong = websocketpp::frame::BASIC_HEADER_LENGTH + payload.size();
-        if (pong <= WebSocketEndpointImpl<Server>::Room(*connection))
-            return true;
-        std::string who = "Websocket peer";
         auto it = m_connections.find(hdl);
-        if (it != m_connections.end()) {
-            if (std::shared_ptr<SessionData> session = it->second.lock())
-                who = "Session " + std::to_string(session->GetId()) + " - websocket peer";
-        }
+        // The pings still in the library's read buffer come after the cut as well.
+        if (ec || !connection || !connection->get_raw_socket().is_open() || it == m_connections.end())
+            return false;
+        if (it->second.endpoint->QueuePong(*connection, payload))
+            return false;
+        std::string who = "Websocket peer";
+        if (std::shared_ptr<SessionData> session = it->second.session.lock())
+            who = "Session " + std::to_string(session->GetId()) + " - websocket peer";
         internal_log_err(who + " pings without reading the answers (send queue full), closing connection\n");
-        WebSocketEndpointImpl<Server>::AbortConnection(*connection);
+        Endpoint::AbortConnection(*connection);
         return false;
     }
 
@@ -261,13 +260,14 @@ private:
         ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec);
         if (ec || !connection || !m_lobby)
             return;
+        auto endpoint = std::make_shared<Endpoint>(m_server, connection);
         auto web = std::make_shared<WebSocketData>();
-        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server, connection);
+        web->endpoint = endpoint;
         web->handle = hdl;
         web->lengthPrefix = connection->get_subprotocol() == WebSocketData::LengthPrefixSubprotocol;
         const unsigned id = m_lobby->GetNextSessionId();
         auto session = std::make_shared<SessionData>(web, id, m_lobby->GetSessionDataCallback(), *m_io);
-        m_connections[hdl] = session;
+        m_connections[hdl] = {session, endpoint};
         m_lobby->AddConnection(session);
     }
 
@@ -288,12 +288,12 @@ private:
     void Closed(websocketpp::connection_hdl hdl)
     {
         std::error_code ec;
-        if (ConnectionPtr connection = m_server->get_con_from_hdl(hdl, ec))
-            WebSocketEndpointImpl<Server>::DropUnsent(*connection);
+        Endpoint::EndOnceDrained(m_server->get_con_from_hdl(hdl, ec),
+                                 std::chrono::seconds(ServerLobbyThread::CloseLingerSec));
         auto it = m_connections.find(hdl);
         if (it == m_connections.end())
             return;
-        std::shared_ptr<SessionData> session = it->second.lock();
+        std::shared_ptr<SessionData> session = it->second.session.lock();
         m_connections.erase(it);
         if (session)
             session->ReportClosed();
@@ -306,14 +306,19 @@ private:
         auto it = m_connections.find(hdl);
         if (it == m_connections.end())
             return;
-        if (std::shared_ptr<SessionData> session = it->second.lock())
+        if (std::shared_ptr<SessionData> session = it->second.session.lock())
             session->GetReceiveBuffer()->HandleMessage(session, message->get_payload());
     }
 
     std::shared_ptr<boost::asio::io_context> m_io;
     std::shared_ptr<Server> m_server;
-    std::map<websocketpp::connection_hdl, std::weak_ptr<SessionData>, std::owner_less<websocketpp::connection_hdl>>
-        m_connections;
+    // Every open connection's session, and its record that queues its pongs.
+    struct Connection
+    {
+        std::weak_ptr<SessionData> session;
+        std::shared_ptr<Endpoint> endpoint;
+    };
+    std::map<websocketpp::connection_hdl, Connection, std::owner_less<websocketpp::connection_hdl>> m_connections;
     const std::string m_resource;
     const std::string m_origin;
     const ServerTlsFiles m_tlsFiles;

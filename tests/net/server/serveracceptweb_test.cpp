@@ -1,7 +1,9 @@
 // The websocket listener against peers that no library would be: one that pings and never
-// reads, one that stops reading while the server writes to it, a draft-76 client; and what
+// reads, one that stops reading while the server writes to it, one that closes and reads
+// on, a draft-76 client; and what
 // every accepted connection gets from the listener (socket options, one TLS context).
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,10 +16,12 @@
 
 #include "acceptedsockets.h"
 #include "lobbytestserver.h"
+#include "net/asiosendbuffer.h"
 #include "net/senderhelper.h"
 #include "net/server/serveracceptwebhelper.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
+#include "support/heapinuse.h"
 #include "support/rawpeer.h"
 #include "support/rawwebsocket.h"
 #include "support/testpackets.h"
@@ -61,6 +65,36 @@ bool guestLogsInOverWebSocket(unsigned short port, bool tls, const std::string &
     return packet && packet->GetEnvelope()->has_initackmessage();
 }
 
+// The peer's websocket opened, and its session in the lobby (the lobby's first); none if
+// either fails.
+std::shared_ptr<SessionData> openSession(LobbyTestServer &server, RawPeer &peer)
+{
+    std::shared_ptr<SessionData> session;
+    if (!RawWebSocket::Open(peer, server.WebSocketPort()))
+        return session;
+    eventually(
+        [&] {
+            server.RunOnLobby([&] {
+                const auto sessions = server.Lobby().GetLobbySessionManager().GetAllSessions();
+                if (!sessions.empty())
+                    session = sessions.front();
+            });
+            return session != nullptr;
+        },
+        std::chrono::seconds(5));
+    return session;
+}
+
+// Lines of 300 bytes of chat, sent to the session from the lobby's thread.
+void sendChatLines(LobbyTestServer &server, std::shared_ptr<SessionData> session, int count)
+{
+    const std::shared_ptr<NetPacket> packet = chatPacket(std::string(300, 'x'));
+    server.RunOnLobby([&] {
+        for (int i = 0; i < count; ++i)
+            server.Lobby().GetSender().Send(session, packet);
+    });
+}
+
 class WebListener : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -93,40 +127,110 @@ TEST(WebListenerSockets, WebSocketSessionsGetTheSocketOptionsOfTcpSessions)
     EXPECT_EQ(webSockets[0].receiveBuffer, tcpSockets[0].receiveBuffer);
 }
 
-// The library answers every ping with a pong behind what the peer has not read; a peer that
-// floods pings and never reads is cut off at the bound of a session's sends, before its
-// login and after it, and the server goes on serving others.
+// A pong costs the server about the same whatever the size of its payload, so a peer that
+// floods pings and never reads is cut off before the server holds more for it than the
+// bound of a session's sends, at every payload size down to none, before its login and
+// after it; the server goes on serving others.
 TEST_P(WebListener, APeerThatPingsWithoutReadingIsCutOffAtTheSendBound)
 {
     LobbyTestServer server(webOptions(Tls()));
     ASSERT_NE(server.WebSocketPort(), 0);
-    for (bool loggedIn : {false, true}) {
-        SCOPED_TRACE(loggedIn ? "logged in" : "before login");
-        RawPeer peer(server.WebSocketPort(), Tls());
-        ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
-        if (loggedIn)
-            peer.Write(RawWebSocket::Frame(RawWebSocket::Binary,
-                                           MakePacket(GuestInit(Tls() ? "FloodTls" : "Flood"))->ToString()));
-        std::string pings;
-        for (int i = 0; i < 64; ++i)
-            pings += RawWebSocket::Frame(RawWebSocket::Ping, std::string(125, 'p'));
-        // The pongs the server may hold come to about 1 MiB, its kernel buffers to a few
-        // hundred KiB more; 24 MiB of pings is far beyond both.
-        size_t written = 0;
-        bool cutOff = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (written < 24 * 1048576 && std::chrono::steady_clock::now() < deadline) {
-            if (!peer.WriteFor(pings, std::chrono::seconds(10))) {
-                cutOff = true;
-                break;
+    int guest = 0;
+    for (size_t payload : {0, 1, 4, 125}) {
+        for (bool loggedIn : {false, true}) {
+            SCOPED_TRACE(std::to_string(payload) + "-byte pings, " + (loggedIn ? "logged in" : "before login"));
+            RawPeer peer(server.WebSocketPort(), Tls());
+            ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
+            if (loggedIn)
+                peer.Write(RawWebSocket::Frame(RawWebSocket::Binary,
+                                               MakePacket(GuestInit("Flood" + std::to_string(++guest)))->ToString()));
+            const std::string ping = RawWebSocket::Frame(RawWebSocket::Ping, std::string(payload, 'p'));
+            std::string pings;
+            while (pings.size() < 8192)
+                pings += ping;
+            // The kernel's buffers take a few hundred KiB of pongs, the server may hold about
+            // 1 MiB more; 8 MiB of pings is far beyond both at every size.
+            const size_t before = heapInUse();
+            size_t peak = before;
+            size_t written = 0;
+            bool cutOff = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (written < 8 * 1048576 && std::chrono::steady_clock::now() < deadline) {
+                if (!peer.WriteFor(pings, std::chrono::seconds(10))) {
+                    cutOff = true;
+                    break;
+                }
+                written += pings.size();
+                peak = std::max(peak, heapInUse());
             }
-            written += pings.size();
+            EXPECT_TRUE(cutOff) << written << " bytes of pings taken";
+            EXPECT_LT(peak - before, 4 * AsioSendBuffer::MaxCapacity)
+                << "the server held " << (peak - before) / 1024 << " KiB after " << written << " bytes of pings";
+            EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
+                                   std::chrono::seconds(10)));
         }
-        EXPECT_TRUE(cutOff) << written << " bytes of pings taken";
-        EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
-                               std::chrono::seconds(10)));
     }
     EXPECT_TRUE(guestLogsInOverWebSocket(server.WebSocketPort(), Tls(), "Other"));
+}
+
+// A peer that closes while messages are on their way to it, and reads on as the protocol
+// asks, gets every one of them and the server's close, and then the end of the connection:
+// no reset, however slowly it reads within the linger time.
+TEST_P(WebListener, APeerThatClosesWithMessagesOnTheirWayReadsThemAllAndTheClose)
+{
+    LobbyTestServer server(webOptions(Tls()));
+    ASSERT_NE(server.WebSocketPort(), 0);
+    RawPeer peer(server.WebSocketPort(), Tls());
+    std::shared_ptr<SessionData> session = openSession(server, peer);
+    ASSERT_TRUE(session);
+    // More than the kernel's buffers hold, less than the bound of the session's sends.
+    const int count = 2000;
+    sendChatLines(server, std::move(session), count);
+    peer.Write(RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2)));
+    int binary = 0;
+    bool closeFrame = false;
+    std::string bytes;
+    std::string chunk;
+    boost::system::error_code end;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ServerLobbyThread::CloseLingerSec);
+    while (!end && std::chrono::steady_clock::now() < deadline) {
+        // A peer on a slow line: the kernel still holds unsent bytes for it when the server's
+        // close has been written.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        end = peer.ReadSome(chunk, 16384, std::chrono::seconds(5));
+        bytes += chunk;
+        int opcode = 0;
+        std::string payload;
+        while (RawWebSocket::TakeFrame(bytes, opcode, payload)) {
+            binary += opcode == RawWebSocket::Binary;
+            closeFrame = closeFrame || opcode == RawWebSocket::Close;
+        }
+    }
+    EXPECT_EQ(binary, 1 + count); // the server's announcement, then the lines
+    EXPECT_TRUE(closeFrame);
+    EXPECT_EQ(end, boost::asio::error::eof) << end.message();
+    // The server closed first, so the kernel may keep its side in TIME-WAIT; the descriptor
+    // is given back.
+    peer.Close();
+    EXPECT_TRUE(eventually([&] { return acceptedSockets(server.WebSocketPort()).empty(); }, std::chrono::seconds(5)));
+}
+
+// A peer that closes with messages on their way and then never reads has the closing
+// handshake's time-out (and under TLS the shutdown's) and then the linger time to read
+// them: then its connection is reset.
+TEST_P(WebListener, APeerThatClosesWithMessagesOnTheirWayAndNeverReadsIsResetInBoundedTime)
+{
+    LobbyTestServer server(webOptions(Tls()));
+    ASSERT_NE(server.WebSocketPort(), 0);
+    RawPeer peer(server.WebSocketPort(), Tls());
+    std::shared_ptr<SessionData> session = openSession(server, peer);
+    ASSERT_TRUE(session);
+    sendChatLines(server, std::move(session), 2000);
+    peer.Write(RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2)));
+    // The library's time-outs are 5 s each, as the linger time is.
+    EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
+                           std::chrono::seconds(3 * ServerLobbyThread::CloseLingerSec + 5)))
+        << "the server still holds the connection";
 }
 
 // A peer that stops reading is closed by the server at the bound of its sends; its closing
@@ -137,25 +241,10 @@ TEST_P(WebListener, AConnectionTheServerClosedEndsWithinTheLingerTimeThoughThePe
     LobbyTestServer server(webOptions(Tls()));
     ASSERT_NE(server.WebSocketPort(), 0);
     RawPeer peer(server.WebSocketPort(), Tls());
-    ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
-    std::shared_ptr<SessionData> session;
-    ASSERT_TRUE(eventually(
-        [&] {
-            server.RunOnLobby([&] {
-                const auto sessions = server.Lobby().GetLobbySessionManager().GetAllSessions();
-                if (!sessions.empty())
-                    session = sessions.front();
-            });
-            return session != nullptr;
-        },
-        std::chrono::seconds(5)));
+    std::shared_ptr<SessionData> session = openSession(server, peer);
+    ASSERT_TRUE(session);
     // Twice the bound of the session's sends, which the peer never reads.
-    const std::shared_ptr<NetPacket> packet = chatPacket(std::string(300, 'x'));
-    server.RunOnLobby([&] {
-        for (int i = 0; i < 2 * 1048576 / 300; ++i)
-            server.Lobby().GetSender().Send(session, packet);
-    });
-    session.reset();
+    sendChatLines(server, std::move(session), 2 * 1048576 / 300);
     // Neither the process nor the kernel (which would keep an orphan with unsent data for
     // minutes while the peer's window stays shut) holds it any longer.
     EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
