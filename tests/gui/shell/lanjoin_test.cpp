@@ -233,7 +233,14 @@ protected:
                 return;
             }
             last = modal;
+            // A dialog made anew may come up at the address of the one before, and the same
+            // dialog may be opened again with nothing seen in between.
             QObject::connect(modal, &QObject::destroyed, &scope, [&] { last = nullptr; });
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                QObject::connect(dialog, &QDialog::finished, &scope, [&, dialog] {
+                    if (last == dialog)
+                        last = nullptr;
+                });
             seen.push_back(nameOf(modal));
             answer(modal);
         });
