@@ -62,6 +62,27 @@ QString lastGameShown(const QString &frame)
     return shown.join(QStringLiteral(", "));
 }
 
+// Opens a game of two seats; the host waits in its room.
+void createTwoSeatGame(ProgramCopy &host)
+{
+    ASSERT_EQ(host.ask("click pushButton_Create_Network_Game"), "ok");
+    ASSERT_TRUE(host.waitForModal("createNetworkGameDialogImpl"));
+    ASSERT_EQ(host.ask("set spinBox_quantityPlayers 2"), "ok");
+    ASSERT_EQ(host.ask("click pushButton_createGame"), "ok");
+    ASSERT_TRUE(host.waitForModal("startNetworkGameDialogImpl")) << host.modals().join(" / ").toStdString();
+}
+
+// Fills in the join dialog and connects, without waiting for what comes of it.
+void askToJoin(ProgramCopy &copy, unsigned port)
+{
+    waitOutLoginLock();
+    ASSERT_EQ(copy.ask("click pushButton_Join_Network_Game"), "ok");
+    ASSERT_TRUE(copy.waitForModal("joinNetworkGameDialogImpl"));
+    ASSERT_EQ(copy.ask("set lineEdit_ipAddress 127.0.0.1"), "ok");
+    ASSERT_EQ(copy.ask("set spinBox_port " + QString::number(port)), "ok");
+    ASSERT_EQ(copy.ask("click pushButton_connect"), "ok");
+}
+
 class LanGameTest : public EndToEndTest
 {
 protected:
@@ -93,12 +114,9 @@ protected:
 
     void join(ProgramCopy &copy)
     {
-        waitOutLoginLock();
-        ASSERT_EQ(copy.ask("click pushButton_Join_Network_Game"), "ok");
-        ASSERT_TRUE(copy.waitForModal("joinNetworkGameDialogImpl"));
-        ASSERT_EQ(copy.ask("set lineEdit_ipAddress 127.0.0.1"), "ok");
-        ASSERT_EQ(copy.ask("set spinBox_port " + QString::number(port)), "ok");
-        ASSERT_EQ(copy.ask("click pushButton_connect"), "ok");
+        askToJoin(copy, port);
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_TRUE(copy.waitForModal("startNetworkGameDialogImpl")) << copy.modals().join(" / ").toStdString();
     }
 
@@ -303,6 +321,63 @@ TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
         EXPECT_TRUE(copy->running()) << copy->name().toStdString();
         EXPECT_EQ(copy->ask("window gameTableImpl"), "1") << copy->name().toStdString();
     }
+}
+
+// A full game, then the same game started, refuse a further joiner: each time he reads why,
+// closes the box and is back in the join dialog with the address he typed, and no waiting
+// room opens for a game he is not in.
+TEST_F(LanGameTest, ARefusedJoinIsBackAtTheJoinDialog)
+{
+    createTwoSeatGame(host);
+    if (HasFatalFailure())
+        return;
+    join(joinerA);
+    if (HasFatalFailure())
+        return;
+    const auto refused = [&](const QString &why) {
+        const auto rooms = [&] { return joinerB.modals().filter("startNetworkGameDialogImpl").size(); };
+        const int roomsBefore = rooms();
+        askToJoin(joinerB, port);
+        ASSERT_TRUE(joinerB.waitForModal("QMessageBox\t" + why)) << joinerB.modals().join(" / ").toStdString();
+        ASSERT_EQ(joinerB.ask("answer - Close"), "ok");
+        ASSERT_TRUE(joinerB.waitForModal("joinNetworkGameDialogImpl")) << joinerB.modals().join(" / ").toStdString();
+        EXPECT_EQ(joinerB.ask("text lineEdit_ipAddress"), "127.0.0.1");
+        // Past the progress dialog's own delay: nothing else comes up.
+        pumpUntil([] { return false; }, 2500);
+        EXPECT_EQ(joinerB.ask("modal"), "joinNetworkGameDialogImpl");
+        EXPECT_EQ(rooms(), roomsBefore) << joinerB.modals().join(" / ").toStdString();
+        ASSERT_EQ(joinerB.ask("done joinNetworkGameDialogImpl 0"), "ok");
+        EXPECT_TRUE(joinerB.askUntilEquals("modal", "-")) << joinerB.lastAnswer.toStdString();
+        EXPECT_EQ(joinerB.ask("window startWindowImpl"), "1");
+        EXPECT_EQ(joinerB.ask("window startNetworkGameDialogImpl"), "0");
+    };
+    refused("Sorry, this game is already full.");
+    ASSERT_TRUE(host.askUntilEquals("enabled pushButton_startGame", "1")) << host.lastAnswer.toStdString();
+    ASSERT_EQ(host.ask("click pushButton_startGame"), "ok");
+    ASSERT_TRUE(joinerA.askUntilEquals("window gameTableImpl", "1"));
+    refused("Unable to join - the server has already started the game.");
+}
+
+// The host presses Start as soon as the joiner's name shows, before the joiner's progress
+// dialog has gone: the joiner's table shows the game, with no waiting room over it.
+TEST_F(LanGameTest, AStartRightAfterTheJoinLeavesNoRoomOverTheTable)
+{
+    createTwoSeatGame(host);
+    if (HasFatalFailure())
+        return;
+    askToJoin(joinerA, port);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(host.askUntil("enabled pushButton_startGame", [](const QString &a) { return a == "1"; }, 10000))
+        << host.lastAnswer.toStdString();
+    ASSERT_EQ(host.ask("click pushButton_startGame"), "ok");
+    ASSERT_TRUE(joinerA.askUntilEquals("window gameTableImpl", "1")) << joinerA.modals().join(" / ").toStdString();
+    // Past the progress dialog's delay and the room's own.
+    pumpUntil([] { return false; }, 2500);
+    EXPECT_EQ(joinerA.ask("window startNetworkGameDialogImpl"), "0") << joinerA.modals().join(" / ").toStdString();
+    EXPECT_EQ(joinerA.ask("modal"), "-");
+    EXPECT_EQ(joinerA.ask("window gameTableImpl"), "1");
+    EXPECT_EQ(joinerA.ask("window startWindowImpl"), "0");
 }
 
 } // namespace

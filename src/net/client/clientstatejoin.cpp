@@ -11,6 +11,7 @@
 #include "engine/playerinterface.h"
 #include "net/client/clientstate.h"
 #include "net/client/clientthread.h"
+#include "net/client/joinfailure.h"
 #include "net/netpacket.h"
 
 namespace {
@@ -58,8 +59,8 @@ void ClientStateWaitJoin::InternalHandlePacket(std::shared_ptr<ClientThread> cli
         break;
     }
     case TavolexMessage::Type_JoinGameFailedMessage: {
-        const int reason = m.joingamefailedmessage().joingamefailurereason();
-        client->GetCallback().SignalNetClientNotification(reason >= 1 && reason <= 12 ? 209 + reason : 201);
+        client->GetCallback().SignalNetClientNotification(
+            JoinFailure::notificationOf(m.joingamefailedmessage().joingamefailurereason()));
         break;
     }
     case TavolexMessage::Type_InviteNotifyMessage:

@@ -434,10 +434,11 @@ TEST_F(StartWindowFlowTest, AFailedJoinOpensTheJoinDialogAgain)
     EXPECT_FALSE(window->getSession()->isNetworkClientRunning());
 }
 
-// A LAN server refuses the join: the game is full or has started. The player reads why and is
-// back in the join dialog, as after a failed connection; no waiting room of a game he is not
-// in stays open. The refusal comes while the connection progress is shown (the player may
-// read it for longer than the progress dialog's own delay) or once the room is open.
+// A server answers the join with a failed join, whatever its reason. The player reads why and
+// is back in the join dialog, as after a failed connection; no waiting room of a game he is
+// not in stays open. The refusal comes while the connection progress is shown (the player may
+// read it for longer than the progress dialog's own delay) or once the room is open. The LAN
+// server's own refusals (a removal for a full or started game) are played in lanjoin_test.cpp.
 TEST_F(StartWindowFlowTest, ARefusedJoinOpensTheJoinDialogAgain)
 {
     enum class When { DuringProgress, InRoom };

@@ -210,11 +210,20 @@ private:
     // the connection ends).
     enum class RoomRequest { None, Pending, Dropped };
     RoomRequest myRoomRequest = RoomRequest::None;
-    // A LAN game being joined, from the connection until its waiting room closes. The server
-    // may refuse the join (the game is full or running): the player then goes back to the
-    // join dialog as after a failed connection, not into the room of a game he is not in.
-    enum class LanJoin { None, Joining, Refused };
+    // A LAN game being joined, from the connection until its waiting room closes. Until the
+    // server has given the player a seat, whatever ends the join (the game is full or running,
+    // any removal or failed join, an error) is a refusal: the player goes back to the join
+    // dialog as after a failed connection, not into the room of a game he is not in. A game
+    // that starts before the room is opened (a quick host, a rejoin) goes straight to its
+    // table, with no room over it.
+    enum class LanJoin { None, Unseated, Seated, Refused, Started };
     LanJoin myLanJoin = LanJoin::None;
+    // Follows the join through the client's reports of the seat and of the game's start.
+    void followLanJoin(int actionID);
+    // A removal, failed join or error: a join still without its seat is refused.
+    void refuseUnseatedJoin();
+    // The table of a network game that has started takes over from the start window.
+    void enterNetworkTable();
 
 public:
     ConnectionWatch *connectionWatch() const { return myConnectionWatch; }

@@ -104,8 +104,7 @@ void startWindowImpl::lobbyFinished(int result)
     disconnect(myGameLobbyDialog, &QDialog::finished, this, nullptr);
     if (result == QDialog::Accepted) {
         // A game starts: the client keeps running and the table takes over.
-        hide();
-        table()->networkGameModification();
+        enterNetworkTable();
         return;
     }
     myGameLobbyDialog->clearDialog();
@@ -183,14 +182,18 @@ void startWindowImpl::callCreateNetworkGameDialog()
     showNetworkStartDialog();
 }
 
+void startWindowImpl::enterNetworkTable()
+{
+    hide();
+    table()->networkGameModification();
+}
+
 void startWindowImpl::showNetworkStartDialog()
 {
-    if (myStartNetworkGameDialog->exec() == QDialog::Accepted) {
-        hide();
-        table()->networkGameModification();
-    } else {
+    if (myStartNetworkGameDialog->exec() == QDialog::Accepted)
+        enterNetworkTable();
+    else
         stopNetwork();
-    }
 }
 
 void startWindowImpl::callJoinNetworkGameDialog()
@@ -203,19 +206,26 @@ void startWindowImpl::callJoinNetworkGameDialog()
     myStartNetworkGameDialog->clearDialog();
     const QLineEdit *address = formWidget<QLineEdit>(myJoinNetworkGameDialog, "lineEdit_ipAddress");
     const QSpinBox *port = formWidget<QSpinBox>(myJoinNetworkGameDialog, "spinBox_port");
-    myLanJoin = LanJoin::Joining;
+    myLanJoin = LanJoin::Unseated;
     mySession->startNetworkClient(address ? address->text().toUtf8().toStdString() : std::string(),
                                   port ? static_cast<unsigned>(port->value()) : 0u,
                                   myJoinNetworkGameDialog->useIpv6(), myJoinNetworkGameDialog->useSctp());
     // The refusal of the join may come while the progress dialog is up (it is then closed,
     // perhaps after its own delay had accepted it) or once the room is open (which it closes).
+    // The game may also start while the progress dialog is still up: its table is shown then,
+    // and the room is not opened over it. A room that is open closes itself at the start.
     const bool connected = myConnectToServerDialog->exec() != 0;
-    if (connected && myLanJoin != LanJoin::Refused) {
+    const bool toRoom = connected && (myLanJoin == LanJoin::Unseated || myLanJoin == LanJoin::Seated);
+    if (toRoom) {
         myStartNetworkGameDialog->setWindowTitle(tr("Start Network Game"));
         showNetworkStartDialog();
     }
-    const bool refused = std::exchange(myLanJoin, LanJoin::None) == LanJoin::Refused;
-    if (connected && !refused)
+    const LanJoin end = std::exchange(myLanJoin, LanJoin::None);
+    if (connected && !toRoom && end == LanJoin::Started) {
+        enterNetworkTable();
+        return;
+    }
+    if (connected && end != LanJoin::Refused)
         return;
     // Cancelled, failed or refused: the join dialog opens again. Queued rather than nested, so
     // that retries do not pile up modal loops on the stack.

@@ -19,17 +19,7 @@
 #include "gui/qt/shell/networkreporttexts.h"
 #include "gui/qt/shell/session.h"
 #include "gui/qt/shell/startwindowimpl.h"
-
-namespace {
-
-// The notifications that the client makes of a refused join request: 209 + the server's
-// reason, or 201 for a reason it does not know.
-bool refusesJoin(int notificationId)
-{
-    return notificationId == 201 || (notificationId >= 210 && notificationId <= 221);
-}
-
-} // namespace
+#include "net/client/joinfailure.h"
 
 // Where one report has several receivers they run in the order of these connections: the
 // waiting room before the lobby, the lobby before the connection watch, except for lobby
@@ -40,6 +30,7 @@ void startWindowImpl::wireNetworkReports()
     startNetworkGameDialogImpl *room = myStartNetworkGameDialog;
     connect(this, &S::signalShowClientDialog, this, &S::showClientDialog);
     connect(this, &S::signalNetClientConnect, myConnectToServerDialog, &connectToServerDialogImpl::refresh);
+    connect(this, &S::signalNetClientGameInfo, this, &S::followLanJoin);
     connect(this, &S::signalNetClientGameInfo, room, &startNetworkGameDialogImpl::refresh);
     connect(this, &S::signalNetClientServerListShow, myServerListDialog, &serverListDialogImpl::exec);
     connect(this, &S::signalNetClientServerListClear, myServerListDialog, &serverListDialogImpl::clearList);
@@ -56,6 +47,7 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalNetClientRemovedFromGame, this, [this] {
         if (myRoomRequest == RoomRequest::Pending)
             myRoomRequest = RoomRequest::Dropped;
+        refuseUnseatedJoin();
     });
     connect(this, &S::signalNetClientRemovedFromGame, room, &startNetworkGameDialogImpl::removedFromGame);
     ChatTools *roomChat = room->getMyChat();
@@ -131,6 +123,7 @@ void startWindowImpl::networkError(int errorID, int osErrorID)
 {
     if (myConnectionLostDialogOpen)
         return;
+    refuseUnseatedJoin();
     stopConnectionMonitoring();
     myTimeoutMsgBox->hide();
 
@@ -191,11 +184,37 @@ void startWindowImpl::networkNotification(int notificationId)
     }
     // A LAN join that the server refused ends, once the player has read why, as a failed
     // connection does: the join flow sees the refusal when its progress dialog or room closes.
-    if (myLanJoin == LanJoin::Joining && refusesJoin(notificationId)) {
-        myLanJoin = LanJoin::Refused;
+    if (JoinFailure::isJoinFailure(notificationId))
+        refuseUnseatedJoin();
+    if (myLanJoin == LanJoin::Refused) {
         myConnectToServerDialog->reject();
         myStartNetworkGameDialog->reject();
     }
+}
+
+void startWindowImpl::refuseUnseatedJoin()
+{
+    if (myLanJoin == LanJoin::Unseated)
+        myLanJoin = LanJoin::Refused;
+}
+
+void startWindowImpl::followLanJoin(int actionID)
+{
+    // 6: the server has given the player his seat; 9: the game has started, and its table is
+    // up (the lobby's and the room's share of the same report).
+    if (actionID == 6 && myLanJoin == LanJoin::Unseated)
+        myLanJoin = LanJoin::Seated;
+    if (actionID != 9)
+        return;
+    if (myLanJoin == LanJoin::Unseated || myLanJoin == LanJoin::Seated) {
+        myLanJoin = LanJoin::Started;
+        // The join flow goes on to the table at once, with no progress dialog over it.
+        if (myConnectToServerDialog->isVisible())
+            myConnectToServerDialog->accept();
+    }
+    // A room asked for and not shown yet would only come up over the table.
+    if (myRoomRequest == RoomRequest::Pending)
+        myRoomRequest = RoomRequest::None;
 }
 
 void startWindowImpl::networkMessage(QString msg)
