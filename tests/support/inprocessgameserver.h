@@ -32,7 +32,10 @@
 class InProcessGameServer
 {
 public:
-    explicit InProcessGameServer(ServerMode mode) : config("tavolex", false)
+    // `configName` names the server's configuration file; a test whose own windows use the
+    // program's configuration gives the server another one.
+    explicit InProcessGameServer(ServerMode mode, const char *configName = "tavolex")
+        : config(configName, false)
     {
         config.writeConfigInt("ServerBruteForceProtection", 0);
         std::filesystem::create_directories(folder.file("data"));

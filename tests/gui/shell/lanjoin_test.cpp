@@ -25,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/configfile.h"
 #include "engine/gamedata.h"
 #include "engine/guiinterface.h"
 #include "gui/qt/dialogs/connecttoserverdialogimpl.h"
@@ -36,7 +35,7 @@
 #include "gui/qt/shell/startwindowimpl.h"
 #include "net/avatarmanager.h"
 #include "net/client/clientthread.h"
-#include "net/server/servermanager.h"
+#include "support/inprocessgameserver.h"
 #include "startwindowfixture.h"
 #include "support/fakeguiinterface.h"
 #include "support/guiapplication.h"
@@ -83,18 +82,10 @@ struct RemotePlayer
 class LanHost
 {
 public:
+    // Every copy here logs in from the loopback address, as no two players of a LAN do; the
+    // server has no brute-force protection.
     explicit LanHost(int seats, int actionTimeoutSec = 20)
-        : config("tavolex_lan_host_tests", false)
-        , avatars(false, "", "", "")
     {
-        // Every copy here logs in from the loopback address, as no two players of a LAN do.
-        config.writeConfigInt("ServerBruteForceProtection", 0);
-        std::filesystem::create_directories(avatarHome.file("data"));
-        std::filesystem::create_directories(avatarHome.file("cache"));
-        avatars.Init(avatarHome.file("data") + "/", avatarHome.file("cache") + "/");
-        server = ServerManagerFactory::CreateServerManager(config, serverGui, SERVER_MODE_LAN, avatars);
-        server->Init(0, 0, false, false, false, ServerManager::TransportTcp, "", "", "");
-        server->RunAll();
         host.connect(port());
         if (seats == 0)
             return;
@@ -113,11 +104,10 @@ public:
         for (auto &player : others)
             player->stop();
         host.stop();
-        server->SignalTerminationAll();
-        EXPECT_TRUE(server->JoinAll(true));
+        server.Stop();
     }
 
-    unsigned port() const { return server->GetTcpPort(); }
+    unsigned port() const { return server.Port(); }
 
     // Another player joins the game (the first game of the server, as from the join dialog).
     void seatAnother(const std::string &name)
@@ -135,11 +125,7 @@ public:
     bool waitJoined(int n) { return host.front.waitForCount("SignalNetClientPlayerJoined(", n); }
 
 private:
-    ConfigFile config;
-    TempFolder avatarHome;
-    AvatarManager avatars;
-    FakeGuiInterface serverGui;
-    std::shared_ptr<ServerManager> server;
+    InProcessGameServer server{SERVER_MODE_LAN, "tavolex_lan_host_tests"};
     RemotePlayer host{"Hosting Hank"};
     std::vector<std::unique_ptr<RemotePlayer>> others;
 };
