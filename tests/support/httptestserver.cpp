@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include "core/threadhandoff.h"
 #include "support/coreapplication.h"
 
 namespace {
@@ -92,39 +93,27 @@ void answer(QTcpSocket *socket, const HttpTestResponse &response)
         socket->disconnectFromHost();
 }
 
-// Held by a caller while it posts a call to another thread and taken first by that call.
-// Qt's event queue synchronises the two threads with locks in a library the race detector
-// cannot see; this one it sees, so what the caller wrote before posting (the posted functor
-// included) is ordered before what the call reads.
-std::mutex handOffMutex;
-
 // Runs function on context's thread and waits for it; an exception it throws is thrown here.
-// The wait is a standard condition variable, not a blocking queued call, for the same reason.
+// The wait is a standard condition variable, not a blocking queued call, for the race
+// detector's sake (see core/threadhandoff.h).
 void runOnThreadAndWait(QObject *context, const std::function<void()> &function)
 {
     std::mutex mutex;
     std::condition_variable doneChanged;
     bool done = false;
     std::exception_ptr failure;
-    {
-        std::lock_guard<std::mutex> handOff(handOffMutex);
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                { std::lock_guard<std::mutex> handedOver(handOffMutex); }
-                std::exception_ptr thrown;
-                try {
-                    function();
-                } catch (...) {
-                    thrown = std::current_exception();
-                }
-                std::lock_guard<std::mutex> lock(mutex);
-                failure = thrown;
-                done = true;
-                doneChanged.notify_all();
-            },
-            Qt::QueuedConnection);
-    }
+    runOnThreadOf(context, [&] {
+        std::exception_ptr thrown;
+        try {
+            function();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        failure = thrown;
+        done = true;
+        doneChanged.notify_all();
+    });
     std::unique_lock<std::mutex> lock(mutex);
     doneChanged.wait(lock, [&] { return done; });
     if (failure)

@@ -176,6 +176,23 @@ protected:
         return false;
     }
 
+    // The server's hand number and which seats have a session, for a failure's message.
+    std::string serverHand()
+    {
+        std::string state = "no game";
+        server->OnLobby([&](ServerLobbyThread &lobby) {
+            std::shared_ptr<ServerGame> table = lobby.InternalGetGameFromId(gameId);
+            std::shared_ptr<Game> engine = table ? table->GetGame() : nullptr;
+            if (!engine)
+                return;
+            state = "hand " + std::to_string(engine->getCurrentHandID());
+            for (const std::shared_ptr<PlayerInterface> &seat : *engine->getSeatsList())
+                state += ", player " + std::to_string(seat->getMyUniqueID()) +
+                         (seat->isSessionActive() ? " in $" : " away $") + std::to_string(seat->getMyCash());
+        });
+        return state;
+    }
+
     // Ann, Ben and Cid sit at a running game of three.
     void startTheGame()
     {
@@ -270,11 +287,13 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
     else
         session->startInternetClient();
 
+    const std::string handAtConnect = serverHand();
     QElapsedTimer clock;
     clock.start();
     while (!frame.painted && clock.elapsed() < 60000)
         QTest::qWait(5);
-    ASSERT_TRUE(frame.shown) << "the table was not shown";
+    ASSERT_TRUE(frame.shown) << "the table was not shown; the server's hand at the connect: " << handAtConnect
+                             << ", now: " << serverHand();
     ASSERT_TRUE(frame.painted) << "the table was not painted";
     if (GetParam().transport == Transport::Internet) {
         EXPECT_EQ(rejoinQuestions, 1);

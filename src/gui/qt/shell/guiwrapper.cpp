@@ -1,7 +1,8 @@
 #include "gui/qt/shell/guiwrapper.h"
 
-#include <QMetaObject>
 #include <QString>
+
+#include "core/threadhandoff.h"
 
 #include "gui/qt/gamelog/guilog.h"
 #include "gui/qt/gametable/gametableimpl.h"
@@ -135,8 +136,10 @@ void GuiWrapper::SignalNetClientGameListSpectatorLeft(unsigned gameId, unsigned 
 
 void GuiWrapper::SignalNetClientGameStart(std::shared_ptr<Game> game)
 {
-    if (ownerWindow)
-        emit ownerWindow->signalNetClientGameStart(game);
+    // Emitted on the window's thread, so that the game is handed over with an ordering the
+    // race detector sees rather than copied through Qt's queue.
+    if (startWindowImpl *window = ownerWindow)
+        runOnThreadOf(window, [window, game] { emit window->signalNetClientGameStart(game); });
 }
 
 void GuiWrapper::SignalNetClientSelfJoined(unsigned playerId, const std::string &playerName, bool isGameAdmin)
@@ -523,9 +526,8 @@ void GuiWrapper::refreshVotesMonitor(int currentVotes, int numVotesNeededToKick)
     // No signal of its own: posted to the table's thread behind every signal emitted before,
     // or run at once on the GUI thread.
     gameTableImpl *table = tableWindow;
-    QMetaObject::invokeMethod(
-        table, [table, currentVotes, numVotesNeededToKick] { table->refreshVotesMonitor(currentVotes, numVotesNeededToKick); },
-        Qt::AutoConnection);
+    runOnThreadOf(table,
+                  [table, currentVotes, numVotesNeededToKick] { table->refreshVotesMonitor(currentVotes, numVotesNeededToKick); });
 }
 
 void GuiWrapper::endVoteOnKick()
@@ -556,7 +558,7 @@ void GuiWrapper::logPlayerSitsOut(std::string playerName)
 void GuiWrapper::logNewBlindsSetsMsg(int sbSet, int bbSet, std::string sbName, std::string bbName)
 {
     gameTableImpl *table = tableWindow;
-    QMetaObject::invokeMethod(table, [table, sbSet] { table->soundEvent_blindsWereSet(sbSet); }, Qt::AutoConnection);
+    runOnThreadOf(table, [table, sbSet] { table->soundEvent_blindsWereSet(sbSet); });
     emit logPane->signalLogNewBlindsSetsMsg(sbSet, bbSet, qs(sbName), qs(bbName));
 }
 

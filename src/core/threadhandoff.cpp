@@ -1,0 +1,7 @@
+#include "core/threadhandoff.h"
+
+std::mutex &threadHandOffLock()
+{
+    static std::mutex lock;
+    return lock;
+}
