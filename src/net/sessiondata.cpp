@@ -214,6 +214,10 @@ void SessionData::AbortConnection()
 
 void SessionData::ArmTimer(WatchTimer &watch, uint32_t seconds, Expiry expiry)
 {
+    // A packet read before the close, handled while the server drains its queue on the way
+    // out, may still ask for a reset.
+    if (m_timersStopped)
+        return;
     // Clamp instead of overflowing the clock: a huge time-out simply never fires.
     const auto now = AsioMonotonicClock::now();
     const auto wanted = std::chrono::duration_cast<AsioMonotonicClock::duration>(std::chrono::seconds(seconds));
@@ -314,6 +318,7 @@ void SessionData::ResetActivityTimer()
 void SessionData::CancelTimers()
 {
     std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_timersStopped = true;
     for (WatchTimer *watch : {&m_initTimer, &m_globalTimer, &m_activityTimer}) {
         ++watch->generation;
         watch->timer.cancel();

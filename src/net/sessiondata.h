@@ -105,6 +105,7 @@ public:
     void ResetGlobalTimeout();
     void StartTimerActivityTimeout(unsigned timeoutSec, unsigned warningSec);
     void ResetActivityTimer();
+    // Final: a closed session's timers stay off, whatever its handlers still queued ask.
     void CancelTimers();
 
     // Login-step bookkeeping; no login library is involved and no message text is stored.
@@ -126,6 +127,9 @@ private:
         Timer timer;
         uint64_t generation = 0;
     };
+    // Set by CancelTimers. A wait armed after it would hold the session (its handler does) in
+    // the I/O context, which the session's owners hold: a cycle nothing breaks any more.
+    bool m_timersStopped = false;
     enum class Expiry { InitTimeout, SessionTimeout, ActivityWarning };
 
     void ArmTimer(WatchTimer &watch, uint32_t seconds, Expiry expiry); // caller holds m_sessionMutex

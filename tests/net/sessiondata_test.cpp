@@ -180,6 +180,32 @@ TEST_F(SessionTimers, CancelledTimersStaySilent)
     EXPECT_EQ(Errors(), 0u);
 }
 
+// A closed session is released by its owners while the server drains its queue on the way
+// out; handlers still queued may ask for a timer again (a packet read just before the close
+// resets the activity timers). No such wait may keep the session: it would hold the session
+// in an I/O context that the session's owners hold, and nothing would free either.
+TEST(SessionData, AClosedSessionIsFreeOnceReleasedWhateverItsHandlersStillAsk)
+{
+    boost::asio::io_context io;
+    RecordingSessionCallback callback;
+    auto session = std::make_shared<SessionData>(std::make_shared<TcpSocket>(io), 1, callback, io);
+    session->StartTimerInitTimeout(60);
+    session->StartTimerGlobalTimeout(600);
+    session->StartTimerActivityTimeout(1200, 60);
+    session->SetState(SessionData::SessionStateClosed);
+    session->CancelTimers();
+    session->ResetGlobalTimeout();
+    session->ResetActivityTimer();
+    session->StartTimerInitTimeout(60);
+    session->StartTimerActivityTimeout(1200, 60);
+
+    const std::weak_ptr<SessionData> left = session;
+    session.reset();
+    io.poll(); // the cancelled waits end here and let go of the session
+    EXPECT_TRUE(left.expired());
+    EXPECT_EQ(callback.Count(Kind::Error, 1), 0u);
+}
+
 TEST_F(SessionTimers, AddressIsThePeers)
 {
     ASSERT_TRUE(session);

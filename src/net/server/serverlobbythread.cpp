@@ -141,6 +141,7 @@ void ServerLobbyThread::CleanUp()
         }
     }
     m_gameMap.clear();
+    m_timersStopped = true;
     CancelTimers();
     m_database->Stop();
 }
@@ -148,6 +149,8 @@ void ServerLobbyThread::CleanUp()
 void ServerLobbyThread::ArmTimer(Timer &timer, unsigned periodMsec,
                                  void (ServerLobbyThread::*handler)(const boost::system::error_code &))
 {
+    if (m_timersStopped)
+        return;
     timer.expires_after(std::chrono::milliseconds(periodMsec));
     auto self = shared_from_this(); // throws for a lobby that is not owned by a shared pointer
     timer.async_wait([self, handler](const boost::system::error_code &ec) { ((*self).*handler)(ec); });

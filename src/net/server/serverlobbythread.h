@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -326,6 +327,10 @@ private:
     Timer m_removeGameTimer;
     Timer m_saveStatisticsTimer;
     Timer m_loginLockTimer;
+    // Set once the lobby cleans up: a periodic timer whose expiry was queued just before the
+    // stop, and whose handler runs while the server drains its queue, re-arms nothing. Its
+    // wait would hold the lobby inside the I/O context the lobby holds.
+    std::atomic<bool> m_timersStopped{false};
 
     boost::uuids::random_generator m_sessionIdGenerator;
     const std::time_t m_startTime;

@@ -293,7 +293,8 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
     while (!frame.painted && clock.elapsed() < 60000)
         QTest::qWait(5);
     ASSERT_TRUE(frame.shown) << "the table was not shown; the server's hand at the connect: " << handAtConnect
-                             << ", now: " << serverHand();
+                             << ", now: " << serverHand() << "; the client "
+                             << (session->getCurrentGame() ? "has the game" : "has no game");
     ASSERT_TRUE(frame.painted) << "the table was not painted";
     if (GetParam().transport == Transport::Internet) {
         EXPECT_EQ(rejoinQuestions, 1);
