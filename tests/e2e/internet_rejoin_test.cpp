@@ -1,4 +1,3 @@
-#include <QDeadlineTimer>
 #include <QMap>
 #include <QStringList>
 #include <algorithm>
@@ -50,20 +49,10 @@ protected:
     // after each hand, until `done` holds or `timeoutMs` has passed.
     bool playUntil(const QList<ProgramCopy *> &copies, const std::function<bool()> &done, int timeoutMs)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            for (ProgramCopy *copy : copies) {
-                if (!copy->running())
-                    return false;
-                checkOrCallIfOnTurn(*copy);
-                if (const std::optional<TableView> view = readTable(*copy))
-                    record(copy, *view);
-            }
-            pumpUntil([] { return false; }, 50);
-        }
-        return true;
+        return playOn(copies, done, timeoutMs, [this](ProgramCopy &copy) {
+            if (const std::optional<TableView> view = readTable(copy))
+                record(&copy, *view);
+        });
     }
 
     // All the money lies in the stacks between two hands, and also for a moment when a new

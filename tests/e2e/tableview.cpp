@@ -1,5 +1,6 @@
 #include "tableview.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -62,6 +63,25 @@ void actIfOnTurn(ProgramCopy &copy)
 void checkOrCallIfOnTurn(ProgramCopy &copy)
 {
     pressFirstShown(copy, {"pushButton_CallCheck"});
+}
+
+bool playOn(const QList<ProgramCopy *> &copies, const std::function<bool()> &done, int timeoutMs,
+            const std::function<void(ProgramCopy &)> &afterTurn)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        for (ProgramCopy *copy : copies) {
+            if (!copy->running())
+                return false;
+            checkOrCallIfOnTurn(*copy);
+            if (afterTurn)
+                afterTurn(*copy);
+        }
+        pumpUntil([] { return false; }, 50);
+    }
+    return true;
 }
 
 bool FlopButtons::offerCheckAndBet() const

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class ProgramCopy;
@@ -30,6 +31,11 @@ void actIfOnTurn(ProgramCopy &copy);
 // Checks or calls for the copy when it is its turn: every hand is shown down and money
 // changes hands a little at a time, so a game outlasts the test.
 void checkOrCallIfOnTurn(ProgramCopy &copy);
+
+// Plays at the copies' tables (check or call on each one's turn, then `afterTurn` for that
+// copy when given) until `done` holds; false once `timeoutMs` has passed or a copy has ended.
+bool playOn(const QList<ProgramCopy *> &copies, const std::function<bool()> &done, int timeoutMs = 60000,
+            const std::function<void(ProgramCopy &)> &afterTurn = {});
 
 // The own action buttons of a table that has just dealt the flop and on which nobody has bet
 // yet ("Flop", bets $0), once they carry texts: a pre-selection or the own turn.

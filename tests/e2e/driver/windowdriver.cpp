@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -94,12 +95,33 @@ QString textOf(QWidget *w)
     return oneLine(w->windowTitle());
 }
 
+// Eats the paint events of the widgets it filters: they render their background alone.
+class PaintBlocker : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
+};
+
+// Whether a seat's avatar, which paints its picture itself rather than as the label's, draws
+// anything over the frame its style gives every seat, empty or not: the label rendered with
+// and without its own painting differ.
+bool drawsItself(QLabel *label)
+{
+    if (!label->inherits("MyAvatarLabel") || label->size().isEmpty())
+        return false;
+    PaintBlocker blocker;
+    label->installEventFilter(&blocker);
+    const QImage frame = label->grab().toImage();
+    label->removeEventFilter(&blocker);
+    return label->grab().toImage() != frame;
+}
+
 // What a label shows, for the watch: its text, whether it shows a picture and whether its
 // text is dimmed (a seat out of the game).
 QString stateOf(QWidget *w)
 {
     QString state = textOf(w);
-    if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().width() > 1)
+    if (auto *label = qobject_cast<QLabel *>(w); label && (label->pixmap().width() > 1 || drawsItself(label)))
         state += QLatin1String("[pic]");
     if (w->styleSheet().contains(QLatin1String("rgba(")))
         state += QLatin1String("[dim]");
@@ -155,6 +177,8 @@ void WindowDriver::sample()
 {
     QStringList states;
     QWidget *window = nullptr;
+    // Reading an avatar renders it: the paints that brings are no frame of the window.
+    const QScopedValueRollback<bool> reading(readingStates, true);
     for (QWidget *w : sampleWidgets) {
         if (!w)
             return;
@@ -167,8 +191,43 @@ void WindowDriver::sample()
     if (!samples.isEmpty() && samples.last() == state)
         return;
     samples << state;
-    if (!sampleShots.isEmpty() && samples.size() <= WatchShots)
-        window->grab().save(QStringLiteral("%1-%2.png").arg(sampleShots).arg(samples.size()));
+    if (sampleShots.isEmpty() || samples.size() > WatchShots)
+        return;
+    const QString file = QStringLiteral("%1-%2.png").arg(sampleShots).arg(samples.size());
+    QPointer<QWidget> shown = window;
+    // A window cannot be rendered again while it paints: its picture waits for the frame's end.
+    QMetaObject::invokeMethod(
+        this, [shown, file] {
+            if (shown)
+                shown->grab().save(file);
+        },
+        sampleFrames ? Qt::QueuedConnection : Qt::DirectConnection);
+}
+
+bool WindowDriver::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Paint || !sampleFrames || readingStates)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !sampleWidgets.contains(w))
+        return false;
+    // The states are read as the frame paints them, before anything else can change them. An
+    // avatar cannot be rendered while it paints itself: when it is the one painted, the states
+    // are read right after its frame.
+    if (w->inherits("MyAvatarLabel"))
+        QMetaObject::invokeMethod(this, &WindowDriver::sample, Qt::QueuedConnection);
+    else
+        sample();
+    return false;
+}
+
+void WindowDriver::endWatch()
+{
+    sampleTimer.stop();
+    for (QWidget *w : sampleWidgets)
+        if (w)
+            w->removeEventFilter(this);
+    sampleFrames = false;
 }
 
 void WindowDriver::watchModal()
@@ -232,10 +291,13 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
         }
         return texts.join(QLatin1Char('|'));
     }
-    if (verb == QLatin1String("watch")) {
+    if (verb == QLatin1String("watch") || verb == QLatin1String("frames")) {
         // watch <name>,<name>,... [picture prefix]: from now on the states of those widgets
         // (see stateOf) at every turn of the event loop while their window is shown; with a
         // prefix the first states are saved as <prefix>-1.png, <prefix>-2.png ...
+        // frames <name>,<name>,... [picture prefix]: the same, read in every frame the window
+        // paints of them instead, so the first state is the first frame shown.
+        endWatch();
         sampleWidgets.clear();
         for (const QString &each : name.split(QLatin1Char(','))) {
             QWidget *w = findWidget(each);
@@ -245,14 +307,23 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
         }
         sampleShots = value;
         samples.clear();
-        sampleTimer.start();
+        sampleFrames = verb == QLatin1String("frames");
+        if (sampleFrames) {
+            for (QWidget *w : sampleWidgets)
+                w->installEventFilter(this);
+        } else {
+            sampleTimer.start();
+        }
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("watched")) {
         // watched -: ends the watch; its states, each "<state>|<state>|..." in the order of
-        // the names, joined by tabs.
-        sampleTimer.stop();
-        sample();
+        // the names, joined by tabs. A watch of the event loop's turns ends with the state of
+        // this moment.
+        const bool turns = !sampleFrames;
+        endWatch();
+        if (turns)
+            sample();
         return samples.join(QLatin1Char('\t'));
     }
     if (verb == QLatin1String("trigger")) {

@@ -29,6 +29,8 @@ private:
     static void reply(const QByteArray &line);
 
     void sample();
+    void endWatch();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QSocketNotifier *input = nullptr;
     QByteArray pending;
@@ -36,10 +38,14 @@ private:
     QPointer<QWidget> lastModal;
 
     // "watch": the states of some widgets of one window at every turn of the event loop while
-    // that window is shown, each state kept once in a row, so that a test sees what was on
-    // screen between two of its questions; the first states can be saved as pictures.
+    // that window is shown ("frames": in every frame painted of them), each state kept once in
+    // a row, so that a test sees what was on screen between two of its questions; the first
+    // states can be saved as pictures.
     QTimer sampleTimer;
     QList<QPointer<QWidget>> sampleWidgets;
     QStringList samples;
     QString sampleShots;
+    // "frames": the states are read as the window paints the widgets, not at the loop's turns.
+    bool sampleFrames = false;
+    bool readingStates = false;
 };
