@@ -296,7 +296,11 @@ void ClientThread::SetPlayerInfo(unsigned playerId, const PlayerInfo &info)
     if (m_game) {
         std::shared_ptr<PlayerInterface> player = m_game->getPlayerByUniqueId(playerId);
         if (player) {
+            // A seat can be drawn before its player's name comes (a rejoin past a player who
+            // is gone shows his seat at once), and the table redraws names only when a hand
+            // starts: it is told now.
             player->setMyName(info.playerName);
+            m_gui.refreshPlayerName();
             if (knownAvatar) {
                 player->setMyAvatar(avatarFile);
                 m_gui.setPlayerAvatar(static_cast<int>(playerId), avatarFile);

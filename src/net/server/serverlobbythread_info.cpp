@@ -9,6 +9,7 @@
 #include "net/server/lobbypackets.h"
 #include "net/server/serverdbinterface.h"
 #include "net/server/serverlobbythread.h"
+#include "net/servergame/servergame.h"
 #include "net/sessiondata.h"
 
 #include <openssl/evp.h>
@@ -33,9 +34,19 @@ std::shared_ptr<PlayerData> ServerLobbyThread::FindPlayerData(unsigned playerId)
         if (session && session->GetPlayerData())
             return session->GetPlayerData();
     }
-    std::lock_guard<std::mutex> lock(m_computerPlayersMutex);
-    auto it = m_computerPlayers.find(playerId);
-    return it != m_computerPlayers.end() ? it->second : nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_computerPlayersMutex);
+        auto it = m_computerPlayers.find(playerId);
+        if (it != m_computerPlayers.end())
+            return it->second;
+    }
+    // A player whose session is gone still sits, with his chips, at the game he played: the
+    // others at that table, and whoever rejoins it, still see him there.
+    for (const auto &entry : m_gameMap) {
+        if (std::shared_ptr<PlayerData> player = entry.second->GetSeatedPlayerData(playerId))
+            return player;
+    }
+    return nullptr;
 }
 
 void ServerLobbyThread::HandleNetPacketRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request)

@@ -99,6 +99,9 @@ public:
     unsigned GetCurNumberOfPlayers() const;
     bool IsValidPlayer(unsigned playerId) const;
     std::shared_ptr<PlayerData> GetPlayerDataByUniqueId(unsigned playerId) const;
+    // The record of the player in a seat of the running game, whether or not his session is
+    // still there; empty when no seat has the id.
+    std::shared_ptr<PlayerData> GetSeatedPlayerData(unsigned playerId) const;
     bool IsPlayerConnected(unsigned playerId) const;
     bool IsPlayerConnected(const std::string &name) const;
     bool IsClientAddressConnected(const std::string &clientAddress) const;
@@ -152,6 +155,8 @@ public:
     void UpdateRankingMap();
     void SetPlayerPlace(unsigned playerId, int place);
     void ReplaceRankingPlayer(unsigned oldPlayerId, unsigned newPlayerId);
+    // A player back in his seat under a new id, with the record of his new session.
+    void ReplaceSeatedPlayer(unsigned oldPlayerId, std::shared_ptr<PlayerData> player);
     void StoreAndResetRanking();
     void InternalEndGame();
     // Place of a player in the current game's ranking, -1 when he has no entry.
@@ -221,6 +226,9 @@ private:
         int place = 0;
     };
     std::map<unsigned, RankingEntry> m_rankingMap;
+    // The records of the running game's players by the id of their seat. A player whose
+    // session is gone keeps his seat and chips, and the others still need his name.
+    std::map<unsigned, std::shared_ptr<PlayerData>> m_seatedPlayers;
 
     unsigned m_adminPlayerId;
     std::shared_ptr<VoteKickData> m_voteKickData;

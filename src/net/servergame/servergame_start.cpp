@@ -66,6 +66,9 @@ PlayerDataList ServerGame::InternalStartGame()
     m_game = std::make_shared<Game>(&m_gui, factory, players, m_gameData, m_startData, static_cast<int>(gameNum),
                                     nullptr);
 
+    m_seatedPlayers.clear();
+    for (const auto &player : players)
+        m_seatedPlayers[player->GetUniqueId()] = player;
     ServerGameDatabase::AsyncCreateGame(m_database, m_id, m_name);
     InitRankingMap(players);
     if (m_gameData.gameType == gameTypeRanking)
@@ -168,6 +171,18 @@ void ServerGame::ReplaceRankingPlayer(unsigned oldPlayerId, unsigned newPlayerId
     m_rankingMap[newPlayerId] = entry;
 }
 
+void ServerGame::ReplaceSeatedPlayer(unsigned oldPlayerId, std::shared_ptr<PlayerData> player)
+{
+    m_seatedPlayers.erase(oldPlayerId);
+    m_seatedPlayers[player->GetUniqueId()] = std::move(player);
+}
+
+std::shared_ptr<PlayerData> ServerGame::GetSeatedPlayerData(unsigned playerId) const
+{
+    const auto it = m_seatedPlayers.find(playerId);
+    return it == m_seatedPlayers.end() ? nullptr : it->second;
+}
+
 void ServerGame::StoreAndResetRanking()
 {
     for (const auto &entry : m_rankingMap) {
@@ -183,5 +198,6 @@ void ServerGame::InternalEndGame()
 {
     StoreAndResetRanking();
     m_game.reset();
+    m_seatedPlayers.clear();
     m_numJoinsPerPlayer.clear();
 }

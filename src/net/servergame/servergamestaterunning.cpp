@@ -97,6 +97,7 @@ void ServerGameStateHand::PerformRejoin(ServerGamePtr game, SessionPtr session)
     if (engine->getDealerPosition() == oldId)
         engine->setDealerPosition(newId);
     game->ReplaceRankingPlayer(oldId, newId);
+    game->ReplaceSeatedPlayer(oldId, player);
     seat->setMyUniqueID(newId);
     seat->setMyGuid(player->GetGuid());
     seat->markRemoteAction();

@@ -324,7 +324,8 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
             EXPECT_TRUE(view.cash.isEmpty());
             EXPECT_TRUE(view.avatarBlank);
         } else {
-            // His name may not be known yet: the server no longer knows his session.
+            // His name may still be on its way from the server: the rejoined game brings
+            // only his seat's id, and the table is drawn at once.
             EXPECT_FALSE(view.name.isEmpty());
             EXPECT_TRUE(view.nameDimmed);
             EXPECT_FALSE(view.cash.isEmpty());
@@ -332,6 +333,23 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
             EXPECT_TRUE(view.avatarTransparent);
             EXPECT_FALSE(view.avatarBlank);
         }
+    }
+
+    // His session is gone, but the server still seats him at the game: once Ben's client has
+    // asked it, the seat shows Cid's own name, not the stand-in made of his id.
+    if (!left) {
+        SeatView view = seatView(*table, seat);
+        clock.restart();
+        while (!view.name.contains(QStringLiteral("Cid")) && clock.elapsed() < 10000) {
+            QTest::qWait(20);
+            view = seatView(*table, seat);
+        }
+        SCOPED_TRACE("Cid's seat once his name came: " + describe(view));
+        EXPECT_TRUE(view.name.contains(QStringLiteral("Cid")));
+        EXPECT_FALSE(view.name.contains(QStringLiteral("#")));
+        EXPECT_TRUE(view.nameDimmed);
+        EXPECT_TRUE(view.cashDimmed);
+        EXPECT_TRUE(view.avatarTransparent);
     }
 }
 

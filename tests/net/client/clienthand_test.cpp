@@ -478,6 +478,43 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
     EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
 }
 
+// A rejoin past a player who lost his connection: the table did not announce him, so his
+// seat is drawn before his name is known. The client asks for it, and the table is told to
+// redraw the names when it comes, not only at the next hand's start.
+TEST(ClientHand, TheNameOfAGoneSeatIsAskedForAndRedrawnWhenItComes)
+{
+    ScriptedTable t(3, 1);
+    const unsigned cid = t.Id(2);
+    ASSERT_NO_FATAL_FAILURE(t.Login());
+    t.server.Send(PlayerInfoReply(t.Id(0), t.Name(t.Id(0))));
+    t.server.Send(JoinAck(GameId, true));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(6)", 1));
+    t.server.Send(PlayerJoined(t.Id(0)));
+    t.server.Send(StartEvent(true));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(8)", 1));
+    ASSERT_TRUE(t.server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage));
+    t.server.Send(GameRejoin({{t.Id(0), 1500}, {OwnId, 2500}, {cid, 1000}}, t.Id(0), 17));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(9)", 1));
+
+    bool asked = false;
+    for (size_t i = 0; !asked; ++i) {
+        std::shared_ptr<NetPacket> request = t.server.WaitForPacket(TavolexMessage::Type_PlayerInfoRequestMessage, i);
+        ASSERT_TRUE(request) << "no request for the gone player's name";
+        const auto &ids = request->GetEnvelope()->playerinforequestmessage().playerids();
+        asked = std::find(ids.begin(), ids.end(), cid) != ids.end();
+    }
+    std::shared_ptr<PlayerInterface> seat = t.GameOf()->getPlayerByUniqueId(cid);
+    ASSERT_TRUE(seat);
+    EXPECT_EQ(seat->getMyName(), "#" + std::to_string(cid));
+
+    const int redraws = t.c.gui.count("refreshPlayerName");
+    t.server.Send(PlayerInfoReply(cid, "Cid"));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientPlayerChanged(" + std::to_string(cid), 1));
+    EXPECT_EQ(seat->getMyName(), "Cid");
+    EXPECT_GT(t.c.gui.count("refreshPlayerName"), redraws);
+    EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
+}
+
 // A player leaves in the middle of a hand; the server folds him and the hand goes on.
 TEST(ClientHand, PlayerLeavingMidHandIsFoldedAndMarked)
 {

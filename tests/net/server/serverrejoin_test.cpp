@@ -1,3 +1,5 @@
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,53 @@ TEST(ServerRejoin, OnlyTheSessionIdOfASeatWithChipsLeadsBackToIt)
     ASSERT_EQ(FailureOf(joined), 0);
     EXPECT_EQ(joined->GetEnvelope()->joingameackmessage().gameid(), gameId);
     EXPECT_TRUE(back.ReceiveType(T::Type_StartEventMessage));
+}
+
+// Carl's connection breaks at a running table: his seat and chips stay for his return, and
+// the server still names him to whoever asks, as the tables show his seat. An id no one
+// has is still unknown.
+TEST(ServerRejoin, APlayerWhoLostHisConnectionIsStillNamedWhileHeHasASeat)
+{
+    LobbyTestServer server;
+    LobbyTestClient ann(server.Port());
+    ASSERT_TRUE(ann.Login(PlayerInit("Ann")));
+    NetGameInfo info = GameInfo("Long evening");
+    info.set_maxnumberofplayers(3);
+    const unsigned gameId = CreateAndJoin(ann, info);
+    ASSERT_NE(gameId, 0u);
+    auto carl = std::make_unique<LobbyTestClient>(server.Port());
+    std::shared_ptr<NetPacket> ack = carl->Login(PlayerInit("Carl"));
+    ASSERT_TRUE(ack && ack->GetEnvelope()->has_initackmessage());
+    const unsigned carlId = ack->GetEnvelope()->initackmessage().yourplayerid();
+    carl->Send(*JoinGame(gameId, "", false));
+    ASSERT_EQ(FailureOf(JoinAnswer(*carl)), 0);
+    ASSERT_TRUE(StartWithComputerPlayers(ann, gameId, {carl.get()}));
+
+    carl.reset();
+    std::shared_ptr<NetPacket> left;
+    do
+        left = ann.ReceiveType(T::Type_GamePlayerLeftMessage);
+    while (left && left->GetEnvelope()->gameplayerleftmessage().playerid() != carlId);
+    ASSERT_TRUE(left) << "the table did not see Carl go";
+
+    const unsigned nobody = carlId + 1000;
+    auto request = EmptyPacket(T::Type_PlayerInfoRequestMessage);
+    request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(carlId);
+    request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(nobody);
+    ann.Send(*request);
+    std::map<unsigned, std::shared_ptr<NetPacket>> replies;
+    while (replies.size() < 2) {
+        std::shared_ptr<NetPacket> reply = ann.ReceiveType(T::Type_PlayerInfoReplyMessage);
+        ASSERT_TRUE(reply) << replies.size() << " of 2 replies";
+        replies[reply->GetEnvelope()->playerinforeplymessage().playerid()] = reply;
+    }
+    ASSERT_TRUE(replies[carlId]);
+    const PlayerInfoReplyMessage &carlInfo = replies[carlId]->GetEnvelope()->playerinforeplymessage();
+    ASSERT_TRUE(carlInfo.has_playerinfodata());
+    EXPECT_EQ(carlInfo.playerinfodata().playername(), "Carl");
+    EXPECT_TRUE(carlInfo.playerinfodata().ishuman());
+    ASSERT_TRUE(replies[nobody]);
+    EXPECT_FALSE(replies[nobody]->GetEnvelope()->playerinforeplymessage().has_playerinfodata());
 }
 
 } // namespace

@@ -129,6 +129,10 @@ TEST(ServerTableRunning, RejoinTakesTheSeatBackAtTheNextHand)
     auto seat = rig.game->GetGame()->getPlayerByUniqueId(3);
     const bool wasDealer = rig.game->GetGame()->getDealerPosition() == 3;
     rig.game->RemoveSession(rig.sessions[3], RemovalSessionError); // the connection broke
+    // His seat keeps his record for the others to name him.
+    std::shared_ptr<PlayerData> gone = rig.game->GetSeatedPlayerData(3);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->GetName(), "cid");
 
     auto back = rig.Client(30, "cid");
     back->GetPlayerData()->SetOldGuid("guid-3");
@@ -156,6 +160,8 @@ TEST(ServerTableRunning, RejoinTakesTheSeatBackAtTheNextHand)
     EXPECT_EQ(seat->getMyGuid(), "guid-30");
     EXPECT_EQ(rig.game->GetPlayerPlace(30), 0);
     EXPECT_EQ(rig.game->GetPlayerPlace(3), -1);
+    EXPECT_EQ(rig.game->GetSeatedPlayerData(30), back->GetPlayerData());
+    EXPECT_FALSE(rig.game->GetSeatedPlayerData(3));
     if (wasDealer) {
         EXPECT_NE(rig.game->GetGame()->getDealerPosition(), 3u);
     }
