@@ -132,7 +132,11 @@ void ClientStateSynchronizeStart::TimerLoop(const boost::system::error_code &ec,
 void ClientStateSynchronizeStart::InternalHandlePacket(std::shared_ptr<ClientThread> client,
                                                        std::shared_ptr<NetPacket> packet)
 {
-    if (packet->GetEnvelope()->messagetype() != TavolexMessage::Type_GameStartInitialMessage)
+    // A rejoin's start is sent when the table's next hand begins, without waiting for this
+    // client's acknowledgement of the event: it may come before the client has synchronised.
+    // Dropped here, it would leave the player seated at the server with no table to play at.
+    const TavolexMessage::TavolexMessageType type = packet->GetEnvelope()->messagetype();
+    if (type != TavolexMessage::Type_GameStartInitialMessage && type != TavolexMessage::Type_GameStartRejoinMessage)
         return;
     client->UnsubscribeLobbyMsg();
     client->SetState(ClientStateWaitStart::Instance());

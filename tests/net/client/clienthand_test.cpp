@@ -394,6 +394,22 @@ TEST(ClientHand, AllInsAfterARejoinSplitIntoSidePots)
     EXPECT_EQ(Actions(t.HistoryPath(), 18, " AND Action LIKE 'wins%'").size(), 2u);
 }
 
+// The table's next hand begins right after the rejoin was accepted, before the client has
+// acknowledged the rejoin event (the server does not wait for that): the client still takes
+// the start, mirrors the game and plays the hand.
+TEST(ClientHand, ARejoinsStartBeforeTheAcknowledgementIsTaken)
+{
+    ScriptedTable t(3, 1);
+    ASSERT_NO_FATAL_FAILURE(t.RejoinGame({900, 1200, 900}, 0, 4, {}, true));
+    ASSERT_TRUE(t.GameOf());
+    EXPECT_EQ(t.GameOf()->getCurrentHandID(), 4);
+    EXPECT_EQ(t.GameOf()->getPlayerByUniqueId(t.Id(1))->getMyCash(), 1200);
+    ASSERT_NO_FATAL_FAILURE(StartHand(t, 5));
+    int highest = 0;
+    Blinds(t, 1, 2, highest);
+    t.ExpectChips("blinds of the first hand after the rejoin");
+}
+
 // What the table draws of a seat: whether its player is still at the table, in the game, and
 // his cash.
 std::tuple<bool, bool, int> SeatLook(const ScriptedTable &t, unsigned playerId)

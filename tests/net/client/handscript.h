@@ -370,16 +370,20 @@ public:
 
     // Rejoins a running game before hand handNum + 1 with the given cash per server seat. The
     // table announces the players at it, as a server does; those of `goneSeats` left it before.
+    // A server sends a rejoin's start when its next hand begins, without waiting for the
+    // client's acknowledgement of the event: with `startAtOnce` that hand begins at once.
     void RejoinGame(const std::vector<unsigned> &cash, unsigned dealerSeat, unsigned handNum,
-                    const std::set<int> &goneSeats = {})
+                    const std::set<int> &goneSeats = {}, bool startAtOnce = false)
     {
         Join(false);
         for (int seat = 0; seat < n; ++seat)
             if (seat != own && goneSeats.count(seat) == 0)
                 server.Send(PlayerJoined(Id(seat)));
         server.Send(StartEvent(true));
-        ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameInfo(8)", 1));
-        ASSERT_TRUE(server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage));
+        if (!startAtOnce) {
+            ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameInfo(8)", 1));
+            ASSERT_TRUE(server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage));
+        }
         std::vector<std::pair<unsigned, unsigned>> seats;
         for (int seat = 0; seat < n; ++seat) {
             seats.push_back({Id(seat), cash[size_t(seat)]});
