@@ -7,6 +7,7 @@
 #include "core/configfile.h"
 #include "e2efixture.h"
 #include "gamehistory.h"
+#include "langame.h"
 #include "tableview.h"
 
 namespace {
@@ -62,27 +63,6 @@ QString lastGameShown(const QString &frame)
     return shown.join(QStringLiteral(", "));
 }
 
-// Opens a game of two seats; the host waits in its room.
-void createTwoSeatGame(ProgramCopy &host)
-{
-    ASSERT_EQ(host.ask("click pushButton_Create_Network_Game"), "ok");
-    ASSERT_TRUE(host.waitForModal("createNetworkGameDialogImpl"));
-    ASSERT_EQ(host.ask("set spinBox_quantityPlayers 2"), "ok");
-    ASSERT_EQ(host.ask("click pushButton_createGame"), "ok");
-    ASSERT_TRUE(host.waitForModal("startNetworkGameDialogImpl")) << host.modals().join(" / ").toStdString();
-}
-
-// Fills in the join dialog and connects, without waiting for what comes of it.
-void askToJoin(ProgramCopy &copy, unsigned port)
-{
-    waitOutLoginLock();
-    ASSERT_EQ(copy.ask("click pushButton_Join_Network_Game"), "ok");
-    ASSERT_TRUE(copy.waitForModal("joinNetworkGameDialogImpl"));
-    ASSERT_EQ(copy.ask("set lineEdit_ipAddress 127.0.0.1"), "ok");
-    ASSERT_EQ(copy.ask("set spinBox_port " + QString::number(port)), "ok");
-    ASSERT_EQ(copy.ask("click pushButton_connect"), "ok");
-}
-
 class LanGameTest : public EndToEndTest
 {
 protected:
@@ -101,20 +81,11 @@ protected:
     }
 
     // The host opens a game of three seats and waits in its room.
-    void createGame()
-    {
-        ASSERT_EQ(host.ask("click pushButton_Create_Network_Game"), "ok");
-        ASSERT_TRUE(host.waitForModal("createNetworkGameDialogImpl"));
-        ASSERT_EQ(host.ask("set spinBox_quantityPlayers " + QString::number(players)), "ok");
-        ASSERT_EQ(host.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
-        ASSERT_EQ(host.ask("set spinBox_netDelayBetweenHands 5"), "ok");
-        ASSERT_EQ(host.ask("click pushButton_createGame"), "ok");
-        ASSERT_TRUE(host.waitForModal("startNetworkGameDialogImpl")) << host.modals().join(" / ").toStdString();
-    }
+    void createGame() { createLanGame(host, players, startCash, 5); }
 
     void join(ProgramCopy &copy)
     {
-        askToJoin(copy, port);
+        askToJoinLan(copy, port);
         if (::testing::Test::HasFatalFailure())
             return;
         ASSERT_TRUE(copy.waitForModal("startNetworkGameDialogImpl")) << copy.modals().join(" / ").toStdString();
@@ -328,7 +299,7 @@ TEST_F(LanGameTest, AJoinerWhoClosesHisTableIsBackAtTheStartWindow)
 // room opens for a game he is not in.
 TEST_F(LanGameTest, ARefusedJoinIsBackAtTheJoinDialog)
 {
-    createTwoSeatGame(host);
+    createLanGame(host, 2);
     if (HasFatalFailure())
         return;
     join(joinerA);
@@ -337,7 +308,7 @@ TEST_F(LanGameTest, ARefusedJoinIsBackAtTheJoinDialog)
     const auto refused = [&](const QString &why) {
         const auto rooms = [&] { return joinerB.modals().filter("startNetworkGameDialogImpl").size(); };
         const int roomsBefore = rooms();
-        askToJoin(joinerB, port);
+        askToJoinLan(joinerB, port);
         ASSERT_TRUE(joinerB.waitForModal("QMessageBox\t" + why)) << joinerB.modals().join(" / ").toStdString();
         ASSERT_EQ(joinerB.ask("answer - Close"), "ok");
         ASSERT_TRUE(joinerB.waitForModal("joinNetworkGameDialogImpl")) << joinerB.modals().join(" / ").toStdString();
@@ -362,10 +333,10 @@ TEST_F(LanGameTest, ARefusedJoinIsBackAtTheJoinDialog)
 // dialog has gone: the joiner's table shows the game, with no waiting room over it.
 TEST_F(LanGameTest, AStartRightAfterTheJoinLeavesNoRoomOverTheTable)
 {
-    createTwoSeatGame(host);
+    createLanGame(host, 2);
     if (HasFatalFailure())
         return;
-    askToJoin(joinerA, port);
+    askToJoinLan(joinerA, port);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(host.askUntil("enabled pushButton_startGame", [](const QString &a) { return a == "1"; }, 10000))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internetlobby.h"
+#include "langame.h"
 #include "loopbackrelay.h"
 #include "tableview.h"
 
@@ -60,32 +61,15 @@ protected:
     // The port a copy joins a LAN game at: Ben's goes through the relay.
     unsigned lanPortOf(const ProgramCopy &copy) const { return &copy == &ben ? relay->port() : lanPort; }
 
-    // Fills in the join dialog and connects, without waiting for what comes of it.
-    void askToJoinLan(ProgramCopy &copy)
-    {
-        waitOutLoginLock();
-        ASSERT_EQ(copy.ask("click pushButton_Join_Network_Game"), "ok");
-        ASSERT_TRUE(copy.waitForModal("joinNetworkGameDialogImpl")) << copy.modals().join(" / ").toStdString();
-        ASSERT_EQ(copy.ask("set lineEdit_ipAddress 127.0.0.1"), "ok");
-        ASSERT_EQ(copy.ask("set spinBox_port " + QString::number(lanPortOf(copy))), "ok");
-        ASSERT_EQ(copy.ask("click pushButton_connect"), "ok");
-    }
-
     // Ada opens a game for her and `players` and starts it once they all sit at it, until
     // every one of them shows its table.
     void playersStartAGame(const QList<ProgramCopy *> &players)
     {
         const int seats = static_cast<int>(players.size()) + 1;
         if (lan) {
-            ASSERT_EQ(ada.ask("click pushButton_Create_Network_Game"), "ok");
-            ASSERT_TRUE(ada.waitForModal("createNetworkGameDialogImpl"));
-            ASSERT_EQ(ada.ask("set spinBox_quantityPlayers " + QString::number(seats)), "ok");
-            ASSERT_EQ(ada.ask("set spinBox_startCash " + QString::number(startCash)), "ok");
-            ASSERT_EQ(ada.ask("set spinBox_netDelayBetweenHands 5"), "ok");
-            ASSERT_EQ(ada.ask("click pushButton_createGame"), "ok");
-            ASSERT_TRUE(ada.waitForModal("startNetworkGameDialogImpl")) << ada.modals().join(" / ").toStdString();
+            ASSERT_NO_FATAL_FAILURE(createLanGame(ada, seats, startCash, 5));
             for (ProgramCopy *copy : players) {
-                ASSERT_NO_FATAL_FAILURE(askToJoinLan(*copy));
+                ASSERT_NO_FATAL_FAILURE(askToJoinLan(*copy, lanPortOf(*copy)));
                 ASSERT_TRUE(copy->waitForModal("startNetworkGameDialogImpl")) << copy->modals().join(" / ").toStdString();
             }
             ASSERT_TRUE(ada.askUntilEquals("enabled pushButton_startGame", "1")) << ada.lastAnswer.toStdString();
@@ -143,7 +127,7 @@ protected:
     {
         waitOutLoginLock();
         if (lan) {
-            askToJoinLan(ben);
+            askToJoinLan(ben, lanPortOf(ben));
             if (HasFatalFailure())
                 return false;
         } else if (ben.ask("click pushButtonInternet_Game") != "ok") {
