@@ -1,6 +1,6 @@
 #include "core/threadhandoff.h"
 
-std::mutex &threadHandOffLock()
+std::mutex &raceDetectorHandOffLock()
 {
     static std::mutex lock;
     return lock;

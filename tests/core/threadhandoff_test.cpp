@@ -23,7 +23,7 @@ protected:
     {
         // The event is allocated on the posting thread; the hand-off lock orders it for the
         // race detector, as it does for the calls.
-        { std::lock_guard<std::mutex> handedOver(threadHandOffLock()); }
+        { std::lock_guard<std::mutex> handedOver(raceDetectorHandOffLock()); }
         if (e->type() == QEvent::User) {
             seen.push_back("event");
             return true;
@@ -43,7 +43,7 @@ TEST(ThreadHandOff, ACallFromAnotherThreadRunsOnTheContextsThreadInTheOrderPoste
     std::thread worker([&] {
         for (int i = 0; i < 50; ++i) {
             {
-                std::lock_guard<std::mutex> handOff(threadHandOffLock());
+                std::lock_guard<std::mutex> handOff(raceDetectorHandOffLock());
                 QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
             }
             runOnThreadOf(&receiver, [&, text = "call " + std::to_string(i)] {
