@@ -27,26 +27,13 @@ bool listening(unsigned port)
     return connected;
 }
 
-// A port that nobody holds right now; the socket is closed before the port is used.
-unsigned freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class HostingSessionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        config.writeConfigInt("ServerPort", static_cast<int>(port));
+        // The server takes a port that the system chooses, so that no other socket holds it.
+        config.writeConfigInt("ServerPort", 0);
         config.writeConfigString("LogDir", home.base() + "/");
         session = std::make_unique<Session>(&gui, &config, nullptr);
         session->init();
@@ -55,7 +42,6 @@ protected:
     TempConfigHome home;
     ConfigFile config{"tavolex_gui_tests", false};
     FakeGuiInterface gui;
-    const unsigned port = freePort();
     std::unique_ptr<Session> session;
 };
 
@@ -63,7 +49,8 @@ TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
 {
     session->startNetworkServer(false);
     ASSERT_TRUE(session->isNetworkServerRunning());
-    EXPECT_EQ(session->getNetworkServerPort(), port);
+    const unsigned port = session->getNetworkServerPort();
+    ASSERT_NE(port, 0u);
     EXPECT_TRUE(listening(port));
     EXPECT_FALSE(session->pollNetworkServerTerminated());
 
@@ -78,19 +65,25 @@ TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
     EXPECT_FALSE(listening(port));
 
     // And it can be hosted again on the same port.
+    config.writeConfigInt("ServerPort", static_cast<int>(port));
     session->startNetworkServer(false);
+    EXPECT_EQ(session->getNetworkServerPort(), port);
     EXPECT_TRUE(listening(port));
 }
 
 TEST_F(HostingSessionTest, PortInUseReportsTheBindErrorAndHoldsNoServer)
 {
+    // A listener on the wildcard address holds a port that the system chose.
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const unsigned port = ntohs(address.sin_port);
+    config.writeConfigInt("ServerPort", static_cast<int>(port));
 
     session->startNetworkServer(false);
     EXPECT_EQ(gui.count("SignalNetServerError(8,"), 1);
@@ -101,11 +94,14 @@ TEST_F(HostingSessionTest, PortInUseReportsTheBindErrorAndHoldsNoServer)
     // The port is free again: the next hosting works.
     session->startNetworkServer(false);
     EXPECT_TRUE(session->isNetworkServerRunning());
+    EXPECT_EQ(session->getNetworkServerPort(), port);
 }
 
 TEST_F(HostingSessionTest, EndOfTheSessionStopsItsServer)
 {
     session->startNetworkServer(false);
+    const unsigned port = session->getNetworkServerPort();
+    ASSERT_NE(port, 0u);
     ASSERT_TRUE(listening(port));
     session.reset();
     EXPECT_FALSE(listening(port));
