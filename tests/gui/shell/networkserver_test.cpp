@@ -10,6 +10,7 @@
 #include "core/configfile.h"
 #include "gui/qt/shell/session.h"
 #include "support/fakeguiinterface.h"
+#include "support/reservedport.h"
 #include "support/tempconfighome.h"
 
 namespace {
@@ -32,7 +33,8 @@ class HostingSessionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The server takes a port that the system chooses, so that no other socket holds it.
+        // Unless a test hosts on a port it reserved, the server takes a port that the system
+        // chooses, which no other socket holds.
         config.writeConfigInt("ServerPort", 0);
         config.writeConfigString("LogDir", home.base() + "/");
         session = std::make_unique<Session>(&gui, &config, nullptr);
@@ -47,10 +49,12 @@ protected:
 
 TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
 {
+    const ReservedPort reserved;
+    const unsigned port = reserved.port();
+    config.writeConfigInt("ServerPort", static_cast<int>(port));
     session->startNetworkServer(false);
     ASSERT_TRUE(session->isNetworkServerRunning());
-    const unsigned port = session->getNetworkServerPort();
-    ASSERT_NE(port, 0u);
+    EXPECT_EQ(session->getNetworkServerPort(), port);
     EXPECT_TRUE(listening(port));
     EXPECT_FALSE(session->pollNetworkServerTerminated());
 
@@ -65,7 +69,6 @@ TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
     EXPECT_FALSE(listening(port));
 
     // And it can be hosted again on the same port.
-    config.writeConfigInt("ServerPort", static_cast<int>(port));
     session->startNetworkServer(false);
     EXPECT_EQ(session->getNetworkServerPort(), port);
     EXPECT_TRUE(listening(port));
@@ -73,17 +76,19 @@ TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
 
 TEST_F(HostingSessionTest, PortInUseReportsTheBindErrorAndHoldsNoServer)
 {
-    // A listener on the wildcard address holds a port that the system chose.
+    const ReservedPort reserved;
+    const unsigned port = reserved.port();
+    config.writeConfigInt("ServerPort", static_cast<int>(port));
+    // Another listener on the wildcard address holds it (SO_REUSEADDR lets it bind a reserved port).
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
-    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    const unsigned port = ntohs(address.sin_port);
-    config.writeConfigInt("ServerPort", static_cast<int>(port));
 
     session->startNetworkServer(false);
     EXPECT_EQ(gui.count("SignalNetServerError(8,"), 1);
@@ -99,6 +104,7 @@ TEST_F(HostingSessionTest, PortInUseReportsTheBindErrorAndHoldsNoServer)
 
 TEST_F(HostingSessionTest, EndOfTheSessionStopsItsServer)
 {
+    // On port 0: the port the server got is reported.
     session->startNetworkServer(false);
     const unsigned port = session->getNetworkServerPort();
     ASSERT_NE(port, 0u);
