@@ -8,6 +8,7 @@
 #include "e2efixture.h"
 #include "gamehistory.h"
 #include "langame.h"
+#include "support/reservedport.h"
 #include "tableview.h"
 
 namespace {
@@ -69,9 +70,8 @@ protected:
     void SetUp() override
     {
         EndToEndTest::SetUp();
-        port = freeLoopbackPort();
         host.configure([&](ConfigFile &config) {
-            config.writeConfigInt("ServerPort", static_cast<int>(port));
+            config.writeConfigInt("ServerPort", static_cast<int>(port.port()));
             // High blinds and the fastest table, so that a game of all-ins ends in a few hands.
             config.writeConfigInt("NetFirstSmallBlind", startCash / 5);
             config.writeConfigInt("GameSpeed", 11);
@@ -85,13 +85,14 @@ protected:
 
     void join(ProgramCopy &copy)
     {
-        askToJoinLan(copy, port);
+        askToJoinLan(copy, port.port());
         if (::testing::Test::HasFatalFailure())
             return;
         ASSERT_TRUE(copy.waitForModal("startNetworkGameDialogImpl")) << copy.modals().join(" / ").toStdString();
     }
 
-    unsigned port = 0;
+    // The host's game server listens there once the game is open.
+    ReservedPort port;
     ProgramCopy host{"Hanna", root.path()};
     ProgramCopy joinerA{"Jonas", root.path()};
     ProgramCopy joinerB{"Julia", root.path()};
@@ -308,7 +309,7 @@ TEST_F(LanGameTest, ARefusedJoinIsBackAtTheJoinDialog)
     const auto refused = [&](const QString &why) {
         const auto rooms = [&] { return joinerB.modals().filter("startNetworkGameDialogImpl").size(); };
         const int roomsBefore = rooms();
-        askToJoinLan(joinerB, port);
+        askToJoinLan(joinerB, port.port());
         ASSERT_TRUE(joinerB.waitForModal("QMessageBox\t" + why)) << joinerB.modals().join(" / ").toStdString();
         ASSERT_EQ(joinerB.ask("answer - Close"), "ok");
         ASSERT_TRUE(joinerB.waitForModal("joinNetworkGameDialogImpl")) << joinerB.modals().join(" / ").toStdString();
@@ -336,7 +337,7 @@ TEST_F(LanGameTest, AStartRightAfterTheJoinLeavesNoRoomOverTheTable)
     createLanGame(host, 2);
     if (HasFatalFailure())
         return;
-    askToJoinLan(joinerA, port);
+    askToJoinLan(joinerA, port.port());
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(host.askUntil("enabled pushButton_startGame", [](const QString &a) { return a == "1"; }, 10000))

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdlib>
@@ -40,16 +40,6 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs)
 void waitOutLoginLock()
 {
     pumpUntil([] { return false; }, 3500);
-}
-
-unsigned freeLoopbackPort()
-{
-    e2eApplication();
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    const unsigned port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 namespace {
@@ -227,19 +217,25 @@ ServerProgram::~ServerProgram()
 
 bool ServerProgram::start(const QString &mode)
 {
-    listenPort = freeLoopbackPort();
+    // On port 0 the server takes a port that the system chooses, which no other socket holds,
+    // and says which once it listens.
+    listenPort = 0;
     process.setProcessEnvironment(environmentFor(serverHome));
     process.setStandardErrorFile(serverHome + QStringLiteral("/stderr.log"));
     process.start(QStringLiteral(TAVOLEX_SERVER_PROGRAM),
-                  {QStringLiteral("--mode"), mode, QStringLiteral("--port"), QString::number(listenPort),
+                  {QStringLiteral("--mode"), mode, QStringLiteral("--port"), QStringLiteral("0"),
                    QStringLiteral("--no-websocket")});
     if (!process.waitForStarted(10000))
         return false;
+    static const QRegularExpression listening(QStringLiteral("Listening on TCP port (\\d+)\n"));
     QByteArray out;
     return pumpUntil(
         [&] {
             out += process.readAllStandardOutput();
-            return out.contains("Listening on TCP port") || process.state() != QProcess::Running;
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(out));
+            if (match.hasMatch())
+                listenPort = match.captured(1).toUInt();
+            return listenPort != 0 || process.state() != QProcess::Running;
         },
         20000) && process.state() == QProcess::Running;
 }

@@ -22,9 +22,6 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
 // before it logged in.
 void waitOutLoginLock();
 
-// A loopback port that nobody holds at the moment of asking.
-unsigned freeLoopbackPort();
-
 // One copy of the real program in a home of its own (configuration, temporary folder and so
 // its single-instance lock, caches, game history), with the window driver loaded. Commands
 // go to the driver; its answers and the modal windows it reports come back on the copy's
@@ -86,7 +83,7 @@ class ServerProgram
 public:
     explicit ServerProgram(const QString &root);
     ~ServerProgram();
-    // Starts it in the given mode on a free port; true once it listens.
+    // Starts it in the given mode on a port that it chooses; true once it listens there.
     bool start(const QString &mode = QStringLiteral("noauth"));
     unsigned port() const { return listenPort; }
 

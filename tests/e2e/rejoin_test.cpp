@@ -9,6 +9,7 @@
 #include "internetlobby.h"
 #include "langame.h"
 #include "loopbackrelay.h"
+#include "support/reservedport.h"
 #include "tableview.h"
 
 namespace {
@@ -36,8 +37,7 @@ protected:
         lan = network == Network::Lan;
         unsigned target = 0;
         if (lan) {
-            lanPort = freeLoopbackPort();
-            target = lanPort;
+            target = lanPort.port();
         } else {
             ASSERT_TRUE(server.start());
             target = server.port();
@@ -50,7 +50,7 @@ protected:
                 config.writeConfigInt("NetDelayBetweenHands", 5);
                 config.writeConfigInt("GameSpeed", 11);
                 if (lan)
-                    config.writeConfigInt("ServerPort", static_cast<int>(lanPort));
+                    config.writeConfigInt("ServerPort", static_cast<int>(lanPort.port()));
                 else
                     toServer(config, copy == &ben ? relay->port() : server.port());
             });
@@ -59,7 +59,7 @@ protected:
     }
 
     // The port a copy joins a LAN game at: Ben's goes through the relay.
-    unsigned lanPortOf(const ProgramCopy &copy) const { return &copy == &ben ? relay->port() : lanPort; }
+    unsigned lanPortOf(const ProgramCopy &copy) const { return &copy == &ben ? relay->port() : lanPort.port(); }
 
     // Ada opens a game for her and `players` and starts it once they all sit at it, until
     // every one of them shows its table.
@@ -172,7 +172,8 @@ protected:
     };
 
     bool lan = false;
-    unsigned lanPort = 0;
+    // Where Ada's game server listens in a LAN game, once the game is open.
+    ReservedPort lanPort;
     int roomsWhenTheTableCame = -1;
     ServerProgram server{root.path()};
     std::unique_ptr<LoopbackRelay> relay;

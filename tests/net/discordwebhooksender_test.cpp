@@ -2,28 +2,17 @@
 #include <chrono>
 #include <filesystem>
 
-#include <QTcpServer>
-
 #include <gtest/gtest.h>
 
 #include "net/discordwebhooksender.h"
 #include "support/coreapplication.h"
 #include "support/httptestserver.h"
+#include "support/reservedport.h"
 #include "support/textcount.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A loopback port on which nothing listens.
-uint16_t closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const uint16_t port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 size_t threadsOfThisProcess()
 {
@@ -100,10 +89,12 @@ TEST(DiscordWebhookSender, FailureIsOneLogLineWithoutTheAddress)
     coreApplication();
     HttpTestServer server;
     server.respondWith({404, "Unknown Webhook", false, false});
+    // Nothing listens on it.
+    const ReservedPort closedPort;
     const std::string secret = "SeCrEtToKeN-0123456789";
     const std::string addresses[] = {
         server.url("/api/webhooks/42/" + secret),
-        "http://127.0.0.1:" + std::to_string(closedPort()) + "/api/webhooks/42/" + secret,
+        "http://127.0.0.1:" + std::to_string(closedPort.port()) + "/api/webhooks/42/" + secret,
     };
     for (const std::string &address : addresses) {
         DiscordWebhookSender sender(address);

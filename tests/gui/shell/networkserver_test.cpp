@@ -10,6 +10,7 @@
 #include "core/configfile.h"
 #include "gui/qt/shell/session.h"
 #include "support/fakeguiinterface.h"
+#include "support/reservedport.h"
 #include "support/tempconfighome.h"
 
 namespace {
@@ -27,26 +28,14 @@ bool listening(unsigned port)
     return connected;
 }
 
-// A port that nobody holds right now; the socket is closed before the port is used.
-unsigned freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class HostingSessionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        config.writeConfigInt("ServerPort", static_cast<int>(port));
+        // Unless a test hosts on a port it reserved, the server takes a port that the system
+        // chooses, which no other socket holds.
+        config.writeConfigInt("ServerPort", 0);
         config.writeConfigString("LogDir", home.base() + "/");
         session = std::make_unique<Session>(&gui, &config, nullptr);
         session->init();
@@ -55,12 +44,14 @@ protected:
     TempConfigHome home;
     ConfigFile config{"tavolex_gui_tests", false};
     FakeGuiInterface gui;
-    const unsigned port = freePort();
     std::unique_ptr<Session> session;
 };
 
 TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
 {
+    const ReservedPort reserved;
+    const unsigned port = reserved.port();
+    config.writeConfigInt("ServerPort", static_cast<int>(port));
     session->startNetworkServer(false);
     ASSERT_TRUE(session->isNetworkServerRunning());
     EXPECT_EQ(session->getNetworkServerPort(), port);
@@ -79,12 +70,19 @@ TEST_F(HostingSessionTest, ServerListensUntilStoppedAndStartsOnlyOnce)
 
     // And it can be hosted again on the same port.
     session->startNetworkServer(false);
+    EXPECT_EQ(session->getNetworkServerPort(), port);
     EXPECT_TRUE(listening(port));
 }
 
 TEST_F(HostingSessionTest, PortInUseReportsTheBindErrorAndHoldsNoServer)
 {
+    const ReservedPort reserved;
+    const unsigned port = reserved.port();
+    config.writeConfigInt("ServerPort", static_cast<int>(port));
+    // Another listener on the wildcard address holds it (SO_REUSEADDR lets it bind a reserved port).
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -101,11 +99,15 @@ TEST_F(HostingSessionTest, PortInUseReportsTheBindErrorAndHoldsNoServer)
     // The port is free again: the next hosting works.
     session->startNetworkServer(false);
     EXPECT_TRUE(session->isNetworkServerRunning());
+    EXPECT_EQ(session->getNetworkServerPort(), port);
 }
 
 TEST_F(HostingSessionTest, EndOfTheSessionStopsItsServer)
 {
+    // On port 0: the port the server got is reported.
     session->startNetworkServer(false);
+    const unsigned port = session->getNetworkServerPort();
+    ASSERT_NE(port, 0u);
     ASSERT_TRUE(listening(port));
     session.reset();
     EXPECT_FALSE(listening(port));

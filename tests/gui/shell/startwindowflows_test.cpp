@@ -20,6 +20,7 @@
 #include "net/client/scriptedserver.h"
 #include "startwindowfixture.h"
 #include "support/manualclock.h"
+#include "support/reservedport.h"
 #include "ui_startWindow.h"
 
 #include <QAbstractButton>
@@ -65,16 +66,6 @@ bool showsText(QWidget *window, const QString &text)
         if (browser->toPlainText().contains(text))
             return true;
     return false;
-}
-
-// A loopback port on which nobody listens: connecting to it fails at once.
-unsigned closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const unsigned port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 class StartWindowFlowTest : public StartWindowFixture
@@ -140,6 +131,9 @@ protected:
     gameTableImpl *table() const { return window->getGuiInterface()->getGameTable(); }
 
     std::shared_ptr<RecordingClient> client;
+    // A port for the own server to host on, or on which nobody listens while it does not:
+    // connecting to it fails at once.
+    ReservedPort reserved;
 };
 
 TEST_F(StartWindowFlowTest, GameInfoReachesWaitingRoomThenLobbyThenTheWatch)
@@ -389,7 +383,7 @@ TEST_F(StartWindowFlowTest, AnInternetServerThatCannotBeReachedShowsNoLobby)
 {
     config->writeConfigInt("InternetServerConfigMode", 1);
     config->writeConfigString("InternetServerAddress", "127.0.0.1");
-    config->writeConfigInt("InternetServerPort", static_cast<int>(closedLoopbackPort()));
+    config->writeConfigInt("InternetServerPort", static_cast<int>(reserved.port()));
     config->writeConfigInt("InternetServerUseTls", 0);
 
     const auto modals = modalsOf([&] { window->joinGameLobby(); }, closeAllButProgress);
@@ -403,7 +397,7 @@ TEST_F(StartWindowFlowTest, AnInternetServerThatCannotBeReachedShowsNoLobby)
 
 TEST_F(StartWindowFlowTest, AFailedJoinOpensTheJoinDialogAgain)
 {
-    const unsigned port = closedLoopbackPort();
+    const unsigned port = reserved.port();
     window->form().actionJoin_Network_Game->setEnabled(true);
     int joinDialogs = 0;
     const auto modals = modalsOf(
@@ -543,7 +537,7 @@ TEST_F(StartWindowFlowTest, ARefusedJoinOpensTheJoinDialogAgain)
 
 TEST_F(StartWindowFlowTest, HostingMakesTheServerFrontEndOnce)
 {
-    config->writeConfigInt("ServerPort", static_cast<int>(closedLoopbackPort()));
+    config->writeConfigInt("ServerPort", static_cast<int>(reserved.port()));
     auto host = [&] {
         return modalsOf([&] { window->callCreateNetworkGameDialog(); },
                         [&](QWidget *modal) {
@@ -615,7 +609,7 @@ protected:
 
 TEST_F(HostingFlowTest, OwnPlayerJoinsTheOwnServerAndLeavingTheRoomStopsBoth)
 {
-    config->writeConfigInt("ServerPort", static_cast<int>(closedLoopbackPort()));
+    config->writeConfigInt("ServerPort", static_cast<int>(reserved.port()));
     config->writeConfigString("MyName", "Hosting Hank");
     QStringList seated;
     bool serverRan = false;
@@ -648,7 +642,7 @@ TEST_F(HostingFlowTest, PortInUseShowsTheBindErrorAndNoWaitingRoom)
 
 TEST_F(HostingFlowTest, ClosingTheProgramWhileHostingStopsClientAndServer)
 {
-    const unsigned port = closedLoopbackPort();
+    const unsigned port = reserved.port();
     config->writeConfigInt("ServerPort", static_cast<int>(port));
     // The game starts: the room closes accepted and the table takes over.
     host([](startNetworkGameDialogImpl *room) { room->QDialog::done(QDialog::Accepted); });

@@ -5,6 +5,7 @@
 
 #include "net/client/scriptedserver.h"
 #include "net/client/servercertificate.h"
+#include "support/reservedport.h"
 #include "support/testca.h"
 
 using namespace serverpackets;
@@ -188,12 +189,9 @@ TEST(ClientConnect, ServerErrorsEndTheClientWithTheirIds)
 
 TEST(ClientConnect, ClientSideFailuresReportTheirIdsOnce)
 {
-    // A port that nobody listens on: take one from a server that is gone again.
-    unsigned short closedPort;
-    {
-        ScriptedServer gone;
-        closedPort = gone.Port();
-    }
+    // A port that nobody listens on.
+    const ReservedPort reserved;
+    const unsigned short closedPort = reserved.port();
     struct Case
     {
         const char *name;
