@@ -81,35 +81,38 @@ void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
         std::string().swap(m_stored);
 }
 
+bool WebSendBuffer::MakeRoom(const std::shared_ptr<SessionData> &session, size_t size, int type)
+{
+    // The same bound as a TCP session's send buffer; what is stored leaves within the handler
+    // that stored a direct packet, or within milliseconds from the flush handler, so only a
+    // session whose flushes never come reaches it.
+    if (m_stored.size() + size > AsioSendBuffer::MaxCapacity) {
+        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type));
+        return false;
+    }
+    if (m_stored.empty())
+        m_firstStoredType = type;
+    return true;
+}
+
 void WebSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet)
 {
     if (!session || m_failed || !packet || !packet->GetEnvelope())
         return;
-    SendStored(session);
-    if (m_failed)
-        return;
-    std::shared_ptr<WebSocketData> web = Endpoint(session);
-    if (!web)
-        return;
     const TavolexMessage &envelope = *packet->GetEnvelope();
     const size_t size = envelope.ByteSizeLong();
     const int type = envelope.messagetype();
-    // A peer refuses a message over the limit, so it is never sent.
+    // A peer refuses a message over the limit, so it is never sent; what was stored before it
+    // still leaves.
     if (size > NetPacket::MaxSize) {
         FailSession(session, FramedPackets::RefusalText(type, size));
         return;
     }
-    const size_t header = web->lengthPrefix ? NetPacket::HeaderSize : 0;
-    std::string message(header + size, '\0');
-    auto *out = reinterpret_cast<unsigned char *>(&message[0]);
-    if (web->lengthPrefix)
-        FramedPackets::WriteFrame(envelope, size, out);
-    else
-        envelope.SerializeWithCachedSizesToArray(out);
-    std::error_code ec;
-    web->endpoint->Send(web->handle, message.data(), message.size(), ec);
-    if (ec)
-        SendFailed(session, "packet of type " + std::to_string(type), ec);
+    if (!MakeRoom(session, NetPacket::HeaderSize + size, type))
+        return;
+    const size_t at = m_stored.size();
+    m_stored.resize(at + NetPacket::HeaderSize + size);
+    FramedPackets::WriteFrame(envelope, size, reinterpret_cast<unsigned char *>(&m_stored[at]));
 }
 
 void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
@@ -118,14 +121,8 @@ void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, co
         return;
     const std::string &bytes = frames.Bytes();
     if (!bytes.empty()) {
-        // The same bound as a TCP session's send buffer; the flush handler empties this block
-        // within milliseconds, so only a session whose flushes never come reaches it.
-        if (m_stored.size() + bytes.size() > AsioSendBuffer::MaxCapacity) {
-            FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
+        if (!MakeRoom(session, bytes.size(), frames.FirstType()))
             return;
-        }
-        if (m_stored.empty())
-            m_firstStoredType = frames.FirstType();
         m_stored += bytes;
     }
     // The frames before a refused packet still leave, then the connection is closed.

@@ -13,19 +13,23 @@ struct WebSocketData;
 // the 4-byte length in front when "tavolex-len-v1" was negotiated); the websocket library
 // keeps its own queue of messages being written.
 //
-// A packet sent directly leaves at once. Frames that a broadcast serialised once for many
-// sessions are only stored here, in one block, and leave when AsyncSendNextPacket runs: from
-// the sender's sliced flush handler, or at once behind them when a direct packet or a close
-// follows. So a broadcast to thousands of sessions hands no message to the library inside
-// the broadcasting handler, and a session's messages still leave in the order of the calls.
-// AsyncSendNextPacket also starts the library's write at once, so a reply is on the wire before
-// its handler returns and a flush's writes are made within the flush handler's slice.
+// Packets are stored here, in one block, and leave when AsyncSendNextPacket runs: a direct
+// packet (or a request's answers, sent as one list) at once from the handler that sends it,
+// the frames that a broadcast serialised once for many sessions from the sender's sliced flush
+// handler, or at once ahead of a direct packet or a close that follows them. So a broadcast to
+// thousands of sessions hands no message to the library inside the broadcasting handler, the
+// messages stored together reach the library as one block (which costs the server one queued
+// item however many messages it holds), and a session's messages still leave in the order of
+// the calls. AsyncSendNextPacket also starts the library's write at once, so a reply is on the
+// wire before its handler returns and a flush's writes are made within the flush handler's
+// slice.
 //
 // A packet that cannot be sent (too large for the protocol, no endpoint, a refused send, more
-// than AsioSendBuffer::MaxCapacity bytes stored or queued in the library) closes the session
-// with a log line, and nothing after it is sent, so that the peer never sees a conversation
-// with a hole in it; what was stored before it still leaves. A connection that has ended
-// closes its session with a verbose line only.
+// than AsioSendBuffer::MaxCapacity bytes stored, or more queued in the library than that bound
+// at what the messages cost the server) closes the session with a log line, and nothing after
+// it is sent, so that the peer never sees a conversation with a hole in it; what was stored
+// before it still leaves. A connection that has ended closes its session with a verbose line
+// only.
 class WebSendBuffer : public SendBuffer
 {
 public:
@@ -38,7 +42,7 @@ public:
     // Sends the stored frames, then closes the connection once a close was asked for (again
     // on every later call).
     void AsyncSendNextPacket(std::shared_ptr<SessionData> session) override;
-    // Leaves at once, behind the stored frames.
+    // Stored behind the others; leaves with them at the next AsyncSendNextPacket.
     void InternalStorePacket(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet) override;
     // Stores the frames; each leaves later as a message of its own, as a packet sent alone would.
     void InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames) override;
@@ -50,6 +54,8 @@ private:
     std::shared_ptr<WebSocketData> Endpoint(const std::shared_ptr<SessionData> &session);
     void SendFailed(const std::shared_ptr<SessionData> &session, const std::string &what, const std::error_code &ec);
     void SendStored(const std::shared_ptr<SessionData> &session);
+    // True when `size` more bytes may be stored; otherwise the session is closed.
+    bool MakeRoom(const std::shared_ptr<SessionData> &session, size_t size, int type);
     // Closes the session once; the reason is logged as an error when the fault lies with the
     // server or the peer's conduct, and only as a verbose line when the peer simply left.
     void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, bool fault = true);

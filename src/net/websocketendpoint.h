@@ -8,34 +8,6 @@
 
 #include <websocketpp/common/connection_hdl.hpp>
 
-// How a session's messages reach the socket.
-enum class WebSocketSendPath
-{
-    // A flush's messages are framed here into one block, and every send starts the write
-    // from the handler that sends. This uses two functions that websocketpp marks for its
-    // own use, and assumptions that were checked against its 0.8.2 sources only:
-    //  - connection::write_frame() may be called by the thread that runs the I/O context
-    //    (it takes the connection's write lock and does nothing while a write is in flight);
-    //  - a message flagged "prepared" is written byte for byte as its payload stands;
-    //  - get_buffered_amount() counts the bytes queued and not yet taken by a write (a
-    //    prepared block whole, another message by its payload), and is only changed by that
-    //    same thread (it is read here without the library's lock);
-    //  - one thread runs the listener's I/O context (ServerLobbyThread does).
-    Direct,
-    // Only the library's public send(): one message at a time, written by a handler that the
-    // library posts. Slower under broadcasts, but it relies on none of the above for its
-    // messages.
-    Library,
-};
-// On both paths the listener queues the pongs itself, prepared, and follows each until the
-// library lets go of it; this relies on the library holding a message it was given until the
-// write that took it has completed, and on writes taking messages in the order queued.
-
-// The path of every session. The library's path is the way back should the direct one
-// misbehave: it is built and tested along with it (each connection's record is given its
-// path when it is made), and making it the default here is all a way back takes.
-constexpr WebSocketSendPath DefaultWebSocketSendPath = WebSocketSendPath::Direct;
-
 // What a websocket session needs of the listener that accepted its connection: send one
 // binary message, close the connection, and name the peer. Failures come back only through
 // the error code, never as an exception, so a send buffer can call it under its lock.
@@ -47,6 +19,16 @@ class WebSocketEndpoint
 {
 public:
     virtual ~WebSocketEndpoint() = default;
+
+    // What one message handed to the library costs the server besides the bytes it carries
+    // (which the library counts itself), measured as the heap in use per queued message: the
+    // message with its count and allocator in one block (160 bytes with the allocator's own
+    // header), its place in the library's queue (16), the rounding of its payload's block once
+    // past the string's inner buffer (up to 24), and its three pointers once a write takes it
+    // (48: the message and two buffers, in vectors that keep their largest size, so up to 96).
+    // A 13-byte answer costs about 13 times its bytes: counted by its bytes alone, a peer that
+    // asks and never reads could make the server hold that many times the bound.
+    static constexpr size_t MessageCost = 320;
 
     // Sends the bytes as one binary message (opcode 2) on the connection.
     virtual void Send(const websocketpp::connection_hdl &handle, const char *data, size_t size, std::error_code &ec) = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,38 +24,42 @@ using WebSocketTlsServer = websocketpp::server<websocketpp::config::asio_tls>;
 
 static_assert(websocketpp::major_version == 0 && websocketpp::minor_version == 8 && websocketpp::patch_version == 2,
               "The websocket listener relies on websocketpp internals checked against 0.8.2 only "
-              "(see WebSocketSendPath): check them against this version.");
+              "(see WebSocketEndpointImpl): check them against this version.");
 
 // WebSocketEndpoint over one websocketpp server endpoint; every connection's record holds one
 // of these, and all of them share the listener's endpoint.
+//
+// Every message is framed here and queued as a message that the library writes as it stands,
+// and every send starts the write from the handler that sends. This uses two functions that
+// websocketpp marks for its own use (connection::write_frame(), and terminate() in the
+// listener's accept loop), and assumptions that were checked against its 0.8.2 sources only:
+//  - write_frame() may be called by the thread that runs the I/O context (it takes the
+//    connection's write lock and does nothing while a write is in flight);
+//  - a message flagged "prepared" is written byte for byte as its payload stands;
+//  - get_buffered_amount() counts the bytes queued and not yet taken by a write (a prepared
+//    message by its payload), and is only changed by that same thread (it is read here
+//    without the library's lock);
+//  - the library holds a message it was given until the write that took it has completed or
+//    the connection is gone, and keeps no other reference to it;
+//  - one thread runs the listener's I/O context (ServerLobbyThread does).
 template <class Server>
 class WebSocketEndpointImpl : public WebSocketEndpoint
 {
 public:
     using ConnectionPtr = typename Server::connection_ptr;
+    using MessagePtr = typename Server::message_ptr;
+    using Message = typename MessagePtr::element_type;
 
     // For the opened connection that this record is made for.
-    WebSocketEndpointImpl(std::shared_ptr<Server> server, const ConnectionPtr &connection,
-                          WebSocketSendPath path = DefaultWebSocketSendPath)
-        : m_server(std::move(server)), m_direct(path == WebSocketSendPath::Direct),
-          m_framesItself(m_direct && SpeaksRfc6455(connection))
+    WebSocketEndpointImpl(std::shared_ptr<Server> server, const ConnectionPtr &connection)
+        : m_server(std::move(server)), m_framesItself(SpeaksRfc6455(connection))
     {
     }
 
     void Send(const websocketpp::connection_hdl &handle, const char *data, size_t size, std::error_code &ec) override
     {
-        try {
-            ConnectionPtr connection = OpenConnection(handle, ec);
-            if (ec)
-                return;
-            if (size > Room(*connection)) {
-                ec = std::make_error_code(std::errc::no_buffer_space);
-                return;
-            }
-            ec = connection->send(data, size, websocketpp::frame::opcode::binary);
-        } catch (const std::exception &) {
-            ec = std::make_error_code(std::errc::io_error);
-        }
+        const std::string_view message(data, size);
+        SendFrames(handle, &message, 1, ec);
     }
 
     // A server's frames of RFC 6455 are each a header and the payload as it is (no mask, and
@@ -67,57 +71,14 @@ public:
     void SendEach(const websocketpp::connection_hdl &handle, const std::vector<std::string_view> &messages,
                   std::error_code &ec) override
     {
-        if (!m_framesItself || messages.size() < 2)
-            return WebSocketEndpoint::SendEach(handle, messages, ec);
-        try {
-            using namespace websocketpp::frame;
-            ConnectionPtr connection = OpenConnection(handle, ec);
-            if (ec)
-                return;
-            // Counted as the bytes go out, headers included: the library counts a prepared
-            // block whole.
-            const size_t room = Room(*connection);
-            size_t size = 0;
-            size_t count = 0;
-            for (std::string_view message : messages) {
-                const size_t length = message.size();
-                const size_t wire = BASIC_HEADER_LENGTH + length
-                    + (length <= limits::payload_size_basic ? 0 : length <= limits::payload_size_extended ? 2 : 8);
-                if (wire > room - size)
-                    break;
-                size += wire;
-                ++count;
-            }
-            if (count > 0) {
-                typename Server::message_ptr block = connection->get_message(opcode::binary, size);
-                if (!block) {
-                    ec = std::make_error_code(std::errc::not_enough_memory);
-                    return;
-                }
-                for (size_t i = 0; i < count; ++i) {
-                    const std::string_view message = messages[i];
-                    block->append_payload(prepare_header(basic_header(opcode::binary, message.size(), true, false),
-                                                         extended_header(message.size())));
-                    block->append_payload(message.data(), message.size());
-                }
-                block->set_prepared(true);
-                ec = connection->send(block);
-                if (ec)
-                    return;
-            }
-            if (count < messages.size())
-                ec = std::make_error_code(std::errc::no_buffer_space);
-        } catch (const std::exception &) {
-            ec = std::make_error_code(std::errc::io_error);
-        }
+        SendFrames(handle, messages.data(), messages.size(), ec);
     }
 
     // The library keeps one write in flight per connection; while one is, this does nothing
     // and that write's completion takes what was queued meanwhile.
     void Write(const websocketpp::connection_hdl &handle) override
     {
-        if (m_direct) // otherwise the write the library posted for the queued messages takes them
-            OnConnection(handle, [](typename Server::connection_type &connection) { connection.write_frame(); });
+        OnConnection(handle, [](typename Server::connection_type &connection) { connection.write_frame(); });
     }
 
     void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override
@@ -154,35 +115,30 @@ public:
 
     // What the connection's queue may still take under the bound of a TCP session's send
     // buffer. The library queues every message while a write is under way, without a bound
-    // of its own, and counts only their bytes; the pongs held for the peer count here at
-    // what each costs the server, so that no size of ping lets a peer hold more than a
-    // session's sends may. Only on the I/O thread.
-    size_t Room(typename Server::connection_type &connection)
+    // of its own, and counts only their bytes; every message it holds for this record
+    // (queued, or in the write under way) counts here at what it costs the server besides,
+    // so that no size of message or ping lets a peer hold more than a session's sends may.
+    // Only on the I/O thread.
+    size_t Room(typename Server::connection_type &connection) const
     {
-        const size_t queued = connection.get_buffered_amount() + QueuedFrameCost * PongsHeld();
+        const size_t queued = connection.get_buffered_amount() + MessageCost * m_held->load();
         return queued < AsioSendBuffer::MaxCapacity ? AsioSendBuffer::MaxCapacity - queued : 0;
     }
 
     // Queues the pong that answers a ping with this payload, if it fits under the bound;
-    // false, and nothing queued, if it does not. The pong is framed here (a pong's frame is
-    // its header and the payload, unmasked) and queued as a prepared message, so that the
-    // very message the library holds can be followed until its write lets go of it. Only on
-    // the I/O thread.
+    // false, and nothing queued, if it does not. Only on the I/O thread.
     bool QueuePong(typename Server::connection_type &connection, const std::string &payload)
     {
         using namespace websocketpp::frame;
         const size_t wire = BASIC_HEADER_LENGTH + payload.size();
-        if (wire + QueuedFrameCost > Room(connection))
+        if (wire + MessageCost > Room(connection))
             return false;
-        typename Server::message_ptr pong = connection.get_message(opcode::pong, wire);
-        if (!pong)
-            return false;
+        MessagePtr pong = NewMessage(opcode::pong, wire);
         pong->append_payload(prepare_header(basic_header(opcode::pong, payload.size(), true, false), extended_header(payload.size())));
         pong->append_payload(payload);
         pong->set_prepared(true);
         // A connection on its way out takes no pong, which is no fault of the peer's.
-        if (!connection.send(pong))
-            m_pongs.push_back(pong);
+        connection.send(pong);
         return true;
     }
 
@@ -215,20 +171,97 @@ public:
     }
 
 private:
-    // What one queued frame costs the server besides its bytes: the library's message (three
-    // strings and its flags, allocated with its count), its place in the queue, its two
-    // buffers once a write takes it, and its place in m_pongs.
-    static constexpr size_t QueuedFrameCost = sizeof(typename Server::message_ptr::element_type) + 128;
     static constexpr std::chrono::milliseconds DrainPoll{100};
 
-    // The pongs the library still holds, queued or in the write under way. Writes take them in
-    // the order they were queued and let go of them when they complete, so the ones it has let
-    // go of are always the oldest.
-    size_t PongsHeld()
+    // Counts the messages of one record that are alive: its allocations are theirs alone (each
+    // message and its count in one block), so the block's return marks the moment the library
+    // let go of the message. The count outlives the record, as the library's queue may.
+    template <class T>
+    struct HeldAllocator
     {
-        while (!m_pongs.empty() && m_pongs.front().expired())
-            m_pongs.pop_front();
-        return m_pongs.size();
+        using value_type = T;
+        explicit HeldAllocator(std::shared_ptr<std::atomic<size_t>> held) : held(std::move(held)) {}
+        template <class U>
+        HeldAllocator(const HeldAllocator<U> &other) : held(other.held)
+        {
+        }
+        T *allocate(size_t n)
+        {
+            T *block = std::allocator<T>().allocate(n);
+            held->fetch_add(1, std::memory_order_relaxed);
+            return block;
+        }
+        void deallocate(T *block, size_t n)
+        {
+            held->fetch_sub(1, std::memory_order_relaxed);
+            std::allocator<T>().deallocate(block, n);
+        }
+        template <class U>
+        bool operator==(const HeldAllocator<U> &other) const
+        {
+            return held == other.held;
+        }
+        template <class U>
+        bool operator!=(const HeldAllocator<U> &other) const
+        {
+            return held != other.held;
+        }
+        std::shared_ptr<std::atomic<size_t>> held;
+    };
+
+    // A message with room for `size` bytes, counted until the library lets go of it.
+    MessagePtr NewMessage(websocketpp::frame::opcode::value opcode, size_t size)
+    {
+        return std::allocate_shared<Message>(HeldAllocator<Message>(m_held), typename Message::con_msg_man_ptr(),
+                                             opcode, size);
+    }
+
+    // Frames the messages into one block and queues it: the messages that fit under the bound
+    // go, the first that does not is refused with everything behind it.
+    void SendFrames(const websocketpp::connection_hdl &handle, const std::string_view *messages, size_t count,
+                    std::error_code &ec)
+    {
+        try {
+            using namespace websocketpp::frame;
+            ConnectionPtr connection = OpenConnection(handle, ec);
+            if (ec)
+                return;
+            // The drafts before version 7 carry no binary messages (the listener refuses them).
+            if (!m_framesItself) {
+                ec = std::make_error_code(std::errc::protocol_not_supported);
+                return;
+            }
+            // Counted as the bytes go out, headers included: the library counts a prepared
+            // block whole.
+            const size_t room = Room(*connection);
+            size_t size = MessageCost;
+            size_t fitting = 0;
+            for (; fitting < count; ++fitting) {
+                const size_t length = messages[fitting].size();
+                const size_t wire = BASIC_HEADER_LENGTH + length
+                    + (length <= limits::payload_size_basic ? 0 : length <= limits::payload_size_extended ? 2 : 8);
+                if (size > room || wire > room - size)
+                    break;
+                size += wire;
+            }
+            if (fitting > 0) {
+                MessagePtr block = NewMessage(opcode::binary, size - MessageCost);
+                for (size_t i = 0; i < fitting; ++i) {
+                    const std::string_view message = messages[i];
+                    block->append_payload(prepare_header(basic_header(opcode::binary, message.size(), true, false),
+                                                         extended_header(message.size())));
+                    block->append_payload(message.data(), message.size());
+                }
+                block->set_prepared(true);
+                ec = connection->send(block);
+                if (ec)
+                    return;
+            }
+            if (fitting < count)
+                ec = std::make_error_code(std::errc::no_buffer_space);
+        } catch (const std::exception &) {
+            ec = std::make_error_code(std::errc::io_error);
+        }
     }
 
     static int Unsent(typename Server::connection_type &connection)
@@ -310,7 +343,7 @@ private:
     }
 
     std::shared_ptr<Server> m_server;
-    const bool m_direct;
     const bool m_framesItself;
-    std::deque<std::weak_ptr<typename Server::message_ptr::element_type>> m_pongs;
+    // The messages of this record that the library holds.
+    std::shared_ptr<std::atomic<size_t>> m_held = std::make_shared<std::atomic<size_t>>(0);
 };

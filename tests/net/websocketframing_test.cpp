@@ -21,6 +21,7 @@
 #include "net/sessionmanager.h"
 #include "net/websendbuffer.h"
 #include "net/websocketdata.h"
+#include "net/websocketendpoint.h"
 #include "support/broadcastorder.h"
 #include "support/fakewebsocketendpoint.h"
 #include "support/loopbackwebsocketserver.h"
@@ -483,7 +484,8 @@ TEST_P(WebSocketLoopback, AQueueThatOutgrowsTheSendLimitEndsTheSession)
 
 // Broadcast frames are bounded where they are stored (in the TCP framing's bytes) and again
 // where the library queues them (in the bytes that go out, which the length prefix makes
-// larger). At either bound the frames before it leave, then the close, with one log line.
+// larger, and what the one message that holds them costs). At either bound the frames before
+// it leave, then the close, with one log line.
 TEST_P(WebSocketLoopback, StoredFramesUpToTheBoundLeaveThenTheSessionCloses)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -494,7 +496,8 @@ TEST_P(WebSocketLoopback, StoredFramesUpToTheBoundLeaveThenTheSessionCloses)
     const size_t storable = AsioSendBuffer::MaxCapacity / frame.Bytes().size();
     const std::string message = Wire(packet->ToString());
     const size_t onWire = message.size() + 4; // a frame header with the 16-bit length
-    const size_t expected = std::min(storable, AsioSendBuffer::MaxCapacity / onWire);
+    const size_t expected =
+        std::min(storable, (AsioSendBuffer::MaxCapacity - WebSocketEndpoint::MessageCost) / onWire);
 
     testing::internal::CaptureStderr();
     server->RunOnIoThread([&] {
@@ -536,38 +539,6 @@ TEST_P(WebSocketLoopback, FramesStoredForAConnectionOnItsWayOutEndTheSessionWith
     EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
     ASSERT_TRUE(client->WaitForClose());
     EXPECT_TRUE(client->Messages().empty());
-}
-
-// The way back, the library's public send path (DefaultWebSocketSendPath), carries the same
-// messages: direct packets, a broadcast's stored frames up to the bound, and the close behind
-// them.
-TEST_P(WebSocketLoopback, TheLibrarysPublicSendPathCarriesTheSameMessages)
-{
-    server = std::make_unique<LoopbackWebSocketServer>(callback, Tls(), WebSocketSendPath::Library);
-    client = std::make_unique<WebSocketTestClient>(server->Port(), Tls(), Offered());
-    ASSERT_TRUE(client->WaitForOpen());
-    session = server->WaitForSession(0);
-    ASSERT_TRUE(session);
-    SenderHelper sender(server->IoContext());
-    server->RunOnIoThread([&] {
-        sender.Send(session, chatPacket("one"));
-        FramedPackets frames;
-        for (const char *text : {"two", "three"})
-            frames.Append(*chatPacket(text)->GetEnvelope());
-        sender.Queue(session, frames);
-        sender.Send(session, chatPacket("four"));
-        sender.Queue(session, FramedPackets(*chatPacket("five")));
-        sender.SetCloseAfterSend(session);
-    });
-    ASSERT_TRUE(client->WaitForClose());
-    std::vector<std::string> received;
-    for (const auto &message : client->Messages())
-        received.push_back(message.payload);
-    std::vector<std::string> wanted;
-    for (const char *text : {"one", "two", "three", "four", "five"})
-        wanted.push_back(Wire(envelopeOf(text)));
-    EXPECT_EQ(received, wanted);
-    EXPECT_EQ(client->CloseCode(), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WebSocketLoopback,

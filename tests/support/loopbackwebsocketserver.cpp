@@ -61,8 +61,8 @@ public:
     using ConnectionPtr = typename Server::connection_ptr;
     using MessagePtr = typename Server::message_ptr;
 
-    ServerImpl(SessionDataCallback &callback, WebSocketSendPath path)
-        : m_callback(callback), m_path(path), m_server(std::make_shared<Server>())
+    explicit ServerImpl(SessionDataCallback &callback)
+        : m_callback(callback), m_server(std::make_shared<Server>())
     {
         m_server->clear_access_channels(websocketpp::log::alevel::all);
         m_server->clear_error_channels(websocketpp::log::elevel::all);
@@ -134,7 +134,7 @@ private:
     {
         ConnectionPtr connection = m_server->get_con_from_hdl(hdl);
         auto web = std::make_shared<WebSocketData>();
-        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server, connection, m_path);
+        web->endpoint = std::make_shared<WebSocketEndpointImpl<Server>>(m_server, connection);
         web->handle = hdl;
         web->lengthPrefix = connection->get_subprotocol() == WebSocketData::LengthPrefixSubprotocol;
         std::shared_ptr<SessionData> session;
@@ -171,7 +171,6 @@ private:
     }
 
     SessionDataCallback &m_callback;
-    const WebSocketSendPath m_path;
     std::shared_ptr<Server> m_server;
     std::map<websocketpp::connection_hdl, std::weak_ptr<SessionData>, std::owner_less<websocketpp::connection_hdl>>
         m_connections;
@@ -180,12 +179,12 @@ private:
 
 } // namespace
 
-LoopbackWebSocketServer::LoopbackWebSocketServer(SessionDataCallback &callback, bool tls, WebSocketSendPath path)
+LoopbackWebSocketServer::LoopbackWebSocketServer(SessionDataCallback &callback, bool tls)
 {
     if (tls)
-        m_impl = std::make_unique<ServerImpl<WebSocketTlsServer>>(callback, path);
+        m_impl = std::make_unique<ServerImpl<WebSocketTlsServer>>(callback);
     else
-        m_impl = std::make_unique<ServerImpl<WebSocketServer>>(callback, path);
+        m_impl = std::make_unique<ServerImpl<WebSocketServer>>(callback);
 }
 
 LoopbackWebSocketServer::~LoopbackWebSocketServer() = default;

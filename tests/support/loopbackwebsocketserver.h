@@ -6,8 +6,6 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "net/websocketendpoint.h"
-
 class SessionData;
 class SessionDataCallback;
 
@@ -16,13 +14,12 @@ class SessionDataCallback;
 // "tavolex-len-v1" when the client offers it, limits each connection's message size to its
 // framing, makes a websocket session of every opened connection (ids 1, 2, ...), hands the
 // binary messages to the session's receive buffer and reports the end of a connection to the
-// session's owner. Its sessions send along the given path. It holds the sessions as the lobby
-// would, until ReleaseSession. Its I/O context runs on a thread of its own.
+// session's owner. It holds the sessions as the lobby would, until ReleaseSession. Its I/O
+// context runs on a thread of its own.
 class LoopbackWebSocketServer
 {
 public:
-    LoopbackWebSocketServer(SessionDataCallback &callback, bool tls,
-                            WebSocketSendPath path = DefaultWebSocketSendPath);
+    LoopbackWebSocketServer(SessionDataCallback &callback, bool tls);
     ~LoopbackWebSocketServer();
     LoopbackWebSocketServer(const LoopbackWebSocketServer &) = delete;
     LoopbackWebSocketServer &operator=(const LoopbackWebSocketServer &) = delete;

@@ -49,6 +49,12 @@ unsigned short RawPeer::LocalPort() const
     return ec ? 0 : endpoint.port();
 }
 
+void RawPeer::LimitSendBuffer(int bytes)
+{
+    boost::system::error_code ignored;
+    (m_ssl ? m_ssl->lowest_layer() : *m_tcp).set_option(boost::asio::socket_base::send_buffer_size(bytes), ignored);
+}
+
 void RawPeer::Write(const std::string &bytes)
 {
     if (m_ssl)

@@ -34,6 +34,9 @@ public:
     void Close();
     // The port of this end, which the server sees as its peer's.
     unsigned short LocalPort() const;
+    // Fixes the kernel's send buffer of this end, so that a write waits once the server stops
+    // taking bytes, instead of the kernel taking megabytes for it first.
+    void LimitSendBuffer(int bytes);
 
     // The packet as it travels: 4-byte big-endian length, then the envelope.
     static std::string Frame(const NetPacket &packet);

@@ -4,7 +4,7 @@
 
 namespace RawWebSocket {
 
-std::string Handshake(unsigned short port, const std::string &version)
+std::string Handshake(unsigned short port, const std::string &version, const std::string &subprotocol)
 {
     std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
         + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
@@ -12,6 +12,8 @@ std::string Handshake(unsigned short port, const std::string &version)
         request += "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nSec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n"
                    "Origin: http://127.0.0.1\r\n\r\n^n:ds[4U";
     } else {
+        if (!subprotocol.empty())
+            request += "Sec-WebSocket-Protocol: " + subprotocol + "\r\n";
         request += "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: " + version + "\r\n\r\n";
     }
     return request;
@@ -79,11 +81,13 @@ bool ReadHead(RawPeer &peer, std::string &head, std::chrono::milliseconds timeou
     return true;
 }
 
-bool Open(RawPeer &peer, unsigned short port)
+bool Open(RawPeer &peer, unsigned short port, const std::string &subprotocol)
 {
-    peer.Write(Handshake(port));
+    peer.Write(Handshake(port, "13", subprotocol));
     std::string head;
-    return ReadHead(peer, head) && head.rfind("HTTP/1.1 101", 0) == 0;
+    if (!ReadHead(peer, head) || head.rfind("HTTP/1.1 101", 0) != 0)
+        return false;
+    return subprotocol.empty() || head.find("Sec-WebSocket-Protocol: " + subprotocol + "\r\n") != std::string::npos;
 }
 
 } // namespace RawWebSocket

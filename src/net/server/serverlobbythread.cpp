@@ -107,7 +107,7 @@ void ServerLobbyThread::Main()
     }
     if (started) {
         // This thread alone runs the lobby's I/O context, and with it every listener's and
-        // session's handlers. The websocket sessions rely on it (WebSocketSendPath::Direct):
+        // session's handlers. The websocket sessions rely on it (see WebSocketEndpointImpl):
         // they start the library's writes and read its queued amount from their handlers,
         // without the library's strands or lock. A second thread running this context would
         // race them; the websocket endpoint refuses a send from any thread but this one.

@@ -45,6 +45,8 @@ public:
     ServerLobbyThread &Lobby() { return *m_manager->GetLobbyThread(); }
     FakeGuiInterface &Gui() { return m_gui; }
     ConfigFile &Config() { return *m_config; }
+    // The server's avatar cache.
+    AvatarManager &Avatars() { return *m_avatars; }
     // Runs the function on the lobby thread and waits for it (bounded).
     void RunOnLobby(const std::function<void()> &function);
     // After a test clock moved: makes the lobby's I/O context look at its timers again.

@@ -183,8 +183,9 @@ TEST_P(WebListener, APeerThatClosesWithMessagesOnTheirWayReadsThemAllAndTheClose
     RawPeer peer(server.WebSocketPort(), Tls());
     std::shared_ptr<SessionData> session = openSession(server, peer);
     ASSERT_TRUE(session);
-    // More than the kernel's buffers hold, less than the bound of the session's sends.
-    const int count = 2000;
+    // More than the kernel's buffers hold, less than the bound of the session's sends (each
+    // line its own message, at what it costs the server).
+    const int count = 1500;
     sendChatLines(server, std::move(session), count);
     peer.Write(RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2)));
     int binary = 0;
@@ -225,7 +226,7 @@ TEST_P(WebListener, APeerThatClosesWithMessagesOnTheirWayAndNeverReadsIsResetInB
     RawPeer peer(server.WebSocketPort(), Tls());
     std::shared_ptr<SessionData> session = openSession(server, peer);
     ASSERT_TRUE(session);
-    sendChatLines(server, std::move(session), 2000);
+    sendChatLines(server, std::move(session), 1500);
     peer.Write(RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2)));
     // The library's time-outs are 5 s each, as the linger time is.
     EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },

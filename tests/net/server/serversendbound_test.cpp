@@ -1,0 +1,269 @@
+// Peers that ask and never read the answers: whatever the answers' size and the transport
+// (TCP, websocket with and without the length prefix, websocket over TLS), the server holds
+// about the bound of a session's sends for such a peer, and closes it at that bound with a log
+// line.
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "lobbyrequests.h"
+#include "lobbytestserver.h"
+#include "net/asiosendbuffer.h"
+#include "net/avatarmanager.h"
+#include "net/websocketdata.h"
+#include "support/heapinuse.h"
+#include "support/rawpeer.h"
+#include "support/rawwebsocket.h"
+#include "support/textcount.h"
+
+namespace {
+
+enum class Transport { Tcp, Ws, WsPrefixed, Wss };
+
+bool IsWeb(Transport transport)
+{
+    return transport != Transport::Tcp;
+}
+
+std::string TransportName(Transport transport)
+{
+    switch (transport) {
+    case Transport::Tcp:
+        return "Tcp";
+    case Transport::Ws:
+        return "Ws";
+    case Transport::WsPrefixed:
+        return "WsPrefixed";
+    case Transport::Wss:
+        return "Wss";
+    }
+    return "";
+}
+
+// A lobby client over a raw connection that logs in, reading, and then only writes.
+class AskingPeer
+{
+public:
+    AskingPeer(LobbyTestServer &server, Transport transport)
+        : m_transport(transport),
+          m_peer(IsWeb(transport) ? server.WebSocketPort() : server.Port(), transport == Transport::Wss)
+    {
+        if (IsWeb(transport))
+            m_open = RawWebSocket::Open(m_peer, server.WebSocketPort(),
+                                        transport == Transport::WsPrefixed ? WebSocketData::LengthPrefixSubprotocol : "");
+    }
+
+    // A guest login, answered: the server's answers up to its acknowledgement are read.
+    bool Login(const std::string &name)
+    {
+        if (!m_open || !m_peer.WriteFor(Wire(*MakePacket(GuestInit(name))), std::chrono::seconds(5)))
+            return false;
+        for (std::shared_ptr<NetPacket> packet; (packet = Next());) {
+            if (packet->GetEnvelope()->has_initackmessage())
+                return true;
+        }
+        return false;
+    }
+
+    // The packet as this peer writes it.
+    std::string Wire(const NetPacket &packet) const
+    {
+        if (!IsWeb(m_transport))
+            return RawPeer::Frame(packet);
+        const std::string envelope = packet.ToString();
+        return RawWebSocket::Frame(RawWebSocket::Binary,
+                                   m_transport == Transport::WsPrefixed ? RawPeer::Frame(envelope) : envelope);
+    }
+
+    // All the bytes, or false once the server no longer takes them.
+    bool Write(const std::string &bytes) { return m_peer.WriteFor(bytes, std::chrono::seconds(10)); }
+    // From now on a write waits while the server does not read.
+    void LimitSendBuffer() { m_peer.LimitSendBuffer(65536); }
+
+private:
+    // The server's next packet; null after the time-out.
+    std::shared_ptr<NetPacket> Next()
+    {
+        while (m_packets.empty()) {
+            std::string chunk;
+            if (m_peer.ReadSome(chunk, 16384, std::chrono::seconds(5)))
+                return nullptr;
+            if (!IsWeb(m_transport)) {
+                m_stream += chunk;
+            } else {
+                m_bytes += chunk;
+                int opcode = 0;
+                std::string payload;
+                while (RawWebSocket::TakeFrame(m_bytes, opcode, payload)) {
+                    if (opcode != RawWebSocket::Binary)
+                        continue;
+                    if (m_transport == Transport::WsPrefixed)
+                        m_stream += payload;
+                    else if (auto packet = NetPacket::Create(payload.data(), payload.size()))
+                        m_packets.push_back(packet);
+                }
+            }
+            while (m_stream.size() >= 4) {
+                const auto *p = reinterpret_cast<const unsigned char *>(m_stream.data());
+                const size_t size = (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3];
+                if (m_stream.size() < 4 + size)
+                    break;
+                if (auto packet = NetPacket::Create(m_stream.data() + 4, size))
+                    m_packets.push_back(packet);
+                m_stream.erase(0, 4 + size);
+            }
+        }
+        std::shared_ptr<NetPacket> packet = m_packets.front();
+        m_packets.pop_front();
+        return packet;
+    }
+
+    const Transport m_transport;
+    RawPeer m_peer;
+    bool m_open = true;
+    std::string m_bytes;  // websocket frames not yet whole
+    std::string m_stream; // length-prefixed packets not yet whole
+    std::deque<std::shared_ptr<NetPacket>> m_packets;
+};
+
+std::string Md5(const std::string &bytes)
+{
+    unsigned char digest[16];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<char *>(digest), 16);
+}
+
+// Puts a picture of that many bytes into the server's avatar cache; returns its hash.
+std::string CachedAvatar(LobbyTestServer &server, size_t size, char fill)
+{
+    const std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(size - 8, fill);
+    const std::string hash = Md5(bytes);
+    MD5Buf md5;
+    std::copy(hash.begin(), hash.end(), md5.GetData());
+    EXPECT_TRUE(server.Avatars().StoreAvatarInCache(md5, AvatarFileTypePng,
+                                                    reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                                                    true));
+    return hash;
+}
+
+struct AnswerKind
+{
+    const char *name;
+    // The request or requests that one answer takes.
+    std::vector<std::shared_ptr<NetPacket>> request;
+};
+
+std::shared_ptr<NetPacket> PlayerInfoRequest(unsigned playerId)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    packet->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(playerId);
+    return packet;
+}
+
+std::shared_ptr<NetPacket> AvatarRequest(const std::string &hash)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_AvatarRequestMessage);
+    packet->GetEnvelope()->mutable_avatarrequestmessage()->set_requestid(7);
+    packet->GetEnvelope()->mutable_avatarrequestmessage()->set_avatarhash(hash);
+    return packet;
+}
+
+std::shared_ptr<NetPacket> Subscription(SubscriptionRequestMessage::SubscriptionAction action)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_SubscriptionRequestMessage);
+    packet->GetEnvelope()->mutable_subscriptionrequestmessage()->set_subscriptionaction(action);
+    return packet;
+}
+
+// What the server held at most for the peer while it asked, and how many answers it asked for.
+struct Flood
+{
+    size_t peak = 0;
+    size_t asked = 0;
+};
+
+Flood AskWithoutReading(AskingPeer &peer, const AnswerKind &kind)
+{
+    std::string batch;
+    size_t perBatch = 0;
+    while (batch.size() < 4096) {
+        for (const auto &packet : kind.request)
+            batch += peer.Wire(*packet);
+        ++perBatch;
+    }
+    peer.LimitSendBuffer();
+    Flood flood;
+    const size_t before = heapInUse();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    // Far more answers than the bound and the kernel's buffers take, at every size; a closed
+    // websocket session's connection goes on reading (and dropping) until its close is over.
+    while (flood.asked < 200000 && std::chrono::steady_clock::now() < deadline) {
+        if (!peer.Write(batch))
+            break;
+        flood.asked += perBatch;
+        const size_t now = heapInUse();
+        flood.peak = std::max(flood.peak, now > before ? now - before : 0);
+    }
+    return flood;
+}
+
+class ServerSendBound : public ::testing::TestWithParam<Transport>
+{
+};
+
+// Small player-info replies, avatars of a few bytes and of the largest size, the lists a
+// subscription sends: each answer costs the server more than its bytes on some transport.
+TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheAnswers)
+{
+    const Transport transport = GetParam();
+    LobbyTestOptions options;
+    options.mode = SERVER_MODE_INTERNET_NOAUTH;
+    options.webSocket = IsWeb(transport);
+    options.webSocketTls = transport == Transport::Wss;
+    LobbyTestServer server(options);
+    ASSERT_NE(IsWeb(transport) ? server.WebSocketPort() : server.Port(), 0);
+    // Two tables for the game list, whose creators read what comes to them.
+    std::vector<std::unique_ptr<LobbyTestClient>> creators;
+    for (const char *name : {"Table one", "Table two"}) {
+        creators.push_back(std::make_unique<LobbyTestClient>(server.Port()));
+        ASSERT_NE(creators.back()->LoginGuest(std::string("Creator ") + name), 0u);
+        ASSERT_NE(CreateAndJoin(*creators.back(), GameInfo(name)), 0u);
+    }
+    const std::vector<AnswerKind> kinds = {
+        {"player info of an unknown player", {PlayerInfoRequest(999999)}},
+        {"a small avatar", {AvatarRequest(CachedAvatar(server, 40, 's'))}},
+        {"an avatar of the largest size", {AvatarRequest(CachedAvatar(server, 30720, 'l'))}},
+        {"the lists of a subscription",
+         {Subscription(SubscriptionRequestMessage::unsubscribeGameList),
+          Subscription(SubscriptionRequestMessage::resubscribeGameList)}},
+    };
+    int guest = 0;
+    for (const AnswerKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        AskingPeer peer(server, transport);
+        ASSERT_TRUE(peer.Login("Asking" + std::to_string(++guest)));
+        testing::internal::CaptureStderr();
+        const Flood flood = AskWithoutReading(peer, kind);
+        const std::string log = testing::internal::GetCapturedStderr();
+        // The bound of 1 MiB queued, the write in flight and the buffers around it.
+        EXPECT_LT(flood.peak, 4 * AsioSendBuffer::MaxCapacity)
+            << "the server held " << flood.peak / 1024 << " KiB after " << flood.asked << " answers asked for";
+        // The session was closed at the bound, and said so.
+        EXPECT_EQ(occurrences(log, "closing session"), 1u)
+            << flood.asked << " answers asked for, the server holding " << flood.peak / 1024 << " KiB:\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerSendBound,
+                         ::testing::Values(Transport::Tcp, Transport::Ws, Transport::WsPrefixed, Transport::Wss),
+                         [](const ::testing::TestParamInfo<Transport> &info) { return TransportName(info.param); });
+
+} // namespace
