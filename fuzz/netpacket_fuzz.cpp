@@ -50,7 +50,11 @@ void feedFraming(const uint8_t *data, size_t size)
         size_t chunk = std::min({step, size - offset, buffer->FreeSpaceSize()});
         std::memcpy(buffer->FreeSpace(), data + offset, chunk);
         offset += chunk;
-        if (!buffer->ConsumeBytes(session, chunk))
+        const bool open = buffer->ConsumeBytes(session, chunk);
+        // The packets beyond the first turn are handled by the turns it posted.
+        io.restart();
+        io.poll();
+        if (!open)
             break;
     }
 }

@@ -100,8 +100,8 @@ void AsioReceiveBuffer::HandleRead(std::shared_ptr<SessionData> session, const b
         session->ReportClosed();
         return;
     }
-    if (ConsumeBytes(session, bytesRead))
-        StartAsyncRead(session);
+    // The next read is started once what this one brought has been handled (Drained).
+    ConsumeBytes(session, bytesRead);
 }
 
 bool AsioReceiveBuffer::ConsumeBytes(const std::shared_ptr<SessionData> &session, size_t bytesRead)
@@ -110,8 +110,13 @@ bool AsioReceiveBuffer::ConsumeBytes(const std::shared_ptr<SessionData> &session
     ScanPackets(session);
     if (isClosed(session))
         return false;
-    ProcessPackets(session);
+    HandleQueued(session);
     return !isClosed(session);
+}
+
+void AsioReceiveBuffer::Drained(const std::shared_ptr<SessionData> &session)
+{
+    StartAsyncRead(session);
 }
 
 void AsioReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
@@ -154,21 +159,7 @@ void AsioReceiveBuffer::ScanPackets(const std::shared_ptr<SessionData> &session)
             RefusePeer(session, "Invalid packet: " + std::to_string(packet->GetEnvelope()->messagetype()));
             return;
         }
-        m_readyPackets.push_back(std::move(packet));
-    }
-}
-
-void AsioReceiveBuffer::ProcessPackets(const std::shared_ptr<SessionData> &session)
-{
-    while (!m_readyPackets.empty()) {
-        // An owner that closed the session while handling a packet gets none of the rest.
-        if (isClosed(session)) {
-            m_readyPackets.clear();
-            return;
-        }
-        std::shared_ptr<NetPacket> packet = std::move(m_readyPackets.front());
-        m_readyPackets.pop_front();
-        session->ReportPacket(std::move(packet));
+        QueuePacket(std::move(packet));
     }
 }
 

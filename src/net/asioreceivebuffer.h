@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "net/asiotypes.h"
@@ -12,7 +11,7 @@ class NetPacket;
 
 // The receive buffer of a TCP or TLS session. One read is outstanding at a time; what
 // arrives is cut into length-prefixed packets, each parsed and validated, and the valid ones
-// go to the owner in arrival order before the next read starts. Anything a peer can get
+// go to the owner in arrival order, in turns (ReceiveBuffer), before the next read starts. Anything a peer can get
 // wrong (a length outside 1..384, bytes that are not an envelope, a packet that fails
 // validation) is logged with the peer's address and ends that session, and nothing more of
 // it is delivered.
@@ -30,8 +29,9 @@ public:
     void HandleMessage(std::shared_ptr<SessionData> session, const std::string &message) override;
 
     // What a read completion does with n new bytes written behind the held ones (exposed for
-    // tests and fuzzing, which feed bytes without a socket): cut, parse, validate, deliver.
-    // Returns whether the session is still open afterwards.
+    // tests and fuzzing, which feed bytes without a socket): cut, parse, validate, and deliver
+    // the first turn; the rest follow from turns posted to the session's I/O context, which
+    // start the next read once none is left. Returns whether the session is still open.
     bool ConsumeBytes(const std::shared_ptr<SessionData> &session, size_t bytesRead);
     uint8_t *FreeSpace() { return m_inputBuf + m_inputUsed; }
     size_t FreeSpaceSize() const { return InputCapacity - m_inputUsed; }
@@ -40,10 +40,9 @@ private:
     template <class Stream>
     void StartRead(Stream &stream, const std::shared_ptr<SessionData> &session);
     void ScanPackets(const std::shared_ptr<SessionData> &session);
-    void ProcessPackets(const std::shared_ptr<SessionData> &session);
+    void Drained(const std::shared_ptr<SessionData> &session) override;
     void RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason);
 
-    std::deque<std::shared_ptr<NetPacket>> m_readyPackets;
     uint8_t m_inputBuf[InputCapacity];
     size_t m_inputUsed = 0;
 };

@@ -8,6 +8,7 @@
 #include "net/asioreceivebuffer.h"
 #include "net/asiosendbuffer.h"
 #include "net/sessiondatacallback.h"
+#include "net/sockethelper.h"
 #include "net/webreceivebuffer.h"
 #include "net/websendbuffer.h"
 #include "net/websocketdata.h"
@@ -176,6 +177,14 @@ void SessionData::PostReportClosed()
 void SessionData::ReportPacket(std::shared_ptr<NetPacket> packet)
 {
     m_callback.HandlePacket(shared_from_this(), std::move(packet));
+}
+
+bool SessionData::PeerHungUp() const
+{
+    if (m_webData)
+        return m_webData->endpoint && m_webData->endpoint->PeerHungUp(m_webData->handle);
+    TcpSocket::lowest_layer_type *socket = LowestLayer();
+    return socket && socket->is_open() && SocketPeerHungUp(socket->native_handle());
 }
 
 TcpSocket::lowest_layer_type *SessionData::LowestLayer() const

@@ -89,6 +89,9 @@ public:
     void PostReportClosed();
     // Hands one valid packet to the owner (SessionDataCallback::HandlePacket).
     void ReportPacket(std::shared_ptr<NetPacket> packet);
+    // Whether the peer has shut down or reset its side of the connection, even with what it
+    // sent before still unread.
+    bool PeerHungUp() const;
     // Closes the TCP socket (for TLS the one under the stream, without a close notification);
     // neither changes the state nor reports.
     void CloseSocketHandle();

@@ -30,6 +30,16 @@ void guarded(const char *operation, unsigned sessionId, Step step)
     }
 }
 
+template <class Key>
+void eraseFrom(std::unordered_map<Key, std::set<unsigned>> &index, const Key &key, unsigned sessionId)
+{
+    const auto it = index.find(key);
+    if (it == index.end())
+        return;
+    it->second.erase(sessionId);
+    if (it->second.empty())
+        index.erase(it);
+}
 } // namespace
 
 SessionManager::SessionManager() = default;
@@ -46,20 +56,73 @@ void SessionManager::AddSession(std::shared_ptr<SessionData> session)
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
     if (!m_sessions.emplace(session->GetId(), session).second)
         throw ServerException(__FILE__, __LINE__, DuplicateSessionErrorId, 0);
+    Index(session->GetId(), *session);
 }
 
 bool SessionManager::RemoveSession(unsigned sessionId)
 {
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
-    return m_sessions.erase(sessionId) != 0;
+    if (m_sessions.erase(sessionId) == 0)
+        return false;
+    Unindex(sessionId);
+    return true;
 }
 
 void SessionManager::SetSessionPlayerData(unsigned sessionId, std::shared_ptr<PlayerData> playerData)
 {
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
     const auto it = m_sessions.find(sessionId);
-    if (it != m_sessions.end())
-        it->second->SetPlayerData(std::move(playerData));
+    if (it == m_sessions.end())
+        return;
+    Unindex(sessionId);
+    it->second->SetPlayerData(std::move(playerData));
+    Index(sessionId, *it->second);
+}
+
+void SessionManager::Index(unsigned sessionId, const SessionData &session)
+{
+    IndexKeys keys;
+    keys.address = session.GetClientAddr();
+    if (std::shared_ptr<PlayerData> player = session.GetPlayerData()) {
+        keys.hasPlayer = true;
+        keys.playerId = player->GetUniqueId();
+        keys.name = player->GetName();
+        keys.guest = player->GetRights() == playerRightsGuest;
+        m_byPlayerId[keys.playerId].insert(sessionId);
+        m_byName[keys.name].insert(sessionId);
+        if (keys.guest)
+            m_guests.insert(sessionId);
+    } else {
+        m_withoutPlayer.insert(sessionId);
+    }
+    m_byAddress[keys.address].insert(sessionId);
+    m_indexKeys[sessionId] = std::move(keys);
+}
+
+void SessionManager::Unindex(unsigned sessionId)
+{
+    const auto it = m_indexKeys.find(sessionId);
+    if (it == m_indexKeys.end())
+        return;
+    const IndexKeys &keys = it->second;
+    if (keys.hasPlayer) {
+        eraseFrom(m_byPlayerId, keys.playerId, sessionId);
+        eraseFrom(m_byName, keys.name, sessionId);
+        m_guests.erase(sessionId);
+    } else {
+        m_withoutPlayer.erase(sessionId);
+    }
+    eraseFrom(m_byAddress, keys.address, sessionId);
+    m_indexKeys.erase(it);
+}
+
+const std::shared_ptr<SessionData> *SessionManager::Visit(unsigned sessionId) const
+{
+    const auto it = m_sessions.find(sessionId);
+    if (it == m_sessions.end())
+        return nullptr;
+    m_lookUpVisits.fetch_add(1, std::memory_order_relaxed);
+    return &it->second;
 }
 
 void SessionManager::Clear()
@@ -76,6 +139,12 @@ void SessionManager::Clear()
     }
     // The sessions may go here; their destructors do not come back to this table.
     SessionMap().swap(m_sessions);
+    m_indexKeys.clear();
+    m_byPlayerId.clear();
+    m_byName.clear();
+    m_byAddress.clear();
+    m_withoutPlayer.clear();
+    m_guests.clear();
 }
 
 std::shared_ptr<SessionData> SessionManager::GetSessionById(unsigned sessionId) const
@@ -88,8 +157,23 @@ std::shared_ptr<SessionData> SessionManager::GetSessionById(unsigned sessionId) 
 std::shared_ptr<SessionData> SessionManager::GetSessionByPlayerName(const std::string &playerName) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
-    for (const auto &entry : m_sessions) {
-        const std::shared_ptr<SessionData> &session = entry.second;
+    // In ascending session id, as a walk of the whole table would meet them: the sessions of
+    // players of that name, and those without a player, which throw once logged in.
+    static const IdSet none;
+    const auto named = m_byName.find(playerName);
+    const IdSet &withName = named != m_byName.end() ? named->second : none;
+    auto a = withName.begin();
+    auto b = m_withoutPlayer.begin();
+    while (a != withName.end() || b != m_withoutPlayer.end()) {
+        unsigned sessionId;
+        if (b == m_withoutPlayer.end() || (a != withName.end() && *a < *b))
+            sessionId = *a++;
+        else
+            sessionId = *b++;
+        const std::shared_ptr<SessionData> *entry = Visit(sessionId);
+        if (!entry)
+            continue;
+        const std::shared_ptr<SessionData> &session = *entry;
         if (session->GetState() == SessionData::SessionStateInit)
             continue;
         std::shared_ptr<PlayerData> player = session->GetPlayerData();
@@ -105,8 +189,14 @@ std::shared_ptr<SessionData> SessionManager::GetSessionByUniquePlayerId(unsigned
                                                                         bool includeInitSessions) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
-    for (const auto &entry : m_sessions) {
-        const std::shared_ptr<SessionData> &session = entry.second;
+    const auto candidates = m_byPlayerId.find(playerId);
+    if (candidates == m_byPlayerId.end())
+        return nullptr;
+    for (unsigned sessionId : candidates->second) {
+        const std::shared_ptr<SessionData> *entry = Visit(sessionId);
+        if (!entry)
+            continue;
+        const std::shared_ptr<SessionData> &session = *entry;
         if (!includeInitSessions && session->GetState() == SessionData::SessionStateInit)
             continue;
         std::shared_ptr<PlayerData> player = session->GetPlayerData();
@@ -131,8 +221,12 @@ bool SessionManager::IsPlayerConnected(unsigned playerId) const
 bool SessionManager::IsClientAddressConnected(const std::string &clientAddress) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
-    for (const auto &entry : m_sessions) {
-        if (entry.second->GetClientAddr() == clientAddress)
+    const auto candidates = m_byAddress.find(clientAddress);
+    if (candidates == m_byAddress.end())
+        return false;
+    for (unsigned sessionId : candidates->second) {
+        const std::shared_ptr<SessionData> *entry = Visit(sessionId);
+        if (entry && (*entry)->GetClientAddr() == clientAddress)
             return true;
     }
     return false;
@@ -141,12 +235,14 @@ bool SessionManager::IsClientAddressConnected(const std::string &clientAddress) 
 bool SessionManager::IsGuestAllowedToConnect(const std::string &clientAddress) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
+    // The guests are at most MaxGuestSessions and a few.
     unsigned guests = 0;
-    for (const auto &entry : m_sessions) {
-        std::shared_ptr<PlayerData> player = entry.second->GetPlayerData();
+    for (unsigned sessionId : m_guests) {
+        const std::shared_ptr<SessionData> *entry = Visit(sessionId);
+        std::shared_ptr<PlayerData> player = entry ? (*entry)->GetPlayerData() : nullptr;
         if (!player || player->GetRights() != playerRightsGuest)
             continue;
-        if (entry.second->GetClientAddr() == clientAddress)
+        if ((*entry)->GetClientAddr() == clientAddress)
             return false; // one guest per address
         ++guests;
     }

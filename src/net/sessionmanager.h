@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class NetPacket;
@@ -19,6 +23,11 @@ class SessionData;
 // holds the table's recursive mutex for its whole length and walks in ascending session id.
 // Lock order: this mutex, then a session's mutex, then a send buffer's mutex. Broadcasts and
 // walks never let an exception escape; they log it and go on with the next session.
+//
+// The look-ups by player id, player name and address go through an index kept as sessions
+// are added, removed and given their player, so that their cost does not grow with the
+// number of sessions: a session's player (with its id and name) is attached before
+// AddSession or through SetSessionPlayerData, and its address is set before AddSession.
 class SessionManager
 {
 public:
@@ -52,6 +61,9 @@ public:
     bool IsPlayerConnected(const std::string &playerName) const;
     bool IsPlayerConnected(unsigned playerId) const;
     bool IsClientAddressConnected(const std::string &clientAddress) const;
+    // How many sessions the look-ups by player id, name and address have looked at so far
+    // (those the index named); for tests and statistics.
+    uint64_t LookUpVisits() const { return m_lookUpVisits; }
     // False when a guest from that address is connected or MaxGuestSessions guests are.
     bool IsGuestAllowedToConnect(const std::string &clientAddress) const;
 
@@ -82,6 +94,22 @@ public:
 
 private:
     using SessionMap = std::map<unsigned, std::shared_ptr<SessionData>>;
+    using IdSet = std::set<unsigned>;
+    // What a session was indexed under when it was added or given its player.
+    struct IndexKeys
+    {
+        bool hasPlayer = false;
+        unsigned playerId = 0;
+        std::string name;
+        std::string address;
+        bool guest = false;
+    };
+
+    // Caller holds m_managerMutex.
+    void Index(unsigned sessionId, const SessionData &session);
+    void Unindex(unsigned sessionId);
+    // The session with that id, counted as one visited.
+    const std::shared_ptr<SessionData> *Visit(unsigned sessionId) const;
 
     std::list<std::shared_ptr<PlayerData>> PlayerDataWithState(unsigned stateMask) const;
     template <class Wanted>
@@ -89,5 +117,12 @@ private:
                    unsigned stateMask, Wanted wanted);
 
     SessionMap m_sessions;
+    std::map<unsigned, IndexKeys> m_indexKeys; // session id -> its keys
+    std::unordered_map<unsigned, IdSet> m_byPlayerId;
+    std::unordered_map<std::string, IdSet> m_byName;
+    std::unordered_map<std::string, IdSet> m_byAddress;
+    IdSet m_withoutPlayer;
+    IdSet m_guests;
+    mutable std::atomic<uint64_t> m_lookUpVisits{0};
     mutable std::recursive_mutex m_managerMutex;
 };

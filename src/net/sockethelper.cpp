@@ -1,6 +1,7 @@
 #include "net/sockethelper.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,4 +50,14 @@ bool socket_has_dual_stack()
         int off = 0;
         return ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off)) == 0;
     });
+}
+
+bool SocketPeerHungUp(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd entry{fd, POLLRDHUP, 0};
+    if (::poll(&entry, 1, 0) != 1)
+        return false;
+    return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }

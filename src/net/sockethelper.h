@@ -13,3 +13,7 @@ bool socket_has_sctp();
 bool socket_has_ipv6();
 // Whether one IPv6 socket can also take IPv4 connections (IPV6_V6ONLY can be turned off).
 bool socket_has_dual_stack();
+// Whether the peer of this connected socket has shut down its sending side or reset the
+// connection, even while data it sent before is still unread; false for an open connection
+// and on error.
+bool SocketPeerHungUp(int fd);

@@ -4,6 +4,7 @@
 #include "net/netpacket.h"
 #include "net/sessiondata.h"
 #include "net/websocketdata.h"
+#include "net/websocketendpoint.h"
 
 namespace {
 
@@ -54,6 +55,28 @@ void WebReceiveBuffer::HandleMessage(std::shared_ptr<SessionData> session, const
     } else {
         ProcessPacket(session, message.data(), message.size());
     }
+    if (isClosed(session)) {
+        DropQueued();
+        return;
+    }
+    if (QueuedPackets() == 0)
+        return;
+    // The library delivers every message of the read it is in from one handler: the packets
+    // wait here for turns of their own, and the connection is read again once they are
+    // handled.
+    PostQueued(session);
+    if (!m_readingPaused && web && web->endpoint)
+        m_readingPaused = web->endpoint->PauseReading(web->handle);
+}
+
+void WebReceiveBuffer::Drained(const std::shared_ptr<SessionData> &session)
+{
+    if (!m_readingPaused)
+        return;
+    m_readingPaused = false;
+    std::shared_ptr<WebSocketData> web = session->GetWebData();
+    if (web && web->endpoint)
+        web->endpoint->ResumeReading(web->handle);
 }
 
 void WebReceiveBuffer::ScanPrefixedPackets(const std::shared_ptr<SessionData> &session)
@@ -72,8 +95,7 @@ void WebReceiveBuffer::ScanPrefixedPackets(const std::shared_ptr<SessionData> &s
             break; // the next message continues the packet
         const char *packet = m_prefixedInput.data() + offset + NetPacket::HeaderSize;
         offset += NetPacket::HeaderSize + length;
-        // An owner that closed the session while handling a packet gets none of the rest.
-        if (!ProcessPacket(session, packet, length) || isClosed(session)) {
+        if (!ProcessPacket(session, packet, length)) {
             m_prefixedInput.clear();
             return;
         }
@@ -101,6 +123,6 @@ bool WebReceiveBuffer::ProcessPacket(const std::shared_ptr<SessionData> &session
                          + std::to_string(packet->GetEnvelope()->messagetype()) + "\n");
         return true;
     }
-    session->ReportPacket(std::move(packet));
+    QueuePacket(std::move(packet));
     return true;
 }

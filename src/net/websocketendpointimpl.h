@@ -16,6 +16,7 @@
 
 #include "core/loghelper.h"
 #include "net/asiosendbuffer.h"
+#include "net/sockethelper.h"
 #include "net/websocketendpoint.h"
 
 // The two websocket listeners of the server: plain, and under TLS.
@@ -93,6 +94,51 @@ public:
     void Abort(const websocketpp::connection_hdl &handle) override
     {
         OnConnection(handle, [](typename Server::connection_type &connection) { AbortConnection(connection); });
+    }
+
+    // The library's pause_reading() posts the change, so the read it is delivering from would
+    // arm the next one before the pause takes hold; its handler, called here on the I/O thread
+    // from inside the message handler (as that handler itself runs), clears the flag that its
+    // loop reads before it reads again. Checked against 0.8.2 (see the static_assert above).
+    // A connection is held by its pending operations only: without a read pending, this record
+    // holds it until its reading resumes.
+    bool PauseReading(const websocketpp::connection_hdl &handle) override
+    {
+        try {
+            if (!OnIoThread())
+                return false;
+            std::error_code ec;
+            ConnectionPtr connection = m_server->get_con_from_hdl(handle, ec);
+            if (ec || !connection)
+                return false;
+            connection->handle_pause_reading();
+            m_pausedConnection = std::move(connection);
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
+    void ResumeReading(const websocketpp::connection_hdl &) override
+    {
+        ConnectionPtr connection = std::move(m_pausedConnection);
+        m_pausedConnection.reset();
+        if (!connection || !OnIoThread())
+            return;
+        try {
+            connection->resume_reading(); // its posted handler holds the connection from here
+        } catch (const std::exception &) {
+        }
+    }
+
+    bool PeerHungUp(const websocketpp::connection_hdl &handle) override
+    {
+        bool hungUp = false;
+        OnConnection(handle, [&hungUp](typename Server::connection_type &connection) {
+            auto &socket = connection.get_raw_socket();
+            hungUp = socket.is_open() && SocketPeerHungUp(socket.native_handle());
+        });
+        return hungUp;
     }
 
     std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) override
@@ -346,4 +392,5 @@ private:
     const bool m_framesItself;
     // The messages of this record that the library holds.
     std::shared_ptr<std::atomic<size_t>> m_held = std::make_shared<std::atomic<size_t>>(0);
+    ConnectionPtr m_pausedConnection;
 };

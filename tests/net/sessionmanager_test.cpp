@@ -213,6 +213,70 @@ TEST_F(SessionManagerTest, LookUpsByNameIdAndAddress)
     EXPECT_EQ(manager.GetSessionByUniquePlayerId(3)->GetId(), 3u);
 }
 
+// The look-ups go through an index that follows the sessions in and out of a table and the
+// players given to them, and looks at the sessions it names only.
+TEST_F(SessionManagerTest, LookUpsFollowSessionsAndPlayersAndVisitOnlyTheirOwn)
+{
+    SessionManager table;
+    auto ann = Make(3, SessionData::SessionStateLobby, "Ann");
+    auto late = Make(5, SessionData::SessionStateLobby);
+    manager.AddSession(ann);
+    manager.AddSession(late);
+    for (unsigned id = 100; id < 200; ++id)
+        manager.AddSession(Make(id, SessionData::SessionStateLobby, "idle" + std::to_string(id)));
+
+    // A player given through the table is found by id and name; the one he replaces is not.
+    manager.SetSessionPlayerData(5, Player(50, "Bob"));
+    EXPECT_EQ(manager.GetSessionByUniquePlayerId(50), late);
+    EXPECT_EQ(manager.GetSessionByPlayerName("Bob"), late);
+    manager.SetSessionPlayerData(5, Player(51, "Bea"));
+    EXPECT_FALSE(manager.GetSessionByUniquePlayerId(50));
+    EXPECT_FALSE(manager.GetSessionByPlayerName("Bob"));
+    EXPECT_EQ(manager.GetSessionByPlayerName("Bea"), late);
+
+    // A session that moves to another table is found there only, and back again.
+    ASSERT_TRUE(manager.RemoveSession(3));
+    table.AddSession(ann);
+    EXPECT_FALSE(manager.GetSessionByUniquePlayerId(3));
+    EXPECT_FALSE(manager.GetSessionByPlayerName("Ann"));
+    EXPECT_FALSE(manager.IsClientAddressConnected("10.0.0.3"));
+    EXPECT_EQ(table.GetSessionByUniquePlayerId(3), ann);
+    EXPECT_EQ(table.GetSessionByPlayerName("Ann"), ann);
+    EXPECT_TRUE(table.IsClientAddressConnected("10.0.0.3"));
+    ASSERT_TRUE(table.RemoveSession(3));
+    manager.AddSession(ann);
+    EXPECT_FALSE(table.GetSessionByPlayerName("Ann"));
+    EXPECT_EQ(manager.GetSessionByPlayerName("Ann"), ann);
+
+    // Two sessions of one player: the lower session id, unless it is still connecting and
+    // those are left out.
+    auto again = endpoint->MakeSession(2, callback, io);
+    again->SetPlayerData(ann->GetPlayerData());
+    manager.AddSession(again);
+    EXPECT_EQ(manager.GetSessionByUniquePlayerId(3, true), again);
+    EXPECT_EQ(manager.GetSessionByUniquePlayerId(3, false), ann);
+    again->SetState(SessionData::SessionStateLobby);
+    EXPECT_EQ(manager.GetSessionByPlayerName("Ann"), again);
+
+    // Neither an unknown id, nor an unknown name, nor an address looks at anybody else's session.
+    const uint64_t before = manager.LookUpVisits();
+    EXPECT_FALSE(manager.GetSessionByUniquePlayerId(999));
+    EXPECT_FALSE(manager.GetSessionByPlayerName("nobody"));
+    EXPECT_FALSE(manager.IsClientAddressConnected("192.0.2.99"));
+    EXPECT_EQ(manager.GetSessionByUniquePlayerId(150)->GetId(), 150u);
+    EXPECT_TRUE(manager.IsClientAddressConnected("10.0.0.150"));
+    EXPECT_EQ(manager.LookUpVisits() - before, 2u);
+
+    // Nothing is found once the sessions have left.
+    manager.RemoveSession(2);
+    manager.RemoveSession(3);
+    EXPECT_FALSE(manager.GetSessionByUniquePlayerId(3, true));
+    EXPECT_FALSE(manager.GetSessionByPlayerName("Ann"));
+    manager.Clear();
+    EXPECT_FALSE(manager.GetSessionByPlayerName("Bea"));
+    EXPECT_FALSE(manager.GetSessionByUniquePlayerId(150));
+}
+
 TEST_F(SessionManagerTest, GuestsAreLimitedByAddressAndNumber)
 {
     manager.AddSession(Make(1, SessionData::SessionStateLobby, "guest1", playerRightsGuest, "192.0.2.1"));

@@ -68,6 +68,14 @@ protected:
         return endpoint->MakeSession(++nextId, callback, io, lengthPrefix);
     }
 
+    // What the listener does with one message, and then the turns that handle its packets.
+    void Deliver(const std::shared_ptr<SessionData> &session, const std::string &message)
+    {
+        session->GetReceiveBuffer()->HandleMessage(session, message);
+        io.restart();
+        io.poll();
+    }
+
     boost::asio::io_context io;
     RecordingSessionCallback callback;
     std::shared_ptr<FakeWebSocketEndpoint> endpoint = std::make_shared<FakeWebSocketEndpoint>();
@@ -101,9 +109,11 @@ TEST_F(WebSocketBuffers, MessagesAreCutParsedAndValidated)
          {a + b, c.substr(0, 3), c.substr(3, 4), c.substr(7)}, {"a", "b", "c"}, false},
         {"a prefixed packet that breaks the rules is dropped", true, {a + RawPeer::Frame(invalidEnvelope()) + b},
          {"a", "b"}, false},
-        {"a prefixed packet that does not parse ends the session", true, {a + RawPeer::Frame(garbage) + b, c}, {"a"},
-         true},
-        {"length 0 ends the session", true, {a + std::string(4, '\0') + b}, {"a"}, true},
+        // With what came before it in the same message, as a TCP read's packets go with a
+        // broken one among them.
+        {"a prefixed packet that does not parse ends the session", true, {a, a + RawPeer::Frame(garbage) + b, c},
+         {"a"}, true},
+        {"length 0 ends the session", true, {a, a + std::string(4, '\0') + b}, {"a"}, true},
         {"length 385 ends the session", true, {std::string("\0\0\x01\x81", 4) + std::string(385, 'x')}, {}, true},
         {"length 384 is taken", true, {std::string("\0\0\x01\x80", 4) + std::string(384, '\0') + a}, {}, true},
         {"a prefixed message over its limit is never parsed", true, {std::string(1921, 'x')}, {}, true},
@@ -112,7 +122,7 @@ TEST_F(WebSocketBuffers, MessagesAreCutParsedAndValidated)
         SCOPED_TRACE(c.name);
         std::shared_ptr<SessionData> session = Session(c.lengthPrefix);
         for (const std::string &message : c.messages)
-            session->GetReceiveBuffer()->HandleMessage(session, message);
+            Deliver(session, message);
         EXPECT_EQ(chatTexts(callback, session->GetId()), c.delivered);
         EXPECT_EQ(callback.Count(Kind::Close, session->GetId()), c.closed ? 1u : 0u);
     }
@@ -126,14 +136,43 @@ TEST_F(WebSocketBuffers, NothingIsDeliveredOnceTheOwnerClosedTheSession)
     for (bool lengthPrefix : {true, false}) {
         std::shared_ptr<SessionData> session = Session(lengthPrefix);
         if (lengthPrefix) {
-            session->GetReceiveBuffer()->HandleMessage(
-                session, RawPeer::Frame(envelopeOf("first")) + RawPeer::Frame(envelopeOf("second")));
+            Deliver(session, RawPeer::Frame(envelopeOf("first")) + RawPeer::Frame(envelopeOf("second")));
         } else {
-            session->GetReceiveBuffer()->HandleMessage(session, envelopeOf("first"));
-            session->GetReceiveBuffer()->HandleMessage(session, envelopeOf("second"));
+            Deliver(session, envelopeOf("first"));
+            Deliver(session, envelopeOf("second"));
         }
         EXPECT_EQ(chatTexts(callback, session->GetId()), (std::vector<std::string>{"first"}));
     }
+}
+
+// The library hands over every message of one read from one handler: they wait for turns of
+// a few packets each, posted behind whatever else the I/O thread has to do, with the
+// connection's reading paused until the last is handled. A session closed meanwhile gets none
+// of the rest.
+TEST_F(WebSocketBuffers, MessagesOfOneReadAreHandledInTurnsWithTheReadingPaused)
+{
+    std::shared_ptr<SessionData> session = Session(false);
+    for (int i = 0; i < 10; ++i)
+        session->GetReceiveBuffer()->HandleMessage(session, envelopeOf(std::to_string(i)));
+    EXPECT_TRUE(chatTexts(callback, session->GetId()).empty());
+    EXPECT_EQ(endpoint->pauses, 1u);
+    io.restart();
+    std::vector<size_t> perTurn;
+    while (io.run_one() > 0)
+        perTurn.push_back(chatTexts(callback, session->GetId()).size());
+    const size_t turn = ReceiveBuffer::PacketsPerTurn;
+    EXPECT_EQ(perTurn, (std::vector<size_t>{turn, 2 * turn, 10}));
+    EXPECT_EQ(endpoint->resumes, 1u);
+
+    for (int i = 0; i < 10; ++i)
+        session->GetReceiveBuffer()->HandleMessage(session, envelopeOf("late"));
+    io.restart();
+    ASSERT_EQ(io.run_one(), 1u);
+    session->SetState(SessionData::SessionStateClosed);
+    io.restart();
+    io.poll();
+    EXPECT_EQ(chatTexts(callback, session->GetId()).size(), 10 + turn);
+    EXPECT_EQ(endpoint->resumes, 1u) << "a closed session's connection is not read again";
 }
 
 TEST_F(WebSocketBuffers, EachPacketLeavesAsOneMessageFramedAsNegotiated)

@@ -22,6 +22,15 @@ public:
     void Send(const websocketpp::connection_hdl &handle, const char *data, size_t size, std::error_code &ec) override;
     void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override;
     std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) override;
+    // Counted only: there is no reading here to pause.
+    bool PauseReading(const websocketpp::connection_hdl &) override
+    {
+        ++pauses;
+        return true;
+    }
+    void ResumeReading(const websocketpp::connection_hdl &) override { ++resumes; }
+    unsigned pauses = 0;
+    unsigned resumes = 0;
 
     // A websocket session over a new connection of this endpoint, numbered by the session id.
     std::shared_ptr<SessionData> MakeSession(unsigned id, SessionDataCallback &callback, boost::asio::io_context &io,

@@ -111,15 +111,17 @@ void ServerLobbyThread::Main()
         // they start the library's writes and read its queued amount from their handlers,
         // without the library's strands or lock. A second thread running this context would
         // race them; the websocket endpoint refuses a send from any thread but this one.
+        // The thread sleeps in the context's wait until there is work (a completion, a due
+        // timer, a post) and is woken by SignalTermination's stop. A handler's exception is
+        // logged and the context runs on from the next handler.
         auto guard = boost::asio::make_work_guard(*m_ioContext);
         while (!m_ioContext->stopped()) {
             try {
-                if (m_ioContext->poll() == 0)
-                    Msleep(1);
+                m_ioContext->run();
             } catch (const std::exception &e) {
-                internal_log_err(std::string("[SERVER-MAIN] Exception in poll loop: ") + e.what() + "\n");
+                internal_log_err(std::string("[SERVER-MAIN] Exception in the I/O loop: ") + e.what() + "\n");
             } catch (...) {
-                internal_log_err("[SERVER-MAIN] Unknown exception in poll loop\n");
+                internal_log_err("[SERVER-MAIN] Unknown exception in the I/O loop\n");
             }
         }
         guard.reset();
@@ -141,6 +143,7 @@ void ServerLobbyThread::CleanUp()
         }
     }
     m_gameMap.clear();
+    m_seatGames.clear();
     m_timersStopped = true;
     CancelTimers();
     m_database->Stop();

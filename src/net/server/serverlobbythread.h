@@ -45,8 +45,8 @@ class SessionDataCallback;
 struct DBPlayerData;
 
 // The game server's lobby: one worker thread that owns every server object (sessions, tables,
-// bans, the chat-filter link, the database) and runs them all by polling the server's I/O
-// context. Only the constructor, Init, SignalTermination and the operations marked "any
+// bans, the chat-filter link, the database) and runs them all from the server's I/O context,
+// waiting in it while there is nothing to do. Only the constructor, Init, SignalTermination and the operations marked "any
 // thread" may be called from other threads; everything else runs on the lobby thread.
 // Must be owned by a shared pointer before it runs.
 class ServerLobbyThread : public Thread,
@@ -113,6 +113,8 @@ public:
     void NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId) override;
     void NotifyStartingGame(unsigned gameId) override;
     void NotifyReopeningGame(unsigned gameId) override;
+    void NotifySeatTaken(unsigned gameId, unsigned playerId) override;
+    void NotifySeatFreed(unsigned gameId, unsigned playerId) override;
     void ResubscribeLobbyMsg(SessionPtr session) override;
 
     // Requests that a table hands back to the lobby (lobby thread).
@@ -163,6 +165,8 @@ public:
     unsigned GetNextGameId();
 
     ServerStats GetStats() const;
+    // Any thread: how many packets of the sessions the lobby has handled so far.
+    uint64_t GetDispatchedPacketCount() const { return m_packetsDispatched.load(std::memory_order_relaxed); }
     std::time_t GetStartTime() const { return m_startTime; }
     boost::asio::io_context &GetIOService() override { return *m_ioContext; }
     std::shared_ptr<boost::asio::io_context> GetIOServicePtr() const { return m_ioContext; }
@@ -298,6 +302,9 @@ private:
     mutable std::mutex m_computerPlayersMutex;
 
     std::map<unsigned, std::shared_ptr<ServerGame>> m_gameMap;
+    // Player id -> the running games that seat him (ServerGame::GetSeatedPlayerData), as the
+    // games report their seats; lobby thread only.
+    std::map<unsigned, std::set<unsigned>> m_seatGames;
     std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
     std::deque<std::weak_ptr<SessionData>> m_loginQueue; // logins to complete; lobby thread only
     bool m_loginQueuePosted = false;
@@ -331,6 +338,7 @@ private:
     // stop, and whose handler runs while the server drains its queue, re-arms nothing. Its
     // wait would hold the lobby inside the I/O context the lobby holds.
     std::atomic<bool> m_timersStopped{false};
+    std::atomic<uint64_t> m_packetsDispatched{0};
 
     boost::uuids::random_generator m_sessionIdGenerator;
     const std::time_t m_startTime;

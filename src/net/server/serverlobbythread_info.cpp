@@ -42,11 +42,32 @@ std::shared_ptr<PlayerData> ServerLobbyThread::FindPlayerData(unsigned playerId)
     }
     // A player whose session is gone still sits, with his chips, at the game he played: the
     // others at that table, and whoever rejoins it, still see him there.
-    for (const auto &entry : m_gameMap) {
-        if (std::shared_ptr<PlayerData> player = entry.second->GetSeatedPlayerData(playerId))
+    const auto seats = m_seatGames.find(playerId);
+    if (seats == m_seatGames.end())
+        return nullptr;
+    for (unsigned gameId : seats->second) {
+        const auto game = m_gameMap.find(gameId);
+        if (game == m_gameMap.end())
+            continue;
+        if (std::shared_ptr<PlayerData> player = game->second->GetSeatedPlayerData(playerId))
             return player;
     }
     return nullptr;
+}
+
+void ServerLobbyThread::NotifySeatTaken(unsigned gameId, unsigned playerId)
+{
+    m_seatGames[playerId].insert(gameId);
+}
+
+void ServerLobbyThread::NotifySeatFreed(unsigned gameId, unsigned playerId)
+{
+    const auto seats = m_seatGames.find(playerId);
+    if (seats == m_seatGames.end())
+        return;
+    seats->second.erase(gameId);
+    if (seats->second.empty())
+        m_seatGames.erase(seats);
 }
 
 void ServerLobbyThread::HandleNetPacketRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request)

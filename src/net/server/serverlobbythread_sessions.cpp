@@ -30,8 +30,11 @@ void ServerLobbyThread::AddConnection(SessionPtr session)
 {
     if (!session)
         return;
+    // Set before the session joins the table, which indexes it under its address.
+    const std::string address = session->GetRemoteIPAddressFromSocket();
+    session->SetClientAddr(address);
     m_sessionManager.AddSession(session);
-    internal_log_level(session->GetRemoteIPAddressFromSocket() + " Accepted connection - session #"
+    internal_log_level(address + " Accepted connection - session #"
                            + std::to_string(session->GetId()) + ".\n",
                        2);
     session->StartTimerInitTimeout(InitTimeoutSec);
@@ -43,12 +46,10 @@ void ServerLobbyThread::AddConnection(SessionPtr session)
         SessionError(session, 103);
         return;
     }
-    std::string address = session->GetRemoteIPAddressFromSocket();
     if (address.empty()) {
         SessionError(session, 112);
         return;
     }
-    session->SetClientAddr(address);
 
     auto packet = NewLobbyPacket(TavolexMessage::Type_AnnounceMessage);
     AnnounceMessage *announce = packet->GetEnvelope()->mutable_announcemessage();
@@ -238,6 +239,7 @@ void ServerLobbyThread::DispatchPacket(SessionPtr session, std::shared_ptr<NetPa
 {
     if (!session)
         return;
+    m_packetsDispatched.fetch_add(1, std::memory_order_relaxed);
     std::shared_ptr<ServerGame> game = session->GetGame();
     if (game) {
         try {

@@ -50,19 +50,19 @@ std::shared_ptr<boost::asio::ssl::context> MakeServerTlsContext(const ServerTlsF
 }
 
 AcceptRetry::AcceptRetry(boost::asio::io_context &io, std::string listener)
-    : m_timer(io), m_listener(std::move(listener))
+    : m_timer(io), m_summaryTimer(io), m_listener(std::move(listener))
 {
 }
 
 void AcceptRetry::Failed(const std::string &reason, std::function<void()> accept)
 {
-    const AsioMonotonicClock::time_point now = AsioMonotonicClock::now();
-    if (m_failures++ == 0 || now - m_lastLog >= std::chrono::seconds(LogIntervalSec)) {
-        m_lastLog = now;
-        const std::string count = m_failures == 1 ? "" : " " + std::to_string(m_failures) + " times in a row";
-        internal_log_err(m_listener + ": accept failed" + count + " (" + reason + "); trying again every "
-                         + std::to_string(RetryDelayMs) + " ms\n");
-    }
+    m_failing = true;
+    ++m_untold;
+    m_lastReason = reason;
+    if (LineDue())
+        LogNow();
+    else
+        HoldLine();
     m_timer.expires_after(std::chrono::milliseconds(RetryDelayMs));
     m_timer.async_wait([accept = std::move(accept)](const boost::system::error_code &ec) {
         if (!ec)
@@ -72,13 +72,57 @@ void AcceptRetry::Failed(const std::string &reason, std::function<void()> accept
 
 void AcceptRetry::Succeeded()
 {
-    if (m_failures == 0)
+    if (!m_failing)
         return;
-    internal_log_msg(m_listener + ": accepting again after " + std::to_string(m_failures) + " failed accepts\n");
-    m_failures = 0;
+    m_failing = false;
+    m_recovered = true;
+    if (LineDue())
+        LogNow();
+    else
+        HoldLine();
+}
+
+bool AcceptRetry::LineDue() const
+{
+    return !m_everLogged || AsioMonotonicClock::now() - m_lastLog >= std::chrono::seconds(LogIntervalSec);
+}
+
+void AcceptRetry::LogNow()
+{
+    const std::string retry = "; trying again every " + std::to_string(RetryDelayMs) + " ms\n";
+    if (m_failing && m_untold == 1 && !m_recovered)
+        internal_log_err(m_listener + ": accept failed (" + m_lastReason + ")" + retry);
+    else if (m_failing)
+        internal_log_err(m_listener + ": accept failed " + std::to_string(m_untold) + " times since the last line (last: "
+                         + m_lastReason + ")" + retry);
+    else if (m_recovered)
+        internal_log_msg(m_listener + ": accepting again (" + std::to_string(m_untold)
+                         + " failed accepts since the last line)\n");
+    m_everLogged = true;
+    m_lastLog = AsioMonotonicClock::now();
+    m_untold = 0;
+    m_recovered = false;
+}
+
+void AcceptRetry::HoldLine()
+{
+    if (m_summaryArmed)
+        return;
+    m_summaryArmed = true;
+    m_summaryTimer.expires_at(m_lastLog + std::chrono::seconds(LogIntervalSec));
+    std::weak_ptr<char> alive = m_alive;
+    m_summaryTimer.async_wait([this, alive](const boost::system::error_code &ec) {
+        if (ec || alive.expired())
+            return;
+        m_summaryArmed = false;
+        if (m_untold > 0 || m_recovered)
+            LogNow();
+    });
 }
 
 void AcceptRetry::Cancel()
 {
     m_timer.cancel();
+    m_summaryTimer.cancel();
+    m_summaryArmed = false;
 }

@@ -39,9 +39,12 @@ std::shared_ptr<boost::asio::ssl::context> MakeServerTlsContext(const ServerTlsF
 // process's or the system's limits (descriptors, memory; asio itself retries a connection
 // aborted before its accept), and a listening socket with a connection waiting stays ready:
 // accepting again at once would spin on the same error for as long as the limit holds. So
-// the listener tries again after RetryDelayMs, serving its sessions in between, and the log
-// tells the first failure, at most one line every LogIntervalSec while they go on, and the
-// first accept that works again. Lives on the listener's I/O context.
+// the listener tries again after RetryDelayMs, serving its sessions in between. The log
+// tells the first failure, at most one line every LogIntervalSec while failures go on, and
+// that accepting works again; a peer that frees a descriptor now and then, so that accepts
+// fail and work by turns, gets no more lines: a line due less than LogIntervalSec after the
+// last one is held and told, with what happened meanwhile, once that time is over. Lives on
+// the listener's I/O context.
 class AcceptRetry
 {
 public:
@@ -53,13 +56,29 @@ public:
     // After a failed accept: logs when due, and calls `accept` after the delay unless
     // cancelled first.
     void Failed(const std::string &reason, std::function<void()> accept);
-    // After an accept that worked: logs the end of a run of failures.
+    // After an accept that worked: logs the end of a run of failures when due.
     void Succeeded();
     void Cancel();
 
 private:
-    boost::asio::basic_waitable_timer<AsioMonotonicClock> m_timer;
+    using Timer = boost::asio::basic_waitable_timer<AsioMonotonicClock>;
+
+    bool LineDue() const;
+    // Logs what happened since the last line, and starts a new interval.
+    void LogNow();
+    // Logs what is held once the interval is over.
+    void HoldLine();
+
+    Timer m_timer;
+    Timer m_summaryTimer;
     const std::string m_listener;
-    unsigned long m_failures = 0; // since the last accept that worked
+    bool m_failing = false;          // the last accept failed
+    bool m_recovered = false;        // a run of failures ended since the last line
+    bool m_everLogged = false;
+    bool m_summaryArmed = false;
+    unsigned long m_untold = 0;      // failures since the last line
+    std::string m_lastReason;
     AsioMonotonicClock::time_point m_lastLog;
+    // The held line's handler runs only while this object lives.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -48,6 +48,8 @@ void ServerGame::Exit()
 {
     m_voteKickTimer.Cancel();
     SetState(ServerGameStateFinal::Instance());
+    // A game that is gone seats nobody the lobby could still find.
+    FreeAllSeats();
 }
 
 ServerGameState &ServerGame::GetState() const

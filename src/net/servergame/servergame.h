@@ -157,6 +157,10 @@ public:
     void ReplaceRankingPlayer(unsigned oldPlayerId, unsigned newPlayerId);
     // A player back in his seat under a new id, with the record of his new session.
     void ReplaceSeatedPlayer(unsigned oldPlayerId, std::shared_ptr<PlayerData> player);
+    // Every change of m_seatedPlayers goes through these, which tell the lobby.
+    void TakeSeat(std::shared_ptr<PlayerData> player);
+    void FreeSeat(unsigned playerId);
+    void FreeAllSeats();
     void StoreAndResetRanking();
     void InternalEndGame();
     // Place of a player in the current game's ranking, -1 when he has no entry.

@@ -66,9 +66,9 @@ PlayerDataList ServerGame::InternalStartGame()
     m_game = std::make_shared<Game>(&m_gui, factory, players, m_gameData, m_startData, static_cast<int>(gameNum),
                                     nullptr);
 
-    m_seatedPlayers.clear();
+    FreeAllSeats();
     for (const auto &player : players)
-        m_seatedPlayers[player->GetUniqueId()] = player;
+        TakeSeat(player);
     ServerGameDatabase::AsyncCreateGame(m_database, m_id, m_name);
     InitRankingMap(players);
     if (m_gameData.gameType == gameTypeRanking)
@@ -173,8 +173,28 @@ void ServerGame::ReplaceRankingPlayer(unsigned oldPlayerId, unsigned newPlayerId
 
 void ServerGame::ReplaceSeatedPlayer(unsigned oldPlayerId, std::shared_ptr<PlayerData> player)
 {
-    m_seatedPlayers.erase(oldPlayerId);
-    m_seatedPlayers[player->GetUniqueId()] = std::move(player);
+    FreeSeat(oldPlayerId);
+    TakeSeat(std::move(player));
+}
+
+void ServerGame::TakeSeat(std::shared_ptr<PlayerData> player)
+{
+    const unsigned playerId = player->GetUniqueId();
+    m_seatedPlayers[playerId] = std::move(player);
+    if (m_lobby)
+        m_lobby->NotifySeatTaken(m_id, playerId);
+}
+
+void ServerGame::FreeSeat(unsigned playerId)
+{
+    if (m_seatedPlayers.erase(playerId) != 0 && m_lobby)
+        m_lobby->NotifySeatFreed(m_id, playerId);
+}
+
+void ServerGame::FreeAllSeats()
+{
+    while (!m_seatedPlayers.empty())
+        FreeSeat(m_seatedPlayers.begin()->first);
 }
 
 std::shared_ptr<PlayerData> ServerGame::GetSeatedPlayerData(unsigned playerId) const
@@ -198,6 +218,6 @@ void ServerGame::InternalEndGame()
 {
     StoreAndResetRanking();
     m_game.reset();
-    m_seatedPlayers.clear();
+    FreeAllSeats();
     m_numJoinsPerPlayer.clear();
 }

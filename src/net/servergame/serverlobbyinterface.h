@@ -58,6 +58,10 @@ public:
     virtual void NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId) = 0;
     virtual void NotifyStartingGame(unsigned gameId) = 0;
     virtual void NotifyReopeningGame(unsigned gameId) = 0;
+    // A running game's seat taken by a player id, or freed: the lobby finds the records of
+    // seated players whose session is gone by these.
+    virtual void NotifySeatTaken(unsigned /*gameId*/, unsigned /*playerId*/) {}
+    virtual void NotifySeatFreed(unsigned /*gameId*/, unsigned /*playerId*/) {}
 
     // Requests of a table's sessions that the lobby answers as it does in the lobby.
     virtual void HandleGameRetrieveAvatar(std::shared_ptr<SessionData> session, const AvatarRequestMessage &request) = 0;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/steady_timer.hpp>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,8 +24,11 @@
 #include "acceptedsockets.h"
 #include "lobbyrequests.h"
 #include "lobbytestserver.h"
+#include "core/monotonicclock.h"
 #include "net/server/serveraccepthelper.h"
+#include "net/server/serversockets.h"
 #include "support/childexit.h"
+#include "support/manualclock.h"
 #include "support/rawpeer.h"
 #include "support/rawwebsocket.h"
 #include "support/testca.h"
@@ -296,5 +300,45 @@ INSTANTIATE_TEST_SUITE_P(Listeners, ListenerAtTheDescriptorLimit,
                          ::testing::Values(LimitCase{"Tcp", Listener::Tcp}, LimitCase{"Tls", Listener::Tls},
                                            LimitCase{"Ws", Listener::Ws}, LimitCase{"Wss", Listener::Wss}),
                          [](const ::testing::TestParamInfo<LimitCase> &info) { return info.param.name; });
+
+// A peer that frees a descriptor every 100 ms makes accepts fail and work by turns: the log
+// still gets the first failure, at most a line a minute after it, and one that tells that
+// accepting works again once the minute is over.
+TEST(ListenerLog, AcceptsThatFailAndWorkByTurnsAreToldOnceAMinute)
+{
+    ManualClock clock;
+    ScopedMonotonicClock installed(clock);
+    boost::asio::io_context io;
+    AcceptRetry retry(io, "Test listener");
+    // The reactor looks at its timers when its own wake-up is due; a timer of the steady
+    // clock due now makes it look at every clock's, the test clock's included.
+    auto runDue = [&] {
+        boost::asio::steady_timer kick(io, std::chrono::steady_clock::now());
+        kick.async_wait([](const boost::system::error_code &) {});
+        io.restart();
+        io.poll();
+    };
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 300; ++i) { // 30 s
+        retry.Failed("Too many open files", [] {});
+        clock.advanceMilliseconds(100);
+        runDue();
+        retry.Succeeded();
+    }
+    clock.advanceSeconds(AcceptRetry::LogIntervalSec);
+    runDue();
+    const std::string log = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (log.compare(start, 13, "Test listener") == 0)
+            lines.push_back(log.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_NE(lines[0].find("accept failed (Too many open files)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("accepting again (299 failed accepts since the last line)"), std::string::npos)
+        << lines[1];
+}
+
 
 } // namespace

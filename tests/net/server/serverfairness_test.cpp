@@ -1,0 +1,312 @@
+// How one session's flood shares the lobby thread with the others: look-ups whose cost does
+// not follow the number of sessions, bounded turns per session whatever it pipelines, no
+// work for a flooder once he is gone, and a lobby thread that sleeps while nothing happens.
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "lobbyrequests.h"
+#include "lobbytestserver.h"
+#include "net/receivebuffer.h"
+#include "net/server/serverlobbythread.h"
+#include "support/websockettestclient.h"
+
+namespace {
+
+// Ids that no player has: the ones a flooder asks about.
+constexpr unsigned UnknownIdBase = 3000000;
+
+std::shared_ptr<NetPacket> PlayerInfoRequest(const std::vector<unsigned> &ids)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    for (unsigned id : ids)
+        packet->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(id);
+    return packet;
+}
+
+std::shared_ptr<NetPacket> PrivateChat(const std::string &text, unsigned target)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_ChatRequestMessage);
+    packet->GetEnvelope()->mutable_chatrequestmessage()->set_chattext(text);
+    packet->GetEnvelope()->mutable_chatrequestmessage()->set_targetplayerid(target);
+    return packet;
+}
+
+// Request i asks about one unknown id, so that its answer tells which request it answers.
+std::string FloodBytes(unsigned count)
+{
+    std::string bytes;
+    for (unsigned i = 0; i < count; ++i)
+        bytes += RawPeer::Frame(*PlayerInfoRequest({UnknownIdBase + i}));
+    return bytes;
+}
+
+// Holds the lobby thread inside one handler until released, so that a test can put bytes
+// into sockets and read the server's counters while nothing moves.
+class LobbyHold
+{
+public:
+    explicit LobbyHold(LobbyTestServer &server)
+    {
+        std::promise<void> held;
+        std::future<void> isHeld = held.get_future();
+        std::shared_future<void> release = m_release.get_future().share();
+        boost::asio::post(server.Lobby().GetIOService(), [held = std::move(held), release]() mutable {
+            held.set_value();
+            release.wait_for(std::chrono::seconds(20));
+        });
+        EXPECT_EQ(isHeld.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    ~LobbyHold() { Release(); }
+    void Release()
+    {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
+// What the flooder reads: the answers to his requests, in order, until the private line
+// arrives; returns how many of his requests were answered before it (counting those read
+// already), or -1.
+int AnswersBefore(const std::function<std::shared_ptr<NetPacket>()> &receive, const std::string &line, int answered)
+{
+    for (;;) {
+        std::shared_ptr<NetPacket> packet = receive();
+        if (!packet)
+            return -1;
+        const TavolexMessage &envelope = *packet->GetEnvelope();
+        if (envelope.has_playerinforeplymessage()) {
+            EXPECT_EQ(envelope.playerinforeplymessage().playerid(), UnknownIdBase + answered) << "answers out of order";
+            ++answered;
+        } else if (envelope.has_chatmessage() && envelope.chatmessage().chattext() == line) {
+            return answered;
+        }
+    }
+}
+
+// The flood over TCP or a websocket; the honest player is on TCP.
+struct Flooder
+{
+    virtual ~Flooder() = default;
+    virtual unsigned Login(const std::string &name) = 0;
+    virtual void Flood(unsigned count) = 0;
+    // Reads up to the answer of a request sent now: everything sent to him before.
+    bool Drain()
+    {
+        const unsigned marker = UnknownIdBase - 1;
+        SendOne(*PlayerInfoRequest({marker}));
+        for (std::shared_ptr<NetPacket> packet; (packet = Receive());) {
+            if (packet->GetEnvelope()->has_playerinforeplymessage()
+                && packet->GetEnvelope()->playerinforeplymessage().playerid() == marker)
+                return true;
+        }
+        return false;
+    }
+    virtual void SendOne(const NetPacket &packet) = 0;
+    // The next packet, or null when none comes in time.
+    virtual std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) = 0;
+    std::shared_ptr<NetPacket> Receive() { return Receive(std::chrono::seconds(5)); }
+};
+
+struct TcpFlooder : Flooder
+{
+    using Flooder::Receive;
+    explicit TcpFlooder(LobbyTestServer &server) : client(server.Port()) {}
+    unsigned Login(const std::string &name) override { return client.LoginGuest(name); }
+    void Flood(unsigned count) override { client.SendRaw(FloodBytes(count)); }
+    void SendOne(const NetPacket &packet) override { client.Send(packet); }
+    std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) override { return client.Receive(timeout); }
+    LobbyTestClient client;
+};
+
+struct WebFlooder : Flooder
+{
+    using Flooder::Receive;
+    explicit WebFlooder(LobbyTestServer &server) : client(server.WebSocketPort(), false) {}
+    unsigned Login(const std::string &name) override
+    {
+        if (!client.WaitForOpen())
+            return 0;
+        Send(*MakePacket(GuestInit(name)));
+        for (std::shared_ptr<NetPacket> packet; (packet = Receive());) {
+            if (packet->GetEnvelope()->has_initackmessage())
+                return packet->GetEnvelope()->initackmessage().yourplayerid();
+        }
+        return 0;
+    }
+    void Flood(unsigned count) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            Send(*PlayerInfoRequest({UnknownIdBase + i}));
+    }
+    std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) override
+    {
+        if (!client.WaitForMessages(m_read + 1, timeout))
+            return nullptr;
+        const std::string payload = client.Messages()[m_read++].payload;
+        return NetPacket::Create(payload.data(), payload.size());
+    }
+    void Send(const NetPacket &packet) { client.SendBinary(packet.ToString()); }
+    void SendOne(const NetPacket &packet) override { Send(packet); }
+    WebSocketTestClient client;
+    size_t m_read = 0;
+};
+
+LobbyTestOptions WithWebSocket()
+{
+    LobbyTestOptions options;
+    options.webSocket = true;
+    return options;
+}
+
+class ServerFairness : public ::testing::TestWithParam<bool>
+{
+protected:
+    std::unique_ptr<Flooder> MakeFlooder()
+    {
+        if (GetParam())
+            return std::make_unique<WebFlooder>(server);
+        return std::make_unique<TcpFlooder>(server);
+    }
+
+    LobbyTestServer server{WithWebSocket()};
+};
+
+// A flooder with thousands of requests queued, and an honest player whose line reaches the
+// flooder: the flooder's answers before that line on his own wire are his requests handled
+// before it. Counted from the moment the line is in the server's socket (the lobby held
+// meanwhile), only a few of the flooder's turns may come before it, however much he queued.
+TEST_P(ServerFairness, AnHonestRequestWaitsForAFewTurnsOfAFlooderOnly)
+{
+    std::unique_ptr<Flooder> flooder = MakeFlooder();
+    const unsigned flooderId = flooder->Login("Flooder");
+    ASSERT_NE(flooderId, 0u);
+    LobbyTestClient honest(server.Port());
+    std::shared_ptr<NetPacket> ack = honest.Login(PlayerInit("Honest"));
+    ASSERT_TRUE(ack && ack->GetEnvelope()->has_initackmessage());
+    // Whatever the logins brought the flooder, before his flood.
+    ASSERT_TRUE(flooder->Drain());
+    const uint64_t base = server.Lobby().GetDispatchedPacketCount();
+
+    flooder->Flood(3000);
+    std::shared_ptr<NetPacket> first = flooder->Receive();
+    ASSERT_TRUE(first && first->GetEnvelope()->has_playerinforeplymessage());
+    uint64_t handledBefore = 0;
+    {
+        LobbyHold hold(server);
+        honest.Send(*PrivateChat("line", flooderId));
+        handledBefore = server.Lobby().GetDispatchedPacketCount() - base;
+    }
+    // The first answer was read already.
+    const int answered = AnswersBefore([&] { return flooder->Receive(); }, "line", 1);
+    ASSERT_GE(answered, 0) << "the line never reached the flooder";
+    const int between = answered - static_cast<int>(handledBefore);
+    EXPECT_LE(between, static_cast<int>(4 * ReceiveBuffer::PacketsPerTurn))
+        << between << " of the flooder's requests were handled while the honest line waited";
+}
+
+// A flooder who leaves with thousands of requests unread by the server costs it nothing more:
+// they are dropped with his session, not handled.
+TEST_P(ServerFairness, AFlooderThatLeavesGetsNoneOfHisQueuedRequestsHandled)
+{
+    std::unique_ptr<Flooder> flooder = MakeFlooder();
+    ASSERT_NE(flooder->Login("Flooder"), 0u);
+    LobbyTestClient honest(server.Port());
+    ASSERT_NE(honest.LoginGuest("Honest"), 0u);
+    ASSERT_TRUE(flooder->Drain());
+
+    flooder->Flood(3000);
+    std::shared_ptr<NetPacket> first = flooder->Receive();
+    ASSERT_TRUE(first && first->GetEnvelope()->has_playerinforeplymessage());
+    uint64_t atClose = 0;
+    {
+        LobbyHold hold(server);
+        atClose = server.Lobby().GetDispatchedPacketCount();
+        flooder.reset();
+    }
+    // Round trips of the honest player until the lobby has surely looked at the flooder again.
+    for (int i = 0; i < 20; ++i) {
+        honest.Send(*PlayerInfoRequest({1}));
+        ASSERT_NE(honest.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const uint64_t after = server.Lobby().GetDispatchedPacketCount() - atClose - 20;
+    EXPECT_LE(after, 2 * ReceiveBuffer::PacketsPerTurn) << after << " requests handled after the flooder left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerFairness, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "WebSocket" : "Tcp"; });
+
+// A flood of unknown ids costs the look-ups nothing per session: the index names no session
+// for them, whether two or sixty are logged in.
+TEST(ServerLookUps, UnknownIdsVisitNoSession)
+{
+    LobbyTestServer server;
+    std::vector<std::unique_ptr<LobbyTestClient>> others;
+    for (int i = 0; i < 60; ++i) {
+        others.push_back(std::make_unique<LobbyTestClient>(server.Port()));
+        ASSERT_NE(others.back()->LoginGuest("Idle" + std::to_string(i)), 0u);
+    }
+    LobbyTestClient asker(server.Port());
+    const unsigned askerId = asker.LoginGuest("Asker");
+    ASSERT_NE(askerId, 0u);
+    auto visits = [&] {
+        return server.Lobby().GetLobbySessionManager().LookUpVisits()
+            + server.Lobby().GetGameSessionManager().LookUpVisits();
+    };
+    uint64_t before = 0;
+    server.RunOnLobby([&] { before = visits(); });
+    std::vector<unsigned> unknown;
+    for (unsigned i = 0; i < 10; ++i)
+        unknown.push_back(UnknownIdBase + i);
+    for (int i = 0; i < 50; ++i)
+        asker.Send(*PlayerInfoRequest(unknown));
+    // And one known id, found by looking at its one session.
+    asker.Send(*PlayerInfoRequest({askerId}));
+    for (int n = 0; n < 501; ++n)
+        ASSERT_NE(asker.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr);
+    uint64_t after = 0;
+    server.RunOnLobby([&] { after = visits(); });
+    EXPECT_EQ(after - before, 1u);
+}
+
+// With nobody connected, the lobby thread sleeps until a timer is due: it gives the processor
+// up a few times a second, not at every millisecond.
+TEST(ServerIdle, TheLobbyThreadWaitsForWork)
+{
+    LobbyTestServer server;
+    pid_t lobbyThread = 0;
+    server.RunOnLobby([&] { lobbyThread = static_cast<pid_t>(::syscall(SYS_gettid)); });
+    ASSERT_NE(lobbyThread, 0);
+    auto switches = [&] {
+        std::ifstream status("/proc/self/task/" + std::to_string(lobbyThread) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+        }
+        return -1L;
+    };
+    const long before = switches();
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long woken = switches() - before;
+    // Its periodic timers wake it three times a second.
+    EXPECT_LE(woken, 20) << "the idle lobby thread woke " << woken << " times in a second";
+}
+
+} // namespace
