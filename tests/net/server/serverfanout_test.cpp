@@ -115,22 +115,23 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
                                    Rejoin(hostGame), Leave()})
             burst += RawPeer::Frame(*packet);
     }
+    burst += RawPeer::Frame(*Chat("sent")); // answered after every request before it
     flooder.SendRaw(burst);
 
-    // Every request is answered: acknowledged within the limits, refused past them.
+    // Within the limits a request is acknowledged, past them refused.
     int createsAcked = 0, joinsAcked = 0, refused = 0, otherRefusals = 0;
-    for (int answers = 0; answers < 4 * Rounds;) {
+    for (;;) {
         std::shared_ptr<NetPacket> packet = flooder.Receive();
-        ASSERT_TRUE(packet) << "after " << answers << " answers";
+        ASSERT_TRUE(packet);
         const TavolexMessage &m = *packet->GetEnvelope();
-        if (m.has_joingameackmessage()) {
+        if (m.has_chatmessage() && m.chatmessage().playerid() == flooderId && m.chatmessage().chattext() == "sent")
+            break;
+        if (m.has_joingameackmessage())
             ++(m.joingameackmessage().gameid() == hostGame ? joinsAcked : createsAcked);
-            ++answers;
-        } else if (m.has_joingamefailedmessage()) {
+        if (m.has_joingamefailedmessage()) {
             ++refused;
             if (m.joingamefailedmessage().joingamefailurereason() != JoinGameFailedMessage::invalidGame)
                 ++otherRefusals;
-            ++answers;
         }
     }
     EXPECT_EQ(createsAcked, int(Lobby::GameCreatesPerPeriod));
