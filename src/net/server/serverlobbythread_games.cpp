@@ -32,6 +32,7 @@ enum JoinFailure {
     JoinBadGameName = 217,
     JoinInvalidSettings = 218,
     JoinIpAddressBlocked = 219,
+    JoinRejoinFailed = 220,
     JoinNoSpectatorsAllowed = 221
 };
 
@@ -161,8 +162,17 @@ void ServerLobbyThread::HandleNetPacketRejoinGame(SessionPtr session, const Rejo
 {
     std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
-    if (!game || !player || IsJoinFlood(*player)) {
-        SendJoinGameFailed(session, request.gameid(), game ? JoinTooManyRequests : JoinInvalidGame);
+    int failure = 0;
+    if (!game || !player)
+        failure = JoinInvalidGame;
+    else if (!game->IsRunning())
+        // A rejoin leads back to a seat kept at a running table. A table that has not started
+        // would seat the player as a join does, without its password, invitation or rights.
+        failure = JoinRejoinFailed;
+    else if (IsJoinFlood(*player))
+        failure = JoinTooManyRequests;
+    if (failure != 0) {
+        SendJoinGameFailed(session, request.gameid(), failure);
         return;
     }
     MoveSessionToGame(game, session, request.autoleave(), false);

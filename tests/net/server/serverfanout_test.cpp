@@ -23,13 +23,6 @@ std::shared_ptr<NetPacket> Leave()
     return packet;
 }
 
-std::shared_ptr<NetPacket> Rejoin(unsigned gameId)
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_RejoinExistingGameMessage);
-    packet->GetEnvelope()->mutable_rejoinexistinggamemessage()->set_gameid(gameId);
-    return packet;
-}
-
 bool IsGameListMessage(const TavolexMessage &m)
 {
     return m.has_gamelistnewmessage() || m.has_gamelistupdatemessage() || m.has_gamelistplayerjoinedmessage()
@@ -85,8 +78,8 @@ protected:
     ScopedMonotonicClock m_installed{m_clock};
 };
 
-// A player who pipelines creating and leaving games, and joining, spectating, rejoining and
-// leaving another player's table, gets refusals past his limits, and what the other lobby
+// A player who pipelines creating and leaving games, and joining, spectating and leaving
+// another player's table, gets refusals past his limits, and what the other lobby
 // clients are told of it stays within what the limits allow.
 TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBounded)
 {
@@ -111,8 +104,7 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
     std::string burst;
     for (int i = 0; i < Rounds; ++i) {
         for (const auto &packet : {CreateGame(GameInfo("Flood " + std::to_string(i))), Leave(),
-                                   JoinGame(hostGame, "", false), Leave(), JoinGame(hostGame, "", true), Leave(),
-                                   Rejoin(hostGame), Leave()})
+                                   JoinGame(hostGame, "", false), Leave(), JoinGame(hostGame, "", true), Leave()})
             burst += RawPeer::Frame(*packet);
     }
     burst += RawPeer::Frame(*Chat("sent")); // answered after every request before it
@@ -136,7 +128,7 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
     }
     EXPECT_EQ(createsAcked, int(Lobby::GameCreatesPerPeriod));
     EXPECT_EQ(joinsAcked, int(Lobby::GameJoinsPerPeriod));
-    EXPECT_EQ(refused, 4 * Rounds - createsAcked - joinsAcked);
+    EXPECT_EQ(refused, 3 * Rounds - createsAcked - joinsAcked);
     EXPECT_EQ(otherRefusals, 0);
 
     // The flooder's empty games go at the lobby's next sweep.
@@ -147,7 +139,7 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
     ASSERT_TRUE(ReadUpToLine(observer, flooderId, "done", seen)) << "the observer, who reads, stays connected";
 
     // Each game created: its arrival, the creator's joining and leaving, its removal. Each
-    // table joined, spectated or rejoined: the joining and the leaving.
+    // table joined or spectated: the joining and the leaving.
     int total = 0;
     for (const auto &entry : seen)
         total += entry.second;
