@@ -358,13 +358,10 @@ void SessionManager::ForEach(const std::function<void(std::shared_ptr<SessionDat
 }
 
 template <class Wanted>
-void SessionManager::Broadcast(const char *operation, SenderHelper &sender, const std::shared_ptr<NetPacket> &packet,
+void SessionManager::Broadcast(const char *operation, SenderHelper &sender, const FramedPackets &frames,
                                unsigned stateMask, Wanted wanted)
 {
-    if (!packet)
-        return;
     // Serialised once for every receiver; the receivers' writes follow from later handlers.
-    const FramedPackets frames(*packet);
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const unsigned id = it->first;
@@ -382,19 +379,29 @@ void SessionManager::Broadcast(const char *operation, SenderHelper &sender, cons
 
 void SessionManager::SendToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask)
 {
-    Broadcast("SendToAllSessions", sender, packet, stateMask, [](const SessionData &) { return true; });
+    if (packet)
+        Broadcast("SendToAllSessions", sender, FramedPackets(*packet), stateMask, [](const SessionData &) { return true; });
 }
 
 void SessionManager::SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet,
                                                unsigned stateMask)
 {
-    Broadcast("SendLobbyMsgToAllSessions", sender, packet, stateMask,
+    if (packet)
+        SendLobbyMsgToAllSessions(sender, FramedPackets(*packet), stateMask);
+}
+
+void SessionManager::SendLobbyMsgToAllSessions(SenderHelper &sender, const FramedPackets &frames, unsigned stateMask)
+{
+    if (frames.Count() == 0 && frames.Refusal().empty())
+        return;
+    Broadcast("SendLobbyMsgToAllSessions", sender, frames, stateMask,
               [](const SessionData &session) { return session.WantsLobbyMsg(); });
 }
 
 void SessionManager::SendToAllButOneSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet,
                                              unsigned exceptSessionId, unsigned stateMask)
 {
-    Broadcast("SendToAllButOneSessions", sender, packet, stateMask,
-              [exceptSessionId](const SessionData &session) { return session.GetId() != exceptSessionId; });
+    if (packet)
+        Broadcast("SendToAllButOneSessions", sender, FramedPackets(*packet), stateMask,
+                  [exceptSessionId](const SessionData &session) { return session.GetId() != exceptSessionId; });
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+class FramedPackets;
 class NetPacket;
 class PlayerData;
 class SenderHelper;
@@ -88,6 +89,8 @@ public:
     void SendToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);
     // The same, to the sessions that want lobby messages.
     void SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);
+    // The same with packets framed already (nothing for an empty block).
+    void SendLobbyMsgToAllSessions(SenderHelper &sender, const FramedPackets &frames, unsigned stateMask);
     // The same as SendToAllSessions, leaving out the session with the given id.
     void SendToAllButOneSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned exceptSessionId,
                                  unsigned stateMask);
@@ -113,8 +116,8 @@ private:
 
     std::list<std::shared_ptr<PlayerData>> PlayerDataWithState(unsigned stateMask) const;
     template <class Wanted>
-    void Broadcast(const char *operation, SenderHelper &sender, const std::shared_ptr<NetPacket> &packet,
-                   unsigned stateMask, Wanted wanted);
+    void Broadcast(const char *operation, SenderHelper &sender, const FramedPackets &frames, unsigned stateMask,
+                   Wanted wanted);
 
     SessionMap m_sessions;
     std::map<unsigned, IndexKeys> m_indexKeys; // session id -> its keys

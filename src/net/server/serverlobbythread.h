@@ -22,6 +22,8 @@
 #include "engine/lobbytypes.h"
 #include "net/asiomonotonicclock.h"
 #include "net/protocol/tavolex.pb.h"
+#include "net/server/lobbynotificationbatch.h"
+#include "net/server/requestratelimit.h"
 #include "net/server/servermode.h"
 #include "net/servergame/serverlobbyinterface.h"
 #include "net/sessionmanager.h"
@@ -74,6 +76,16 @@ public:
     // refused with ChatRejectMessage, which spares the fan-out and the chat webhook.
     static constexpr size_t ChatLinesPerPeriod = 10;
     static constexpr unsigned ChatPeriodSec = 10;
+    // Game request limits, the only place of their numbers (the README quotes them): beyond
+    // GameCreatesPerPeriod games created, or GameJoinsPerPeriod tables joined, spectated or
+    // rejoined, within any GameRequestPeriodSec seconds, a player's request is refused with
+    // JoinGameFailedMessage (invalidGame). Each of them makes a bounded number of game-list
+    // notifications to every lobby (the game's arrival, its players' and spectators' joining
+    // and leaving, admin changes, start and removal), so these bound what one player's
+    // requests make the server send to everyone.
+    static constexpr size_t GameCreatesPerPeriod = 3;
+    static constexpr size_t GameJoinsPerPeriod = 10;
+    static constexpr unsigned GameRequestPeriodSec = 10;
     // Periods of the lobby's own timers in milliseconds.
     static constexpr unsigned RemoveGamePeriodMsec = 500;
     static constexpr unsigned SaveStatisticsPeriodMsec = 45000;
@@ -115,6 +127,7 @@ public:
     void NotifyReopeningGame(unsigned gameId) override;
     void NotifySeatTaken(unsigned gameId, unsigned playerId) override;
     void NotifySeatFreed(unsigned gameId, unsigned playerId) override;
+    void NotifyGameRemoved(unsigned gameId);
     void ResubscribeLobbyMsg(SessionPtr session) override;
 
     // Requests that a table hands back to the lobby (lobby thread).
@@ -245,7 +258,14 @@ private:
     // Lists.
     // The entry of one table; more than one packet when its spectators do not fit in one frame.
     std::list<std::shared_ptr<NetPacket>> CreateNetPacketGameListNew(const ServerGame &game) const;
+    // A notification for every lobby: it goes out at once, behind the game-list changes held.
     void SendLobbyNotification(std::shared_ptr<NetPacket> packet);
+    // A game-list change: held until the end of the turn (a handler posted behind those
+    // waiting now) and sent with the others of the turn as one block.
+    void QueueGameListChange(std::shared_ptr<NetPacket> packet, LobbyNotificationBatch::Change change, unsigned gameId,
+                             unsigned playerId);
+    // Sends what is held now, to every session that wants lobby messages.
+    void FlushLobbyNotifications();
     void SendPlayerList(SessionPtr session);
     void SendGameList(SessionPtr session);
     void InternalResubscribeMsg(SessionPtr session);
@@ -260,6 +280,8 @@ private:
     void ForgetClosedTableSessions(const std::shared_ptr<ServerGame> &game);
     bool IsGameNameInUse(const std::string &gameName) const;
     void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason);
+    // Counts a join, spectate or rejoin that would pass; true when it is over the limit.
+    bool IsJoinFlood(const PlayerData &player);
     bool IsRankingExemptPlayer(const PlayerData &player) const;
 
     // Player info and avatars.
@@ -278,6 +300,8 @@ private:
     void HandleNetPacketChatRequest(SessionPtr session, const ChatRequestMessage &request);
     void InternalMutePlayerInGame(unsigned playerId);
     bool IsChatFlood(unsigned playerId);
+    // A player who left the server: his request counts go.
+    void ForgetRequestLimits(unsigned playerId);
 
     // Moderation.
     void HandleNetPacketReportGame(SessionPtr session, const ReportGameMessage &request);
@@ -308,7 +332,13 @@ private:
     std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
     std::deque<std::weak_ptr<SessionData>> m_loginQueue; // logins to complete; lobby thread only
     bool m_loginQueuePosted = false;
-    std::map<unsigned, std::deque<int64_t>> m_chatTimes; // player id -> recent lines; lobby thread only
+    // Per-player request limits; lobby thread only.
+    RequestRateLimit m_chatLimit{ChatLinesPerPeriod, ChatPeriodSec};
+    RequestRateLimit m_createLimit{GameCreatesPerPeriod, GameRequestPeriodSec};
+    RequestRateLimit m_joinLimit{GameJoinsPerPeriod, GameRequestPeriodSec};
+    // Game-list changes of this turn; lobby thread only.
+    LobbyNotificationBatch m_notificationBatch;
+    bool m_notificationFlushPosted = false;
 
     GuiInterface &m_gui;
     AvatarManager &m_avatarManager;

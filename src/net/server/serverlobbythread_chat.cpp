@@ -31,14 +31,14 @@ std::shared_ptr<NetPacket> ChatPacket(ChatMessage::ChatType type, const std::str
 bool ServerLobbyThread::IsChatFlood(unsigned playerId)
 {
     // At most ChatLinesPerPeriod lines per player in any ChatPeriodSec seconds.
-    const int64_t now = MonotonicClock::now();
-    std::deque<int64_t> &times = m_chatTimes[playerId];
-    while (!times.empty() && now - times.front() >= int64_t(ChatPeriodSec) * 1000000)
-        times.pop_front();
-    if (times.size() >= ChatLinesPerPeriod)
-        return true;
-    times.push_back(now);
-    return false;
+    return m_chatLimit.IsOver(playerId, MonotonicClock::now());
+}
+
+void ServerLobbyThread::ForgetRequestLimits(unsigned playerId)
+{
+    m_chatLimit.Forget(playerId);
+    m_createLimit.Forget(playerId);
+    m_joinLimit.Forget(playerId);
 }
 
 void ServerLobbyThread::HandleNetPacketChatRequest(SessionPtr session, const ChatRequestMessage &request)

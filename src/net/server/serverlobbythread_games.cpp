@@ -21,6 +21,10 @@ constexpr unsigned GameSessionMask =
 // Refusal codes of create, join and rejoin (the wire reason plus 209).
 enum JoinFailure {
     JoinInvalidGame = 210,
+    // A request past the player's limit: the widget client shows nothing for it, as for a
+    // game that closed as the player clicked, and stays in the lobby ready to try again;
+    // every other reason would tell the player something untrue.
+    JoinTooManyRequests = JoinInvalidGame,
     JoinInvalidPassword = 213,
     JoinNotAllowedAsGuest = 214,
     JoinNotInvited = 215,
@@ -28,6 +32,7 @@ enum JoinFailure {
     JoinBadGameName = 217,
     JoinInvalidSettings = 218,
     JoinIpAddressBlocked = 219,
+    JoinRejoinFailed = 220,
     JoinNoSpectatorsAllowed = 221
 };
 
@@ -96,7 +101,8 @@ void ServerLobbyThread::HandleNetPacketCreateGame(SessionPtr session, const Join
              && gameData.gameType == gameTypeRanking && !IsRankingExemptPlayer(*player)) {
         internal_log_err("not allowed due to ranklimit\n");
         failure = JoinIpAddressBlocked;
-    }
+    } else if (m_createLimit.IsOver(player->GetUniqueId(), MonotonicClock::now()))
+        failure = JoinTooManyRequests;
     if (failure != 0) {
         SendJoinGameFailed(session, gameId, failure);
         return;
@@ -120,10 +126,12 @@ void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinEx
     }
     const GameData &gameData = game->GetGameData();
     if (request.spectateonly()) {
-        if (gameData.allowSpectators)
-            MoveSessionToGame(game, session, request.autoleave(), true);
-        else
+        if (!gameData.allowSpectators)
             SendJoinGameFailed(session, request.gameid(), JoinNoSpectatorsAllowed);
+        else if (IsJoinFlood(*player))
+            SendJoinGameFailed(session, request.gameid(), JoinTooManyRequests);
+        else
+            MoveSessionToGame(game, session, request.autoleave(), true);
         return;
     }
     int failure = 0;
@@ -141,6 +149,8 @@ void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinEx
                  && game->IsClientAddressConnected(session->GetClientAddr()))
             failure = JoinIpAddressBlocked;
     }
+    if (failure == 0 && IsJoinFlood(*player))
+        failure = JoinTooManyRequests;
     if (failure != 0) {
         SendJoinGameFailed(session, request.gameid(), failure);
         return;
@@ -151,11 +161,28 @@ void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinEx
 void ServerLobbyThread::HandleNetPacketRejoinGame(SessionPtr session, const RejoinExistingGameMessage &request)
 {
     std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
-    if (!game) {
-        SendJoinGameFailed(session, request.gameid(), JoinInvalidGame);
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    int failure = 0;
+    if (!game || !player)
+        failure = JoinInvalidGame;
+    else if (!game->IsRunning())
+        // A rejoin leads back to a seat kept at a running table. A table that has not started
+        // would seat the player as a join does, without its password, invitation or rights.
+        failure = JoinRejoinFailed;
+    else if (IsJoinFlood(*player))
+        failure = JoinTooManyRequests;
+    if (failure != 0) {
+        SendJoinGameFailed(session, request.gameid(), failure);
         return;
     }
     MoveSessionToGame(game, session, request.autoleave(), false);
+}
+
+bool ServerLobbyThread::IsJoinFlood(const PlayerData &player)
+{
+    // Joining, spectating and rejoining together: at most GameJoinsPerPeriod in any
+    // GameRequestPeriodSec seconds.
+    return m_joinLimit.IsOver(player.GetUniqueId(), MonotonicClock::now());
 }
 
 void ServerLobbyThread::HandleNetPacketRejectGameInvitation(SessionPtr session, const RejectGameInvitationMessage &request)
@@ -178,12 +205,12 @@ void ServerLobbyThread::InternalAddGame(std::shared_ptr<ServerGame> game)
 {
     if (!m_gameMap.emplace(game->GetId(), game).second)
         return;
-    std::list<std::shared_ptr<NetPacket>> lobbyPackets = CreateNetPacketGameListNew(*game);
-    for (const auto &packet : lobbyPackets)
-        m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, SessionData::SessionStateLobby);
-    std::list<std::shared_ptr<NetPacket>> gamePackets = CreateNetPacketGameListNew(*game);
-    for (const auto &packet : gamePackets)
-        m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, GameSessionMask);
+    // Never held back: the creator's client names its table from this entry when the table's
+    // acknowledgement comes, and every later change to the game refers to it. Creating games
+    // is limited per player, which bounds these.
+    for (auto &packet : CreateNetPacketGameListNew(*game))
+        m_notificationBatch.Add(std::move(packet));
+    FlushLobbyNotifications();
     std::lock_guard<std::mutex> lock(m_statMutex);
     ++m_statData.totalNumGamesCreated;
     ++m_statData.curGamesOpen;
@@ -209,10 +236,7 @@ void ServerLobbyThread::InternalRemoveGame(std::shared_ptr<ServerGame> game)
     game->RemoveAllSessions();
     ForgetClosedTableSessions(game);
     game->Exit();
-    auto packet = NewLobbyPacket(TavolexMessage::Type_GameListUpdateMessage);
-    packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gameid(gameId);
-    packet->GetEnvelope()->mutable_gamelistupdatemessage()->set_gamemode(netGameClosed);
-    SendLobbyNotification(packet);
+    NotifyGameRemoved(gameId);
 }
 
 void ServerLobbyThread::ForgetClosedTableSessions(const std::shared_ptr<ServerGame> &game)
@@ -229,7 +253,7 @@ void ServerLobbyThread::ForgetClosedTableSessions(const std::shared_ptr<ServerGa
         m_gameSessionManager.RemoveSession(session->GetId());
         session->SetGame(nullptr);
         if (std::shared_ptr<PlayerData> player = session->GetPlayerData()) {
-            m_chatTimes.erase(player->GetUniqueId());
+            ForgetRequestLimits(player->GetUniqueId());
             NotifyPlayerLeftLobby(player->GetUniqueId());
         }
     }

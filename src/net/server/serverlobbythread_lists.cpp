@@ -1,4 +1,6 @@
 // Player list, game list and the notifications that keep the lobby's clients current.
+#include <boost/asio/post.hpp>
+
 #include "engine/playerdata.h"
 #include "net/framedpackets.h"
 #include "net/senderhelper.h"
@@ -43,8 +45,36 @@ std::shared_ptr<NetPacket> GamePlayerPacket(TavolexMessage::TavolexMessageType t
 
 void ServerLobbyThread::SendLobbyNotification(std::shared_ptr<NetPacket> packet)
 {
-    m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, SessionData::SessionStateLobby);
-    m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, packet, GameSessionMask);
+    m_notificationBatch.Add(std::move(packet));
+    FlushLobbyNotifications();
+}
+
+void ServerLobbyThread::QueueGameListChange(std::shared_ptr<NetPacket> packet, LobbyNotificationBatch::Change change,
+                                            unsigned gameId, unsigned playerId)
+{
+    m_notificationBatch.Add(std::move(packet), change, gameId, playerId);
+    if (m_notificationFlushPosted)
+        return;
+    // Behind the handlers waiting now: the changes that a pipelined burst of requests makes
+    // go out together, and those that cancel out within it not at all.
+    m_notificationFlushPosted = true;
+    std::weak_ptr<ServerLobbyThread> weak = shared_from_this();
+    boost::asio::post(*m_ioContext, [weak] {
+        if (auto self = weak.lock()) {
+            self->m_notificationFlushPosted = false;
+            self->FlushLobbyNotifications();
+        }
+    });
+}
+
+void ServerLobbyThread::FlushLobbyNotifications()
+{
+    if (m_notificationBatch.Empty())
+        return;
+    // One block for every receiver, stored once in each receiver's send buffer.
+    const FramedPackets frames = m_notificationBatch.Take();
+    m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, SessionData::SessionStateLobby);
+    m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, GameSessionMask);
 }
 
 void ServerLobbyThread::NotifyPlayerJoinedLobby(unsigned playerId)
@@ -59,26 +89,30 @@ void ServerLobbyThread::NotifyPlayerLeftLobby(unsigned playerId)
 
 void ServerLobbyThread::NotifyPlayerJoinedGame(unsigned gameId, unsigned playerId)
 {
-    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListPlayerJoinedMessage,
-                                           &TavolexMessage::mutable_gamelistplayerjoinedmessage, gameId, playerId));
+    QueueGameListChange(GamePlayerPacket(TavolexMessage::Type_GameListPlayerJoinedMessage,
+                                         &TavolexMessage::mutable_gamelistplayerjoinedmessage, gameId, playerId),
+                        LobbyNotificationBatch::Change::PlayerJoined, gameId, playerId);
 }
 
 void ServerLobbyThread::NotifyPlayerLeftGame(unsigned gameId, unsigned playerId)
 {
-    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListPlayerLeftMessage,
-                                           &TavolexMessage::mutable_gamelistplayerleftmessage, gameId, playerId));
+    QueueGameListChange(GamePlayerPacket(TavolexMessage::Type_GameListPlayerLeftMessage,
+                                         &TavolexMessage::mutable_gamelistplayerleftmessage, gameId, playerId),
+                        LobbyNotificationBatch::Change::PlayerLeft, gameId, playerId);
 }
 
 void ServerLobbyThread::NotifySpectatorJoinedGame(unsigned gameId, unsigned playerId)
 {
-    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListSpectatorJoinedMessage,
-                                           &TavolexMessage::mutable_gamelistspectatorjoinedmessage, gameId, playerId));
+    QueueGameListChange(GamePlayerPacket(TavolexMessage::Type_GameListSpectatorJoinedMessage,
+                                         &TavolexMessage::mutable_gamelistspectatorjoinedmessage, gameId, playerId),
+                        LobbyNotificationBatch::Change::SpectatorJoined, gameId, playerId);
 }
 
 void ServerLobbyThread::NotifySpectatorLeftGame(unsigned gameId, unsigned playerId)
 {
-    SendLobbyNotification(GamePlayerPacket(TavolexMessage::Type_GameListSpectatorLeftMessage,
-                                           &TavolexMessage::mutable_gamelistspectatorleftmessage, gameId, playerId));
+    QueueGameListChange(GamePlayerPacket(TavolexMessage::Type_GameListSpectatorLeftMessage,
+                                         &TavolexMessage::mutable_gamelistspectatorleftmessage, gameId, playerId),
+                        LobbyNotificationBatch::Change::SpectatorLeft, gameId, playerId);
 }
 
 void ServerLobbyThread::NotifyGameAdminChanged(unsigned gameId, unsigned newAdminPlayerId)
@@ -86,21 +120,29 @@ void ServerLobbyThread::NotifyGameAdminChanged(unsigned gameId, unsigned newAdmi
     auto packet = NewLobbyPacket(TavolexMessage::Type_GameListAdminChangedMessage);
     packet->GetEnvelope()->mutable_gamelistadminchangedmessage()->set_gameid(gameId);
     packet->GetEnvelope()->mutable_gamelistadminchangedmessage()->set_newadminplayerid(newAdminPlayerId);
-    SendLobbyNotification(packet);
+    QueueGameListChange(packet, LobbyNotificationBatch::Change::Other, gameId, newAdminPlayerId);
 }
 
 void ServerLobbyThread::NotifyStartingGame(unsigned gameId)
 {
-    SendLobbyNotification(GameListUpdatePacket(gameId, netGameStarted));
+    QueueGameListChange(GameListUpdatePacket(gameId, netGameStarted), LobbyNotificationBatch::Change::Other, gameId, 0);
 }
 
 void ServerLobbyThread::NotifyReopeningGame(unsigned gameId)
 {
-    SendLobbyNotification(GameListUpdatePacket(gameId, netGameCreated));
+    QueueGameListChange(GameListUpdatePacket(gameId, netGameCreated), LobbyNotificationBatch::Change::Other, gameId, 0);
+}
+
+void ServerLobbyThread::NotifyGameRemoved(unsigned gameId)
+{
+    QueueGameListChange(GameListUpdatePacket(gameId, netGameClosed), LobbyNotificationBatch::Change::GameClosed, gameId,
+                        0);
 }
 
 void ServerLobbyThread::SendPlayerList(SessionPtr session)
 {
+    // What is held back reaches every subscriber before a full list that already has it.
+    FlushLobbyNotifications();
     std::list<unsigned> ids = m_gameSessionManager.GetPlayerIdList(GameSessionMask);
     ids.splice(ids.end(), m_sessionManager.GetPlayerIdList(SessionData::SessionStateLobby));
     // One entry per player, framed into one block with one reused envelope: a login on a full
@@ -129,6 +171,9 @@ void ServerLobbyThread::InternalResubscribeMsg(SessionPtr session)
 {
     if (!session || session->WantsLobbyMsg())
         return;
+    // The changes held back are in the lists below: they go out before this session wants
+    // them, or it would see them twice.
+    FlushLobbyNotifications();
     session->SetWantsLobbyMsg();
     SendPlayerList(session);
     SendGameList(session);

@@ -135,7 +135,7 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         }
         try {
             if (player) {
-                m_chatTimes.erase(player->GetUniqueId());
+                ForgetRequestLimits(player->GetUniqueId());
                 NotifyPlayerLeftLobby(player->GetUniqueId());
             }
         } catch (const std::exception &e) {

@@ -135,4 +135,26 @@ TEST(ServerRejoin, APlayerWhoLostHisConnectionIsStillNamedWhileHeHasASeat)
     EXPECT_FALSE(replies[nobody]->GetEnvelope()->playerinforeplymessage().has_playerinfodata());
 }
 
+// A rejoin leads back to a seat at a running table only: one to a table that has not
+// started is refused, or it would seat the player past the table's password.
+TEST(ServerRejoin, ARejoinToATableNotStartedIsRefused)
+{
+    LobbyTestServer server;
+    LobbyTestClient host(server.Port());
+    ASSERT_NE(host.LoginGuest("Host"), 0u);
+    host.Send(*CreateGame(GameInfo("Locked"), "pw"));
+    std::shared_ptr<NetPacket> listed = host.ReceiveType(T::Type_GameListNewMessage);
+    ASSERT_TRUE(listed);
+    const unsigned gameId = listed->GetEnvelope()->gamelistnewmessage().gameid();
+    ASSERT_EQ(FailureOf(JoinAnswer(host)), 0);
+
+    LobbyTestClient intruder(server.Port());
+    ASSERT_NE(intruder.LoginGuest("Intruder"), 0u);
+    intruder.Send(*Rejoin(gameId));
+    std::shared_ptr<NetPacket> answer = JoinAnswer(intruder);
+    EXPECT_EQ(FailureOf(answer), JoinGameFailedMessage::rejoinFailed);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetEnvelope()->joingamefailedmessage().gameid(), gameId);
+}
+
 } // namespace

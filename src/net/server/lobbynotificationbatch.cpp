@@ -1,0 +1,60 @@
+#include "net/server/lobbynotificationbatch.h"
+
+#include "net/netpacket.h"
+
+bool LobbyNotificationBatch::CancelJoin(unsigned gameId, Change joined, unsigned playerId)
+{
+    auto game = m_byGame.find(gameId);
+    if (game == m_byGame.end() || game->second.empty())
+        return false;
+    const Entries::iterator last = game->second.back();
+    if (last->change != joined || last->playerId != playerId)
+        return false;
+    m_entries.erase(last);
+    game->second.pop_back();
+    if (game->second.empty())
+        m_byGame.erase(game);
+    return true;
+}
+
+void LobbyNotificationBatch::Add(std::shared_ptr<NetPacket> packet, Change change, unsigned gameId, unsigned playerId)
+{
+    if (!packet)
+        return;
+    if (gameId != 0) {
+        switch (change) {
+        case Change::GameClosed:
+            if (auto game = m_byGame.find(gameId); game != m_byGame.end()) {
+                for (const Entries::iterator &entry : game->second)
+                    m_entries.erase(entry);
+                m_byGame.erase(game);
+            }
+            break;
+        case Change::PlayerLeft:
+            if (CancelJoin(gameId, Change::PlayerJoined, playerId))
+                return;
+            break;
+        case Change::SpectatorLeft:
+            if (CancelJoin(gameId, Change::SpectatorJoined, playerId))
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+    m_entries.push_back(Entry{std::move(packet), change, playerId});
+    if (gameId != 0)
+        m_byGame[gameId].push_back(std::prev(m_entries.end()));
+}
+
+FramedPackets LobbyNotificationBatch::Take()
+{
+    FramedPackets frames;
+    for (const Entry &entry : m_entries) {
+        if (const TavolexMessage *envelope = entry.packet->GetEnvelope())
+            frames.Append(*envelope);
+    }
+    m_entries.clear();
+    m_byGame.clear();
+    return frames;
+}

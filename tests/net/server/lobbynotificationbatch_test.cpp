@@ -1,0 +1,165 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/netpacket.h"
+#include "net/server/lobbynotificationbatch.h"
+
+namespace {
+
+using Change = LobbyNotificationBatch::Change;
+
+// A game-list packet that names its game and player, as the lobby's are.
+std::shared_ptr<NetPacket> Packet(Change change, unsigned gameId, unsigned playerId)
+{
+    auto packet = std::make_shared<NetPacket>();
+    TavolexMessage &m = *packet->GetEnvelope();
+    switch (change) {
+    case Change::PlayerJoined:
+        m.set_messagetype(TavolexMessage::Type_GameListPlayerJoinedMessage);
+        m.mutable_gamelistplayerjoinedmessage()->set_gameid(gameId);
+        m.mutable_gamelistplayerjoinedmessage()->set_playerid(playerId);
+        break;
+    case Change::PlayerLeft:
+        m.set_messagetype(TavolexMessage::Type_GameListPlayerLeftMessage);
+        m.mutable_gamelistplayerleftmessage()->set_gameid(gameId);
+        m.mutable_gamelistplayerleftmessage()->set_playerid(playerId);
+        break;
+    case Change::SpectatorJoined:
+        m.set_messagetype(TavolexMessage::Type_GameListSpectatorJoinedMessage);
+        m.mutable_gamelistspectatorjoinedmessage()->set_gameid(gameId);
+        m.mutable_gamelistspectatorjoinedmessage()->set_playerid(playerId);
+        break;
+    case Change::SpectatorLeft:
+        m.set_messagetype(TavolexMessage::Type_GameListSpectatorLeftMessage);
+        m.mutable_gamelistspectatorleftmessage()->set_gameid(gameId);
+        m.mutable_gamelistspectatorleftmessage()->set_playerid(playerId);
+        break;
+    case Change::GameClosed:
+        m.set_messagetype(TavolexMessage::Type_GameListUpdateMessage);
+        m.mutable_gamelistupdatemessage()->set_gameid(gameId);
+        m.mutable_gamelistupdatemessage()->set_gamemode(netGameClosed);
+        break;
+    case Change::Other:
+        m.set_messagetype(TavolexMessage::Type_GameListAdminChangedMessage);
+        m.mutable_gamelistadminchangedmessage()->set_gameid(gameId);
+        m.mutable_gamelistadminchangedmessage()->set_newadminplayerid(playerId);
+        break;
+    }
+    return packet;
+}
+
+// "type/game/player" of a game-list message.
+std::string Describe(const TavolexMessage &m)
+{
+    auto line = [&m](unsigned gameId, unsigned playerId) {
+        return std::to_string(m.messagetype()) + "/" + std::to_string(gameId) + "/" + std::to_string(playerId);
+    };
+    switch (m.messagetype()) {
+    case TavolexMessage::Type_GameListPlayerJoinedMessage:
+        return line(m.gamelistplayerjoinedmessage().gameid(), m.gamelistplayerjoinedmessage().playerid());
+    case TavolexMessage::Type_GameListPlayerLeftMessage:
+        return line(m.gamelistplayerleftmessage().gameid(), m.gamelistplayerleftmessage().playerid());
+    case TavolexMessage::Type_GameListSpectatorJoinedMessage:
+        return line(m.gamelistspectatorjoinedmessage().gameid(), m.gamelistspectatorjoinedmessage().playerid());
+    case TavolexMessage::Type_GameListSpectatorLeftMessage:
+        return line(m.gamelistspectatorleftmessage().gameid(), m.gamelistspectatorleftmessage().playerid());
+    case TavolexMessage::Type_GameListUpdateMessage:
+        return line(m.gamelistupdatemessage().gameid(), 0);
+    case TavolexMessage::Type_GameListAdminChangedMessage:
+        return line(m.gamelistadminchangedmessage().gameid(), m.gamelistadminchangedmessage().newadminplayerid());
+    default:
+        return line(0, 0);
+    }
+}
+
+// The block read back: one "type/game/player" line per frame, in order.
+std::vector<std::string> Read(const FramedPackets &frames)
+{
+    std::vector<std::string> out;
+    EXPECT_TRUE(frames.Refusal().empty());
+    EXPECT_TRUE(FramedPackets::ForEachFrame(frames.Bytes(), [&out](const char *frame, size_t size) {
+        TavolexMessage m;
+        EXPECT_TRUE(m.ParseFromArray(frame + 4, static_cast<int>(size - 4)));
+        out.push_back(Describe(m));
+    }));
+    EXPECT_EQ(out.size(), frames.Count());
+    return out;
+}
+
+std::string Line(Change change, unsigned gameId, unsigned playerId)
+{
+    return Read(FramedPackets(*Packet(change, gameId, playerId))).at(0);
+}
+
+struct Step
+{
+    Change change;
+    unsigned gameId;
+    unsigned playerId;
+};
+
+TEST(LobbyNotificationBatch, KeepsOrderAndLeavesOutOnlyWhatCancelsOut)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<Step> added;
+        std::vector<size_t> kept; // indices into `added`, in order
+    };
+    const std::vector<Case> cases = {
+        {"changes of several games and players", {{Change::PlayerJoined, 1, 7}, {Change::PlayerJoined, 2, 8},
+                                                  {Change::Other, 1, 7}, {Change::PlayerLeft, 2, 9}}, {0, 1, 2, 3}},
+        {"a join taken back by the leave that follows it", {{Change::PlayerJoined, 1, 7}, {Change::PlayerLeft, 1, 7}}, {}},
+        {"a spectator's join taken back", {{Change::SpectatorJoined, 1, 7}, {Change::SpectatorLeft, 1, 7}}, {}},
+        {"another game's change in between does not matter",
+         {{Change::PlayerJoined, 1, 7}, {Change::PlayerJoined, 2, 7}, {Change::PlayerLeft, 1, 7}}, {1}},
+        {"a change of the same game in between keeps both",
+         {{Change::PlayerJoined, 1, 7}, {Change::Other, 1, 8}, {Change::PlayerLeft, 1, 7}}, {0, 1, 2}},
+        {"another player's leave keeps the join", {{Change::PlayerJoined, 1, 7}, {Change::PlayerLeft, 1, 8}}, {0, 1}},
+        {"a player's leave does not take a spectator's join",
+         {{Change::SpectatorJoined, 1, 7}, {Change::PlayerLeft, 1, 7}}, {0, 1}},
+        {"a leave without a join held", {{Change::PlayerLeft, 1, 7}}, {0}},
+        {"a removal takes the game's changes and stays",
+         {{Change::PlayerJoined, 1, 7}, {Change::PlayerJoined, 2, 7}, {Change::Other, 1, 8}, {Change::PlayerLeft, 1, 9},
+          {Change::GameClosed, 1, 0}},
+         {1, 4}},
+        {"a removal leaves notifications about no game alone",
+         {{Change::Other, 0, 5}, {Change::PlayerJoined, 1, 7}, {Change::GameClosed, 1, 0}}, {0, 2}},
+        {"pairs taken back one after another",
+         {{Change::PlayerJoined, 1, 7}, {Change::PlayerLeft, 1, 7}, {Change::SpectatorJoined, 1, 7},
+          {Change::SpectatorLeft, 1, 7}, {Change::PlayerJoined, 1, 7}},
+         {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LobbyNotificationBatch batch;
+        for (const Step &step : c.added)
+            batch.Add(Packet(step.change, step.gameId, step.playerId), step.change, step.gameId, step.playerId);
+        std::vector<std::string> expected;
+        for (size_t index : c.kept)
+            expected.push_back(Line(c.added[index].change, c.added[index].gameId, c.added[index].playerId));
+        EXPECT_EQ(batch.Size(), expected.size());
+        EXPECT_EQ(batch.Empty(), expected.empty());
+        EXPECT_EQ(Read(batch.Take()), expected);
+        EXPECT_TRUE(batch.Empty()) << "taking empties the batch";
+        EXPECT_EQ(batch.Take().Count(), 0u);
+    }
+}
+
+TEST(LobbyNotificationBatch, NothingCancelsAcrossATake)
+{
+    LobbyNotificationBatch batch;
+    batch.Add(Packet(Change::PlayerJoined, 1, 7), Change::PlayerJoined, 1, 7);
+    EXPECT_EQ(batch.Take().Count(), 1u);
+    batch.Add(Packet(Change::PlayerLeft, 1, 7), Change::PlayerLeft, 1, 7);
+    batch.Add(Packet(Change::GameClosed, 2, 0), Change::GameClosed, 2, 0);
+    EXPECT_EQ(Read(batch.Take()), (std::vector<std::string>{Line(Change::PlayerLeft, 1, 7), Line(Change::GameClosed, 2, 0)}))
+        << "what went out already is not taken back";
+    batch.Add(nullptr);
+    EXPECT_TRUE(batch.Empty());
+}
+
+} // namespace
