@@ -1,8 +1,10 @@
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <optional>
+#include <string>
 
 #include "core/configfile.h"
 #include "e2efixture.h"
@@ -350,6 +352,61 @@ TEST_F(LanGameTest, AStartRightAfterTheJoinLeavesNoRoomOverTheTable)
     EXPECT_EQ(joinerA.ask("modal"), "-");
     EXPECT_EQ(joinerA.ask("window gameTableImpl"), "1");
     EXPECT_EQ(joinerA.ask("window startWindowImpl"), "0");
+}
+
+// The host kicks a joiner at several moments of the join: as soon as he can after the joiner
+// pressed Connect, half a second later (both with the joiner's progress dialog up, as a rule),
+// and from the open room. Each time the joiner reads that he was kicked, closes the box and
+// is at his start window with no room, no progress or join dialog over it, and joins again.
+TEST_F(LanGameTest, AKickDuringTheJoinIsBackAtTheStartWindow)
+{
+    createLanGame(host, 2);
+    if (HasFatalFailure())
+        return;
+    const auto rooms = [&] { return joinerA.modals().filter("startNetworkGameDialogImpl").size(); };
+    constexpr int inTheRoom = -1;
+    for (const int afterConnectMs : {0, 500, inTheRoom}) {
+        SCOPED_TRACE(afterConnectMs == inTheRoom ? std::string("kick from the open room")
+                                                 : "kick " + std::to_string(afterConnectMs) + " ms after Connect");
+        const int roomsBefore = rooms();
+        askToJoinLan(joinerA, port);
+        if (HasFatalFailure())
+            return;
+        QElapsedTimer sinceConnect;
+        sinceConnect.start();
+        // The host can kick the joiner once his row shows in the host's room.
+        ASSERT_TRUE(host.askUntil("items treeWidget", [](const QString &a) { return a.split('|').size() == 2; }, 10000))
+            << host.lastAnswer.toStdString();
+        if (afterConnectMs == inTheRoom) {
+            ASSERT_TRUE(joinerA.waitForModal("startNetworkGameDialogImpl")) << joinerA.modals().join(" / ").toStdString();
+        } else {
+            pumpUntil([&] { return sinceConnect.elapsed() >= afterConnectMs; }, afterConnectMs + 100);
+        }
+        // The joiner's row is the one below the host's own.
+        ASSERT_EQ(host.ask("select treeWidget 1"), "ok");
+        ASSERT_EQ(host.ask("click pushButton_Kick"), "ok");
+        const qint64 kickedAtMs = sinceConnect.elapsed();
+        ASSERT_TRUE(joinerA.waitForModal("QMessageBox\tYou were kicked from the game."))
+            << joinerA.modals().join(" / ").toStdString();
+        ASSERT_EQ(joinerA.ask("answer - Close"), "ok");
+        // Past the progress dialog's own delay: nothing else comes up.
+        pumpUntil([] { return false; }, 2500);
+        const std::string seen = joinerA.modals().join(" / ").toStdString();
+        EXPECT_EQ(joinerA.ask("modal").toStdString(), "-") << "kicked " << kickedAtMs << " ms after Connect: " << seen;
+        // A room that came up before the kick closed with it; none comes up after.
+        if (afterConnectMs == inTheRoom) {
+            EXPECT_EQ(rooms(), roomsBefore + 1) << seen;
+        }
+        for (const char *gone : {"startNetworkGameDialogImpl", "connectToServerDialogImpl", "joinNetworkGameDialogImpl"})
+            EXPECT_EQ(joinerA.ask(QStringLiteral("window ") + gone).toStdString(), "0") << gone << ", kicked " << kickedAtMs << " ms after Connect";
+        EXPECT_EQ(joinerA.ask("window startWindowImpl").toStdString(), "1");
+        shot(joinerA, "startWindowImpl",
+             QStringLiteral("lan-kicked-%1.png")
+                 .arg(afterConnectMs == inTheRoom ? QStringLiteral("room") : QString::number(afterConnectMs)));
+        // The host's room is back to the host alone.
+        EXPECT_TRUE(host.askUntil("items treeWidget", [](const QString &a) { return !a.contains('|'); }, 10000))
+            << host.lastAnswer.toStdString();
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/gamedata.h"
@@ -120,6 +121,8 @@ public:
 
     // The host presses Start; with `fill` the empty seats get computer players.
     void start(bool fill) { host.client->SendStartEvent(fill); }
+    // The host, the game's admin, kicks a player from the waiting room.
+    void kick(unsigned playerId) { host.client->SendKickPlayer(playerId); }
     bool waitStarted() { return host.front.waitForCount("SignalNetClientGameInfo(9)", 1, std::chrono::seconds(10)); }
     // Other players' arrivals as the host's client reports them.
     bool waitJoined(int n) { return host.front.waitForCount("SignalNetClientPlayerJoined(", n); }
@@ -156,6 +159,16 @@ void runFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
     }
+}
+
+// Waits without running the event loop: what the network reports meanwhile stays queued for
+// the windows.
+bool waitBlocked(const std::function<bool()> &done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QThread::msleep(2);
+    return done();
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms = 20000)
@@ -382,6 +395,115 @@ TEST_F(LanJoinTest, TheStartOfTheGameLeavesNoRoomOverTheTable)
         table()->stopTimer();
         table()->hide();
         window->show();
+    }
+}
+
+// Runs `act` once, inside the Show event of `dialog`, before its event loop runs.
+class OnFirstShow : public QObject
+{
+public:
+    OnFirstShow(QWidget *dialog, std::function<void()> act) : myAct(std::move(act)) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && myAct)
+            std::exchange(myAct, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> myAct;
+};
+
+// The host kicks the joiner while the join is on its way into the room: before the window has
+// seen the server's acknowledgement of the join (the progress dialog has only just come up),
+// after it while the progress dialog is still up, or once the room is open. Each ends as a
+// kick from the open room does: the player reads that he was kicked and is at the start window,
+// with no room, no progress dialog and no join dialog, and no connection left.
+TEST_F(LanJoinTest, AKickDuringTheJoinEndsAtTheStartWindow)
+{
+    enum class Kick { BeforeTheAck, AfterTheAck, InTheRoom };
+    struct Case
+    {
+        Kick when;
+        int readBoxMs;
+        const char *name;
+    };
+    // Read past its delay, the progress dialog under the box would have accepted itself.
+    const int pastProgressDelay = connectToServerDialogImpl::AcceptDelayMs + 300;
+    const Case cases[] = {
+        {Kick::BeforeTheAck, 0, "kick before the window sees the join acknowledged"},
+        {Kick::BeforeTheAck, pastProgressDelay, "kick before the ack, the box read long"},
+        {Kick::AfterTheAck, 0, "kick after the ack, under the progress dialog"},
+        {Kick::AfterTheAck, pastProgressDelay, "kick after the ack, the box read long"},
+        {Kick::InTheRoom, 0, "kick from the open room"},
+    };
+    const std::string kicked = "box:You were kicked from the game.";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LanHost host(2);
+        auto *roomTree = window->getStartNetworkGameDialog()->findChild<QTreeWidget *>("treeWidget");
+        const std::shared_ptr<Session> session = window->getSession();
+        // The joiner's seat as the host's kick names it; the kick has reached the joiner's
+        // client once it is marked removed.
+        const auto kickJoiner = [&] {
+            host.kick(session->getClientUniquePlayerId());
+            EXPECT_TRUE(waitBlocked([&] { return session->isClientRemovedFromGame(); })) << "no removal came";
+        };
+        int rowsAtKick = -1;
+        bool progressUpAtKick = false;
+
+        // Before the ack: the window is held in the progress dialog's Show, before it has
+        // handled any report of the connection, until the kick has reached the client.
+        OnFirstShow holdAtProgress(window->getConnectToServerDialog(), [&] {
+            if (c.when != Kick::BeforeTheAck)
+                return;
+            ASSERT_TRUE(host.waitJoined(1)) << "the joiner never sat down";
+            rowsAtKick = roomTree->topLevelItemCount();
+            kickJoiner();
+        });
+        int rooms = 0;
+        ModalAnswerer afterAck([&](QWidget *modal) {
+            auto *progress = qobject_cast<connectToServerDialogImpl *>(modal);
+            if (c.when != Kick::AfterTheAck || !progress || rowsAtKick >= 0)
+                return;
+            // The host's row comes after the ack of the join; the progress dialog is still up.
+            waitUntil([&] { return roomTree->topLevelItemCount() == 2; });
+            rowsAtKick = roomTree->topLevelItemCount();
+            progressUpAtKick = progress->isVisible() && progress->isAcceptPending();
+            kickJoiner();
+        });
+        const Join result = join(host.port(), c.readBoxMs, [&](startNetworkGameDialogImpl *shown) {
+            ++rooms;
+            if (c.when == Kick::InTheRoom && rooms == 1) {
+                waitUntil([&] { return roomTree->topLevelItemCount() == 2; });
+                rowsAtKick = roomTree->topLevelItemCount();
+                kickJoiner();
+                return; // left to the kick
+            }
+            // A room after the kick belongs to no game: the user can only cancel it.
+            shown->reject();
+        });
+
+        if (c.when == Kick::BeforeTheAck)
+            EXPECT_EQ(rowsAtKick, 0) << "the window had seen the join before the kick";
+        else
+            EXPECT_EQ(rowsAtKick, 2);
+        if (c.when == Kick::AfterTheAck)
+            EXPECT_TRUE(progressUpAtKick) << "the kick came after the progress dialog";
+        EXPECT_EQ(rooms, c.when == Kick::InTheRoom ? 1 : 0) << "a waiting room opened after the kick";
+        // The progress dialog may be up too short for the answerer to see it.
+        std::vector<std::string> seen = result.modals;
+        seen.erase(std::remove(seen.begin(), seen.end(), "connectToServerDialogImpl"), seen.end());
+        std::vector<std::string> expected{"joinNetworkGameDialogImpl", kicked};
+        if (c.when == Kick::InTheRoom)
+            expected.insert(expected.begin() + 1, "startNetworkGameDialogImpl");
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(result.joinDialogs, 1) << "the join dialog opened again";
+        EXPECT_EQ(visibleWindows(), std::vector<std::string>{"startWindowImpl"});
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(session->isNetworkClientRunning());
     }
 }
 

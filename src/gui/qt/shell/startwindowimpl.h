@@ -213,15 +213,19 @@ private:
     // A LAN game being joined, from the connection until its waiting room closes. Until the
     // server has given the player a seat, whatever ends the join (the game is full or running,
     // any removal or failed join, an error) is a refusal: the player goes back to the join
-    // dialog as after a failed connection, not into the room of a game he is not in. A game
-    // that starts before the room is opened (a quick host, a rejoin) goes straight to its
-    // table, with no room over it.
-    enum class LanJoin { None, Unseated, Seated, Refused, Started };
+    // dialog as after a failed connection, not into the room of a game he is not in. A player
+    // removed once seated (the host kicked him, the game closed) ends at the start window as
+    // after a removal from the open room, whether or not the room was up yet. A game that
+    // starts before the room is opened (a quick host, a rejoin) goes straight to its table,
+    // with no room over it.
+    enum class LanJoin { None, Unseated, Seated, Refused, Removed, Started };
     LanJoin myLanJoin = LanJoin::None;
     // Follows the join through the client's reports of the seat and of the game's start.
     void followLanJoin(int actionID);
     // A removal, failed join or error: a join still without its seat is refused.
     void refuseUnseatedJoin();
+    // A removal from the game: refuses a join without its seat, ends one with its seat.
+    void removeFromLanJoin();
     // The table of a network game that has started takes over from the start window.
     void enterNetworkTable();
 

@@ -213,7 +213,8 @@ void startWindowImpl::callJoinNetworkGameDialog()
     // The refusal of the join may come while the progress dialog is up (it is then closed,
     // perhaps after its own delay had accepted it) or once the room is open (which it closes).
     // The game may also start while the progress dialog is still up: its table is shown then,
-    // and the room is not opened over it. A room that is open closes itself at the start.
+    // and the room is not opened over it. A room that is open closes itself at the start. A
+    // removal once seated (a kick) closes the progress dialog, and no room is opened after it.
     const bool connected = myConnectToServerDialog->exec() != 0;
     const bool toRoom = connected && (myLanJoin == LanJoin::Unseated || myLanJoin == LanJoin::Seated);
     if (toRoom) {
@@ -223,6 +224,12 @@ void startWindowImpl::callJoinNetworkGameDialog()
     const LanJoin end = std::exchange(myLanJoin, LanJoin::None);
     if (connected && !toRoom && end == LanJoin::Started) {
         enterNetworkTable();
+        return;
+    }
+    if (end == LanJoin::Removed) {
+        // Removed once seated, before or in the room: the start window, as the room's Cancel
+        // would have left it.
+        mySession->terminateNetworkClient();
         return;
     }
     if (connected && end != LanJoin::Refused)

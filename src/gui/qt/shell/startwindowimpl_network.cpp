@@ -47,7 +47,7 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalNetClientRemovedFromGame, this, [this] {
         if (myRoomRequest == RoomRequest::Pending)
             myRoomRequest = RoomRequest::Dropped;
-        refuseUnseatedJoin();
+        removeFromLanJoin();
     });
     connect(this, &S::signalNetClientRemovedFromGame, room, &startNetworkGameDialogImpl::removedFromGame);
     ChatTools *roomChat = room->getMyChat();
@@ -196,6 +196,20 @@ void startWindowImpl::refuseUnseatedJoin()
 {
     if (myLanJoin == LanJoin::Unseated)
         myLanJoin = LanJoin::Refused;
+}
+
+void startWindowImpl::removeFromLanJoin()
+{
+    if (myLanJoin != LanJoin::Seated) {
+        refuseUnseatedJoin();
+        return;
+    }
+    // The room of the game he was removed from is not opened (an open one closes itself), and
+    // the progress dialog goes before the player reads why, so that nothing of the join is
+    // left under the box or accepts itself behind it.
+    myLanJoin = LanJoin::Removed;
+    if (myConnectToServerDialog->isVisible())
+        myConnectToServerDialog->reject();
 }
 
 void startWindowImpl::followLanJoin(int actionID)
