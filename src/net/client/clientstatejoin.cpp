@@ -193,9 +193,11 @@ void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> cl
         // for their names, so that nothing of it names them by a stand-in.
         std::set<unsigned> unnamed;
         PlayerInfo cached;
-        for (const auto &entry : msg.rejoinplayerdata())
-            if (!client->GetPlayerDataByUniqueId(entry.playerid()) && !client->GetCachedPlayerInfo(entry.playerid(), cached))
-                unnamed.insert(entry.playerid());
+        for (const auto &entry : msg.rejoinplayerdata()) {
+            const unsigned id = entry.playerid();
+            if (!client->GetPlayerDataByUniqueId(id) && !client->GetCachedPlayerInfo(id, cached))
+                unnamed.insert(id);
+        }
         if (client->HoldStartForSeatNames(packet, unnamed))
             return;
         for (int number = 0; number < msg.rejoinplayerdata_size(); ++number) {
