@@ -450,6 +450,16 @@ void Log::logNewHandMsg(int handID, unsigned dealerPosition, int smallBlind,
             logPlayerAction(static_cast<int>(bigBlindPosition), logActionBigBlind, player->getMySet());
 }
 
+void Log::logPlayerName(int seat, const std::string &playerName)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (!loggingUsable())
+        return;
+    append("UPDATE Player SET Player = ? WHERE UniqueGameID = ? AND Seat = ?;",
+           {QString::fromStdString(playerName), uniqueGameID, seat});
+    exec_transaction();
+}
+
 void Log::logPlayerAction(int seat, PlayerActionLog action, int amount)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);

@@ -74,6 +74,9 @@ public:
     void logNewHandMsg(int handID, unsigned dealerPosition, int smallBlind,
                        unsigned smallBlindPosition, int bigBlind, unsigned bigBlindPosition,
                        PlayerList seatsList);
+    // A name that came after the game's players were written (a network player whose name
+    // the client had still to ask for): his row of the current game is corrected.
+    void logPlayerName(int seat, const std::string &playerName);
     void logPlayerAction(int seat, PlayerActionLog action, int amount = 0);
     // For callers that know only the name: the seat is looked up among the current game's players.
     void logPlayerAction(const std::string &playerName, PlayerActionLog action, int amount = 0);

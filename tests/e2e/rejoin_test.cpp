@@ -1,5 +1,11 @@
 // A player comes back to a running network game, LAN or internet, played by copies of the real
 // program: what his table shows when it is up again.
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -323,6 +329,85 @@ TEST_P(DepartedSeatTest, TheSeatOfAPlayerWhoLeftIsEmptyFromTheFirstFrameOfTheRej
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, DepartedSeatTest, ::testing::Values(Network::Lan, Network::Internet),
+                         [](const ::testing::TestParamInfo<Network> &info) {
+                             return std::string(info.param == Network::Lan ? "Lan" : "Internet");
+                         });
+
+// The players of the last game in a copy's newest game history, "seat name" each in seat
+// order.
+QStringList lastGamePlayers(const ProgramCopy &copy)
+{
+    const QString folder = copy.configDir() + QStringLiteral("/log-files");
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.tlg")}, QDir::Files, QDir::Time);
+    const QString newest = files.isEmpty() ? QString() : files.first().filePath();
+    QStringList rows;
+    const QString connection = QStringLiteral("rejoin-history");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(newest);
+        if (newest.isEmpty()) {
+            rows << QStringLiteral("no history in ") + folder;
+        } else if (!db.open()) {
+            rows << newest + QStringLiteral(": ") + db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT Seat, Player FROM Player WHERE UniqueGameID = "
+                                           "(SELECT MAX(UniqueGameID) FROM Game) ORDER BY Seat")))
+                rows << newest + QStringLiteral(": ") + query.lastError().text();
+            while (query.next())
+                rows << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
+class LostSeatTest : public RejoinTest, public ::testing::WithParamInterface<Network>
+{
+};
+
+// Cid's copy ends in a running game of three: he lost his connection, and his seat and chips
+// stay. Later Ben's link is cut and he rejoins, past Cid, whom his table never announced.
+// From the first frame his table paints on, Cid's seat shows his name, and his log pane and
+// game history name him too, never by a stand-in made of his id.
+TEST_P(LostSeatTest, ThePlayerWhoLostHisConnectionIsNamedFromTheFirstFrameOfTheRejoinedTable)
+{
+    ASSERT_NO_FATAL_FAILURE(startCopies(GetParam(), {&ada, &ben, &cid}));
+    ASSERT_NO_FATAL_FAILURE(playersStartAGame({&ben, &cid}));
+    ASSERT_TRUE(playHands({&ada, &ben, &cid}, ada, 1));
+    const QStringList seats = seatNames(ben);
+    const int cidSeat = seats.indexOf("Cid");
+    ASSERT_EQ(seats.value(0), "Ben");
+    ASSERT_GT(cidSeat, 0);
+
+    cid.kill();
+    ASSERT_NO_FATAL_FAILURE(benGoesAway(Away::LinkCut));
+    const QString shots = qEnvironmentVariable("TAVOLEX_E2E_SHOTS");
+    ASSERT_EQ(ben.ask("frames " + seatWidgets() + (shots.isEmpty() ? QString() : " " + shots + "/lost-seat")), "ok");
+    ASSERT_TRUE(benComesBack({&ada}, Answer::AtOnce)) << ben.modals().join(" / ").toStdString();
+    // A hand on the rejoined table, so that every frame of its start is seen, and its blinds.
+    const int from = handOf(ada);
+    ASSERT_TRUE(playOn({&ada, &ben}, [&] {
+        return handOf(ben) > from && ben.ask("text textBrowser_Log").contains("posts big blind");
+    }, 120000));
+    const QStringList frames = ben.ask("watched -").split('\t');
+    ASSERT_FALSE(frames.isEmpty());
+    for (int i = 0; i < frames.size(); ++i) {
+        const std::optional<SeatInFrame> cidShown = seatInFrame(frames[i], cidSeat);
+        ASSERT_TRUE(cidShown) << frames[i].toStdString();
+        EXPECT_EQ(cidShown->name, "Cid") << "frame " << i + 1 << " of " << frames.size() << ", Cid's seat "
+                                         << cidSeat << ": " << cidShown->describe();
+    }
+    const QRegularExpression standIn(QStringLiteral("#\\d+"));
+    const QString pane = ben.ask("text textBrowser_Log");
+    EXPECT_FALSE(pane.contains(standIn)) << pane.toStdString();
+    const QStringList players = lastGamePlayers(ben);
+    EXPECT_EQ(players.filter(QRegularExpression(QStringLiteral("^\\d+ Cid$"))).size(), 1)
+        << players.join(" / ").toStdString();
+    EXPECT_TRUE(players.filter(standIn).isEmpty()) << players.join(" / ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Networks, LostSeatTest, ::testing::Values(Network::Lan, Network::Internet),
                          [](const ::testing::TestParamInfo<Network> &info) {
                              return std::string(info.param == Network::Lan ? "Lan" : "Internet");
                          });

@@ -189,6 +189,17 @@ void ClientStateWaitStart::InternalHandlePacket(std::shared_ptr<ClientThread> cl
             ThrowClientError(ClientThread::ErrInvalidPlayerCount);
         if (msg.handnum() > static_cast<uint32_t>(INT_MAX - 1))
             ThrowClientError(ClientThread::ErrInvalidPacket);
+        // Players no longer at the table are known by their seat's id alone: the game waits
+        // for their names, so that nothing of it names them by a stand-in.
+        std::set<unsigned> unnamed;
+        PlayerInfo cached;
+        for (const auto &entry : msg.rejoinplayerdata()) {
+            const unsigned id = entry.playerid();
+            if (!client->GetPlayerDataByUniqueId(id) && !client->GetCachedPlayerInfo(id, cached))
+                unnamed.insert(id);
+        }
+        if (client->HoldStartForSeatNames(packet, unnamed))
+            return;
         for (int number = 0; number < msg.rejoinplayerdata_size(); ++number) {
             const auto &entry = msg.rejoinplayerdata(number);
             std::shared_ptr<PlayerData> player = client->GetPlayerDataByUniqueId(entry.playerid());

@@ -36,6 +36,7 @@ ClientThread::ClientThread(GuiInterface &gui, AvatarManager &avatarManager, std:
     , m_qtToolsInterface(CreateQtToolsWrapper())
     , m_stateTimer(*m_ioContext)
     , m_avatarTimer(*m_ioContext)
+    , m_seatNamesTimer(*m_ioContext)
 {
 }
 
@@ -202,6 +203,7 @@ void ClientThread::FinishMain()
     boost::system::error_code ec;
     m_stateTimer.cancel(ec);
     m_avatarTimer.cancel(ec);
+    m_seatNamesTimer.cancel(ec);
     if (m_connectData.retryTimer)
         m_connectData.retryTimer->cancel(ec);
     if (m_connectData.handshakeTimer)
@@ -396,5 +398,20 @@ void ClientThread::HandlePacket(std::shared_ptr<SessionData>, std::shared_ptr<Ne
 {
     if (m_ended || !m_curState || !packet)
         return;
+    if (!m_heldStart.start) {
+        m_curState->HandlePacket(shared_from_this(), packet);
+        return;
+    }
+    // A rejoin's start waits for the names of its seats: only their details pass.
+    const TavolexMessage &m = *packet->GetEnvelope();
+    if (m.messagetype() != TavolexMessage::Type_PlayerInfoReplyMessage) {
+        m_heldStart.packets.push_back(packet);
+        if (m_heldStart.packets.size() >= MaxPacketsHeldForNames)
+            ReleaseHeldStart();
+        return;
+    }
     m_curState->HandlePacket(shared_from_this(), packet);
+    m_heldStart.awaited.erase(m.playerinforeplymessage().playerid());
+    if (m_heldStart.start && m_heldStart.awaited.empty())
+        ReleaseHeldStart();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,16 @@ public:
     // rejoined game who are no longer at the table) and of players without chips are marked
     // as the next hand's start marks them, so that the first frame already shows them so.
     void InitGame(const PlayerDataList &seats, const std::vector<unsigned> &departed = {});
+    // A rejoin's start can name seats whose players this client has never seen (they are no
+    // longer at the table): it is held until the server has told their names, so that the
+    // table, the log pane and the game history name them from the game's start. Every packet
+    // but the players' details waits behind it; the start goes on with stand-ins for the
+    // names still missing after SeatNamesWait, or once the packets held reach a bound. True
+    // when `start` is held; false for an empty list and for the start on its way out of the
+    // hold.
+    static constexpr std::chrono::milliseconds SeatNamesWait{2000};
+    static constexpr size_t MaxPacketsHeldForNames = 256;
+    bool HoldStartForSeatNames(std::shared_ptr<NetPacket> start, const std::set<unsigned> &playerIds);
     void WriteSessionGuidToFile() const;
     void ReadSessionGuidFromFile();
     int GetGameCounter() const { return m_gameCounter; }
@@ -288,6 +300,8 @@ private:
     void ReportFailure(int errorId, int osErrorCode);
     void FinishMain();
     void CloseContextSession();
+    // Handles the held start, then the packets held behind it, in their order.
+    void ReleaseHeldStart();
 
     std::shared_ptr<boost::asio::io_context> m_ioContext;
     std::shared_ptr<SenderHelper> m_senderHelper;
@@ -300,6 +314,18 @@ private:
     std::unique_ptr<QtToolsInterface> m_qtToolsInterface;
     boost::asio::steady_timer m_stateTimer;
     boost::asio::steady_timer m_avatarTimer;
+    // A rejoin's start held for the names of its seats (HoldStartForSeatNames).
+    struct HeldStart
+    {
+        std::shared_ptr<NetPacket> start;
+        std::set<unsigned> awaited;
+        std::deque<std::shared_ptr<NetPacket>> packets;
+    };
+    HeldStart m_heldStart;
+    std::shared_ptr<NetPacket> m_releasedStart;
+    // Tells a wait that ran out from one cancelled for an earlier hold.
+    unsigned m_holdCount = 0;
+    boost::asio::steady_timer m_seatNamesTimer;
     std::shared_ptr<boost::asio::ssl::context> m_sslContext;
     bool m_verifyServerCertificate = true;
     ConnectData m_connectData;

@@ -8,6 +8,7 @@
 #include "core/qttoolsinterface.h"
 #include "engine/game.h"
 #include "engine/guiinterface.h"
+#include "engine/log.h"
 #include "engine/playerdata.h"
 #include "engine/playerinterface.h"
 #include "net/avatarmanager.h"
@@ -297,8 +298,15 @@ void ClientThread::SetPlayerInfo(unsigned playerId, const PlayerInfo &info)
         std::shared_ptr<PlayerInterface> player = m_game->getPlayerByUniqueId(playerId);
         if (player) {
             // A seat can be drawn before its player's name comes (a rejoin past a player who
-            // is gone shows his seat at once), and the table redraws names only when a hand
-            // starts: it is told now.
+            // is gone goes on with a stand-in when the server is slow to name him), and the
+            // table redraws names only when a hand starts: it is told now, and the game
+            // history's row of his seat is corrected.
+            if (player->getMyName() != info.playerName && m_clientLog) {
+                // The history numbers the seats in the game's order, from 1.
+                const PlayerList seats = m_game->getSeatsList();
+                const auto at = std::find(seats->begin(), seats->end(), player);
+                m_clientLog->logPlayerName(static_cast<int>(std::distance(seats->begin(), at)) + 1, info.playerName);
+            }
             player->setMyName(info.playerName);
             m_gui.refreshPlayerName();
             if (knownAvatar) {

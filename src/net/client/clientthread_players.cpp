@@ -14,6 +14,8 @@
 #include "engine/guiinterface.h"
 #include "net/avatarmanager.h"
 #include "net/client/clientenginefactory.h"
+#include "net/client/clientstate.h"
+#include "net/netpacket.h"
 
 void ClientThread::SetGameId(unsigned gameId)
 {
@@ -173,6 +175,40 @@ void ClientThread::InitGame(const PlayerDataList &seats, const std::vector<unsig
         }
     m_gui.initGui(m_gameData.gameSpeed < 11 ? 12 - m_gameData.gameSpeed : 1);
     GetCallback().SignalNetClientGameStart(m_game);
+}
+
+bool ClientThread::HoldStartForSeatNames(std::shared_ptr<NetPacket> start, const std::set<unsigned> &playerIds)
+{
+    if (playerIds.empty() || !start || start == m_releasedStart || m_heldStart.start)
+        return false;
+    m_heldStart.start = std::move(start);
+    m_heldStart.awaited = playerIds;
+    RequestPlayerInfo(std::list<unsigned>(playerIds.begin(), playerIds.end()), true);
+    const unsigned hold = ++m_holdCount;
+    m_seatNamesTimer.expires_after(SeatNamesWait);
+    m_seatNamesTimer.async_wait([self = shared_from_this(), hold](const boost::system::error_code &ec) {
+        if (ec || self->m_ended || hold != self->m_holdCount || !self->m_heldStart.start)
+            return;
+        self->ReleaseHeldStart();
+    });
+    return true;
+}
+
+void ClientThread::ReleaseHeldStart()
+{
+    boost::system::error_code ec;
+    m_seatNamesTimer.cancel(ec);
+    HeldStart held = std::move(m_heldStart);
+    m_heldStart = HeldStart();
+    // The start goes to the state it would have gone to; it is not held a second time.
+    m_releasedStart = held.start;
+    if (!m_ended && m_curState)
+        m_curState->HandlePacket(shared_from_this(), held.start);
+    m_releasedStart.reset();
+    // In their order, as they came: a packet among them may hold a start again, and those
+    // after it then wait behind that one.
+    for (const std::shared_ptr<NetPacket> &packet : held.packets)
+        HandlePacket(nullptr, packet);
 }
 
 // Without a cache folder there is no session file (never one in the working folder).

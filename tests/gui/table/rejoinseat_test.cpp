@@ -1,10 +1,15 @@
 // A player rejoins a running game, on the LAN and on an internet server, past a player who is
 // no longer at the table: what the rejoined table shows at that player's seat the moment it
-// is first shown and painted. The server runs in the test process, the other players are
-// network clients without a window, and the rejoining player has the program's own windows.
+// is first shown and painted, and how its log pane and game history name him. The server runs
+// in the test process, the other players are network clients without a window, and the
+// rejoining player has the program's own windows.
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QDir>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 
 #include "core/configfile.h"
 #include "engine/game.h"
+#include "engine/log.h"
 #include "engine/playerinterface.h"
 #include "gui/qt/gametable/gametableimpl.h"
 #include "gui/qt/gametable/myavatarlabel.h"
@@ -101,8 +107,16 @@ public:
             label->installEventFilter(this);
     }
 
+    // From the moment the window learns a name, the seat as the next frame paints it.
+    void nameCame()
+    {
+        if (!afterName)
+            afterName.emplace();
+    }
+
     std::optional<SeatView> shown;
     std::optional<SeatView> painted;
+    std::optional<std::optional<SeatView>> afterName;
     QImage picture;
 
 protected:
@@ -111,8 +125,12 @@ protected:
         if (object == table && event->type() == QEvent::Show && !shown) {
             shown = seatView(*table, seat());
             picture = table->grab().toImage();
-        } else if (event->type() == QEvent::Paint && shown && !painted && object == table->seatNameLabels[seat()]) {
-            painted = seatView(*table, seat());
+        } else if (event->type() == QEvent::Paint && shown) {
+            // Any seat's name painted is a frame of the table; the labels are set before it.
+            if (!painted && object == table->seatNameLabels[seat()])
+                painted = seatView(*table, seat());
+            if (afterName && !*afterName)
+                afterName->emplace(seatView(*table, seat()));
         }
         return false;
     }
@@ -216,7 +234,11 @@ protected:
         ASSERT_TRUE(ben.front.count("SignalNetClientGameStart") > 0);
         config = std::make_unique<ConfigFile>("tavolex_gui_tests", false);
         config->writeConfigString("AppDataDir", TAVOLEX_BUILD_DATA_DIR "/");
-        config->writeConfigInt("LogOnOff", 0);
+        // The game history goes to a file of its own folder.
+        const QString logs = QString::fromStdString(home.base()) + QStringLiteral("/logs/");
+        QDir().mkpath(logs);
+        config->writeConfigInt("LogOnOff", 1);
+        config->writeConfigString("LogDir", logs.toStdString());
         config->writeConfigString("MyName", "Ben");
         // His session file from the game is where the program looks for it.
         config->writeConfigString("CacheDir", ben.cache.path() + "/");
@@ -225,7 +247,29 @@ protected:
         config->writeConfigInt("InternetServerPort", static_cast<int>(port));
         config->writeConfigInt("InternetServerUseTls", 0);
         config->writeConfigInt("InternetServerUseIpv6", 0);
-        window = std::make_unique<startWindowImpl>(config.get(), nullptr);
+        // The window's session owns the log.
+        log = new Log(config.get());
+        window = std::make_unique<startWindowImpl>(config.get(), log);
+    }
+
+    // The players of the history file's last game, "seat name" each, in seat order.
+    QStringList historyPlayers()
+    {
+        QStringList rows;
+        const QString connection = QStringLiteral("rejoinseat-history");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(QString::fromStdString(log->getLogFilePath()));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("SELECT Seat, Player FROM Player WHERE UniqueGameID = "
+                                          "(SELECT MAX(UniqueGameID) FROM Game) ORDER BY Seat"));
+                while (query.next())
+                    rows << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return rows;
     }
 
     TempConfigHome home;
@@ -237,6 +281,7 @@ protected:
     SeatedPlayer cid{"Cid"};
     std::unique_ptr<ConfigFile> config;
     std::unique_ptr<startWindowImpl> window;
+    Log *log = nullptr;
 };
 
 TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirstFrame)
@@ -269,6 +314,12 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
         return player ? player->getMyID() : 0;
     };
     FirstFrame frame(table, cidSeat);
+    // The moment Ben's window learns Cid's name.
+    QObject::connect(window.get(), &startWindowImpl::signalNetClientPlayerChanged, table,
+                     [&](unsigned playerId, const QString &) {
+                         if (playerId == cidId)
+                             frame.nameCame();
+                     });
     // He says yes when asked to rejoin.
     int rejoinQuestions = 0;
     ModalAnswerer answerer([&](QWidget *modal) {
@@ -324,9 +375,9 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
             EXPECT_TRUE(view.cash.isEmpty());
             EXPECT_TRUE(view.avatarBlank);
         } else {
-            // His name may still be on its way from the server: the rejoined game brings
-            // only his seat's id, and the table is drawn at once.
-            EXPECT_FALSE(view.name.isEmpty());
+            // The rejoined game brings only his seat's id; the table is drawn once his name
+            // has come from the server.
+            EXPECT_TRUE(view.name.contains(QStringLiteral("Cid")));
             EXPECT_TRUE(view.nameDimmed);
             EXPECT_FALSE(view.cash.isEmpty());
             EXPECT_TRUE(view.cashDimmed);
@@ -336,20 +387,36 @@ TEST_P(RejoinSeatTest, TheSeatOfAPlayerNoLongerAtTheTableIsShownAsHisFromTheFirs
     }
 
     // His session is gone, but the server still seats him at the game: once Ben's client has
-    // asked it, the seat shows Cid's own name, not the stand-in made of his id.
+    // asked it, the seat shows Cid's own name, not the stand-in made of his id, in the first
+    // frame painted after the name came.
     if (!left) {
-        SeatView view = seatView(*table, seat);
         clock.restart();
-        while (!view.name.contains(QStringLiteral("Cid")) && clock.elapsed() < 10000) {
+        while (!(frame.afterName && *frame.afterName) && clock.elapsed() < 10000)
             QTest::qWait(20);
-            view = seatView(*table, seat);
-        }
-        SCOPED_TRACE("Cid's seat once his name came: " + describe(view));
+        ASSERT_TRUE(frame.afterName) << "Cid's name did not come";
+        ASSERT_TRUE(*frame.afterName) << "no frame was painted after Cid's name came";
+        const SeatView &view = **frame.afterName;
+        SCOPED_TRACE("Cid's seat in the first frame after his name came: " + describe(view));
         EXPECT_TRUE(view.name.contains(QStringLiteral("Cid")));
         EXPECT_FALSE(view.name.contains(QStringLiteral("#")));
         EXPECT_TRUE(view.nameDimmed);
         EXPECT_TRUE(view.cashDimmed);
         EXPECT_TRUE(view.avatarTransparent);
+
+        // The log pane never names him by his id, and the game history's players are the
+        // three of them by name.
+        const QString standIn = QStringLiteral("#") + QString::number(cidId);
+        auto paneText = [&] { return table->ui->textBrowser_Log->toPlainText(); };
+        clock.restart();
+        while (!paneText().contains(QStringLiteral("posts big blind")) && clock.elapsed() < 30000)
+            QTest::qWait(20);
+        EXPECT_TRUE(paneText().contains(QStringLiteral("posts big blind"))) << paneText().toStdString();
+        EXPECT_FALSE(paneText().contains(standIn)) << paneText().toStdString();
+        const QStringList players = historyPlayers();
+        EXPECT_EQ(players.size(), 3) << players.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(players.filter(QRegularExpression(QStringLiteral("^\\d+ Cid$"))).size(), 1)
+            << players.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(players.filter(standIn).isEmpty()) << players.join(QStringLiteral(" / ")).toStdString();
     }
 }
 

@@ -494,41 +494,106 @@ TEST(ClientHand, ARejoinPastAKickedPlayerAndTheNextGameSeatOnlyThePlayersOfTheSt
     EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
 }
 
-// A rejoin past a player who lost his connection: the table did not announce him, so his
-// seat is drawn before his name is known. The client asks for it, and the table is told to
-// redraw the names when it comes, not only at the next hand's start.
-TEST(ClientHand, TheNameOfAGoneSeatIsAskedForAndRedrawnWhenItComes)
+// A rejoin past a player who lost his connection: the table did not announce him, so the
+// rejoin's start names his seat by its id alone. Until Ben (the own player) is back at the
+// table the server only has to answer; `answer` says how it does.
+enum class GoneNameAnswer { AtOnce, Never, Unknown };
+
+// Rejoins the table of three as its seat 1, past Cid at seat 2, who is gone; the dealer is
+// seat 0, so that Ben posts the small blind and Cid the big one. The hand starts and its
+// blinds are posted right behind the start, as a server sends them. Returns Cid's id.
+unsigned RejoinPastAGoneSeat(ScriptedTable &t, GoneNameAnswer answer)
 {
-    ScriptedTable t(3, 1);
     const unsigned cid = t.Id(2);
-    ASSERT_NO_FATAL_FAILURE(t.Login());
+    t.Login();
     t.server.Send(PlayerInfoReply(t.Id(0), t.Name(t.Id(0))));
     t.server.Send(JoinAck(GameId, true));
-    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(6)", 1));
+    EXPECT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(6)", 1));
     t.server.Send(PlayerJoined(t.Id(0)));
     t.server.Send(StartEvent(true));
-    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(8)", 1));
-    ASSERT_TRUE(t.server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage));
+    EXPECT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(8)", 1));
+    EXPECT_TRUE(t.server.WaitForPacket(TavolexMessage::Type_StartEventAckMessage));
     t.server.Send(GameRejoin({{t.Id(0), 1500}, {OwnId, 2500}, {cid, 1000}}, t.Id(0), 17));
-    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientGameInfo(9)", 1));
-
     bool asked = false;
     for (size_t i = 0; !asked; ++i) {
         std::shared_ptr<NetPacket> request = t.server.WaitForPacket(TavolexMessage::Type_PlayerInfoRequestMessage, i);
-        ASSERT_TRUE(request) << "no request for the gone player's name";
+        if (!request) {
+            ADD_FAILURE() << "no request for the gone player's name";
+            return cid;
+        }
         const auto &ids = request->GetEnvelope()->playerinforequestmessage().playerids();
         asked = std::find(ids.begin(), ids.end(), cid) != ids.end();
     }
+    t.server.Send(HandStart(0, 1, SmallBlind, {netPlayerStateNormal, netPlayerStateNormal, netPlayerStateNormal}));
+    t.server.Send(ActionDone(OwnId, netStatePreflopSmallBlind, playerActionNone, SmallBlind, 2500 - SmallBlind,
+                             2 * SmallBlind, 2 * SmallBlind));
+    t.server.Send(ActionDone(cid, netStatePreflopBigBlind, playerActionNone, 2 * SmallBlind, 1000 - 2 * SmallBlind,
+                             2 * SmallBlind, 2 * SmallBlind));
+    if (answer == GoneNameAnswer::AtOnce)
+        t.server.Send(PlayerInfoReply(cid, "Cid"));
+    if (answer == GoneNameAnswer::Unknown) {
+        std::shared_ptr<NetPacket> unknown = Make(TavolexMessage::Type_PlayerInfoReplyMessage);
+        unknown->GetEnvelope()->mutable_playerinforeplymessage()->set_playerid(cid);
+        t.server.Send(unknown);
+    }
+    EXPECT_TRUE(t.c.gui.waitForCount("logNewBlindsSetsMsg(", 1));
+    return cid;
+}
+
+// The players of the history's first game, "seat name" each.
+std::vector<std::string> HistoryPlayers(const ScriptedTable &t)
+{
+    HistoryReader file(t.HistoryPath());
+    std::vector<std::string> players;
+    for (const auto &row : file.rows("SELECT Seat, Player FROM Player WHERE UniqueGameID = 1 ORDER BY Seat"))
+        players.push_back(row[0] + " " + row[1]);
+    return players;
+}
+
+// The client asks for the gone player's name and builds the game once it has come, with
+// what the server sent meanwhile behind it: the table, the log pane and the game history
+// name him from the game's start, never by the stand-in made of his id.
+TEST(ClientHand, ARejoinPastAGoneSeatWaitsForHisNameAndNamesHimEverywhere)
+{
+    ScriptedTable t(3, 1);
+    const unsigned cid = RejoinPastAGoneSeat(t, GoneNameAnswer::AtOnce);
+    ASSERT_TRUE(t.HasHand());
     std::shared_ptr<PlayerInterface> seat = t.GameOf()->getPlayerByUniqueId(cid);
     ASSERT_TRUE(seat);
-    EXPECT_EQ(seat->getMyName(), "#" + std::to_string(cid));
-
-    const int redraws = t.c.gui.count("refreshPlayerName");
-    t.server.Send(PlayerInfoReply(cid, "Cid"));
-    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientPlayerChanged(" + std::to_string(cid), 1));
     EXPECT_EQ(seat->getMyName(), "Cid");
-    EXPECT_GT(t.c.gui.count("refreshPlayerName"), redraws);
+    EXPECT_EQ(LastCall(t, "logNewBlindsSetsMsg("), "logNewBlindsSetsMsg(10,20,Tester,Cid)");
+    EXPECT_EQ(HistoryPlayers(t), (std::vector<std::string>{"1 Tester", "2 Cid", "3 P100"}));
+    EXPECT_EQ(t.c.gui.count("SignalNetClientGameInfo(9)"), 1);
     EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
+}
+
+// A server that never names him, or says it does not know him, does not keep the game
+// from starting: it starts with the stand-in, after a short wait at most. Should his name
+// still come, his seat is renamed, the table told to redraw the names, and the game
+// history's row corrected.
+TEST(ClientHand, ARejoinPastAGoneSeatGoesOnWithoutHisNameAndTakesItWhenItComes)
+{
+    for (GoneNameAnswer answer : {GoneNameAnswer::Never, GoneNameAnswer::Unknown}) {
+        SCOPED_TRACE(answer == GoneNameAnswer::Never ? "no answer" : "unknown player");
+        ScriptedTable t(3, 1);
+        const unsigned cid = RejoinPastAGoneSeat(t, answer);
+        const std::string standIn = "#" + std::to_string(cid);
+        ASSERT_TRUE(t.HasHand());
+        std::shared_ptr<PlayerInterface> seat = t.GameOf()->getPlayerByUniqueId(cid);
+        ASSERT_TRUE(seat);
+        EXPECT_EQ(seat->getMyName(), standIn);
+        EXPECT_EQ(LastCall(t, "logNewBlindsSetsMsg("), "logNewBlindsSetsMsg(10,20,Tester," + standIn + ")");
+        EXPECT_EQ(HistoryPlayers(t), (std::vector<std::string>{"1 Tester", "2 " + standIn, "3 P100"}));
+
+        const int redraws = t.c.gui.count("refreshPlayerName");
+        t.server.Send(PlayerInfoReply(cid, "Cid"));
+        ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientPlayerChanged(" + std::to_string(cid), 1));
+        EXPECT_EQ(seat->getMyName(), "Cid");
+        EXPECT_GT(t.c.gui.count("refreshPlayerName"), redraws);
+        EXPECT_EQ(HistoryPlayers(t), (std::vector<std::string>{"1 Tester", "2 Cid", "3 P100"}));
+        EXPECT_EQ(t.c.gui.count("SignalNetClientGameInfo(9)"), 1);
+        EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
+    }
 }
 
 // A player leaves in the middle of a hand; the server folds him and the hand goes on.
