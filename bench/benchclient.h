@@ -135,6 +135,8 @@ public:
 
     void Send(const TavolexMessage &message) { SendBody(message.SerializeAsString()); }
     asio::io_context &Io() const { return m_io; }
+    // True once the connection failed: nothing sent gets through any more.
+    bool Broken() const { return m_broken; }
 
     // Called by the transport.
     virtual void Fail(const std::string &what) = 0;
@@ -152,7 +154,15 @@ public:
     }
 
 protected:
+    // The transport's report of a failed connection.
+    void Lose(const std::string &what)
+    {
+        m_broken = true;
+        Fail(what);
+    }
+
     asio::io_context &m_io;
+    bool m_broken = false;
 };
 
 // A client over a plain or TLS stream. Constructed with the TLS context (nullptr for plain
@@ -222,7 +232,7 @@ private:
     void Lost(const std::string &what)
     {
         if (!m_closed)
-            this->Fail(what);
+            this->Lose(what);
     }
 
     template <class Function>
@@ -270,7 +280,7 @@ private:
             const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
             const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
             if (size == 0 || size > NetPacket::MaxSize) {
-                this->Fail("bad frame length " + std::to_string(size));
+                this->Lose("bad frame length " + std::to_string(size));
                 return false;
             }
             if (m_in.size() - pos < 4 + size)
@@ -327,7 +337,7 @@ public:
         websocketpp::lib::error_code ec;
         m_connection = m_client.get_connection("ws://127.0.0.1:" + std::to_string(server.port()) + "/", ec);
         if (ec)
-            return this->Fail("websocket connection: " + ec.message());
+            return this->Lose("websocket connection: " + ec.message());
         // The connection outlives no run, but it must not keep its client alive either.
         std::weak_ptr<Client> weak = this->shared_from_this();
         m_connection->set_message_handler([weak](websocketpp::connection_hdl, WebClient::message_ptr message) {
@@ -341,7 +351,7 @@ public:
             return [weak, what](websocketpp::connection_hdl) {
                 if (auto self = std::static_pointer_cast<WebTransport>(weak.lock()))
                     if (!self->m_closed)
-                        self->Fail(what);
+                        self->Lose(what);
             };
         };
         m_connection->set_fail_handler(lost("websocket handshake failed"));
@@ -355,7 +365,7 @@ public:
             return;
         const websocketpp::lib::error_code ec = m_connection->send(body, websocketpp::frame::opcode::binary);
         if (ec)
-            this->Fail("websocket send: " + ec.message());
+            this->Lose("websocket send: " + ec.message());
     }
 
     // The closing handshake is not waited for: the socket goes at once, as when a

@@ -218,7 +218,7 @@ private:
     // Sends what the window allows.
     void Top(Client &client, unsigned me)
     {
-        while (m_running && m_outstanding < m_depth && client.QueuedBytes() < MaxQueued) {
+        while (m_running && !client.Broken() && m_outstanding < m_depth && client.QueuedBytes() < MaxQueued) {
             if (m_kind == "info-unknown") {
                 std::vector<unsigned> ids;
                 for (unsigned i = 0; i < 10; ++i)

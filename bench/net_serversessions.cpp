@@ -36,6 +36,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -477,6 +478,23 @@ bool StartTableInPlay(std::vector<std::shared_ptr<Peer>> &peers, benchnet::Table
     return WaitFor(totals, [&table] { return table.handsStarted > 0; }, "starting the table in play", why);
 }
 
+// An action of the table in play still unanswered at the end counts with what it has waited
+// so far, so that a table the flood holds up entirely does not report no waiting at all.
+bool NoteActionInFlight(PeerThreads &threads, benchnet::TableInPlay &table, RoundTrips &actions, std::string &why)
+{
+    auto noted = std::make_shared<std::promise<void>>();
+    std::future<void> done = noted->get_future();
+    asio::post(threads.RoundTripClient(), [&table, &actions, noted] {
+        if (table.actor != 0)
+            actions.Add(actions.CurrentPhase(), std::chrono::duration<double, std::milli>(Clock::now() - table.sent).count());
+        noted->set_value();
+    });
+    if (done.wait_for(StepTimeout) == std::future_status::ready)
+        return true;
+    why = "the seats' client thread did not answer";
+    return false;
+}
+
 void BM_ServerSessions(benchmark::State &state)
 {
     const auto idleTime = std::chrono::seconds(state.range(0));
@@ -611,6 +629,8 @@ void BM_ServerSessions(benchmark::State &state)
         const double rss = benchnet::ProcessMemoryMiB("VmRSS");
         const double hwm = benchnet::ProcessMemoryMiB("VmHWM");
 
+        if (flooders > 0 && !NoteActionInFlight(*threads, table, actions, why))
+            return failed(why);
         totals.stopping = true;
         peers.back()->Post([](Peer &peer) { peer.StopRoundTrips(); });
         const LatencySamples login = probe->Samples(Login);
