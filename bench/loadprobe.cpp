@@ -96,12 +96,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_samples.clear();
     }
-    LatencySamples Of(Phase phase) const
+    // The samples of requests sent in `phase` and answered by `until`.
+    LatencySamples Of(Phase phase, Clock::time_point until = Clock::time_point::max()) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         LatencySamples samples;
         for (const Sample &s : m_samples)
-            if (s.phase == phase)
+            if (s.phase == phase && Answered(s) <= until)
                 samples.Add(s.ms);
         return samples;
     }
@@ -112,7 +113,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         double last = 0;
         for (const Sample &s : m_samples) {
-            const Clock::time_point answered = s.sent + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(s.ms));
+            const Clock::time_point answered = Answered(s);
             if (answered < closed || s.ms <= limit)
                 continue;
             last = std::max(last, std::chrono::duration<double>(answered - closed).count());
@@ -123,6 +124,11 @@ public:
     }
 
 private:
+    static Clock::time_point Answered(const Sample &s)
+    {
+        return s.sent + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(s.ms));
+    }
+
     mutable std::mutex m_mutex;
     std::vector<Sample> m_samples;
 };
@@ -598,9 +604,10 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             const Clock::time_point watchEnd = Clock::now();
             shared.phase = Setup;
 
-            const LatencySamples chatBase = shared.chat.Of(Baseline);
-            const LatencySamples pingBase = shared.ping.Of(Baseline);
-            const LatencySamples actionBase = shared.action.Of(Baseline);
+            // The baseline is what was answered before the flood began.
+            const LatencySamples chatBase = shared.chat.Of(Baseline, floodStart);
+            const LatencySamples pingBase = shared.ping.Of(Baseline, floodStart);
+            const LatencySamples actionBase = shared.action.Of(Baseline, floodStart);
             std::cout << "\nrun " << runNumber << ": transport=" << options.transport << " kind=" << kind << " flooders=" << count
                       << " depth=" << options.depth << " flood_s=" << options.floodSeconds << "\n";
             std::printf("  flooders: %.0f requests/s sent, %.0f/s answered (all flooders together)\n", sent / floodTime,

@@ -615,17 +615,18 @@ void BM_ServerSessions(benchmark::State &state)
             peers[size_t(sender)]->Post([text](Peer &peer) { peer.Chat(text); });
             ++lines;
         }
+        // The flood ends with the chat; the delivery of what it held up counts to the chat phase.
+        for (int f = 0; f < flooders; ++f)
+            peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StopFlood(); });
+        if (!WaitFor(totals, [&totals, flooders] { return totals.floodersStopped >= flooders; }, "stopping the flood", why))
+            return failed(why);
+        const double floodSeconds = std::chrono::duration<double>(Clock::now() - chatStart).count();
         // The seats of the table in play need not be sent lobby chat.
         const long long expected = lines * (flooders > 0 ? Sessions - 2 : Sessions);
         if (!WaitFor(totals, [&totals, expected] { return totals.chatReceived >= expected; },
                      "chat delivery", why))
             return failed(why + " (" + std::to_string(totals.chatReceived) + " of " + std::to_string(expected)
                           + " lines delivered)");
-        const double floodSeconds = std::chrono::duration<double>(Clock::now() - chatStart).count();
-        for (int f = 0; f < flooders; ++f)
-            peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StopFlood(); });
-        if (!WaitFor(totals, [&totals, flooders] { return totals.floodersStopped >= flooders; }, "stopping the flood", why))
-            return failed(why);
         const double rss = benchnet::ProcessMemoryMiB("VmRSS");
         const double hwm = benchnet::ProcessMemoryMiB("VmHWM");
 
