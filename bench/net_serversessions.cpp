@@ -27,7 +27,6 @@
 // the benchmark does, so that a repetition starts where the first one did.
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,33 +35,26 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/ssl/rfc2818_verification.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
-#include <websocketpp/client.hpp>
-#include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include "benchclient.h"
+#include "benchplay.h"
 #include "core/configfile.h"
 #include "core/loghelper.h"
 #include "latencysamples.h"
 #include "net/avatarmanager.h"
-#include "net/netpacket.h"
 #include "net/protocol/tavolex.pb.h"
 #include "net/server/headlessservergui.h"
 #include "net/server/serverlobbythread.h"
@@ -92,6 +84,17 @@ constexpr auto RoundTripPeriod = std::chrono::milliseconds(20);
 // trips meanwhile count as the login's.
 const std::string DrainMarker = "everyone here? then the login is over";
 
+// The flooding case: while the lobby chats, `flooders` lobby sessions each pipeline the
+// costliest request a lobby player can send, player information on 10 unknown ids at a time
+// (tavolex_loadprobe measured every kind: one such flooder held lobby chat up for seconds),
+// with at most FloodDepth unanswered; two more lobby sessions play a two-player table, and
+// each action is timed from its sending to the other player's receipt of it.
+const std::string FloodKind = "info-unknown";
+constexpr int FloodDepth = 64;
+constexpr int TableAdmin = Sessions - 3; // Sessions - 1 times round trips, Sessions - 2 sends the marker
+constexpr int TableGuest = Sessions - 4;
+constexpr int FirstFlooder = Sessions - 5; // and down
+
 enum Phase { Login, Idle, Chat, PhaseCount };
 constexpr auto StepTimeout = std::chrono::seconds(60);
 
@@ -102,6 +105,8 @@ struct Totals
     std::atomic<int> seated{0};
     std::atomic<long long> chatReceived{0};
     std::atomic<int> markerReceived{0};
+    std::atomic<long long> floodAnswered{0};
+    std::atomic<int> floodersStopped{0};
     std::atomic<bool> stopping{false};
     std::mutex errorMutex;
     std::string error; // the first failure of any peer
@@ -120,17 +125,6 @@ struct Totals
         return !error.empty();
     }
 };
-
-std::string Frame(const TavolexMessage &message)
-{
-    const std::string body = message.SerializeAsString();
-    std::string framed(4, '\0');
-    framed[0] = static_cast<char>((body.size() >> 24) & 0xff);
-    framed[1] = static_cast<char>((body.size() >> 16) & 0xff);
-    framed[2] = static_cast<char>((body.size() >> 8) & 0xff);
-    framed[3] = static_cast<char>(body.size() & 0xff);
-    return framed + body;
-}
 
 // The round trips of one client's requests, per phase of the run (any thread).
 class RoundTrips
@@ -159,57 +153,24 @@ private:
 // times its round trips and counts what it receives. The transport is its subclass's.
 // Everything but the constructor and GameId runs on its I/O context's thread; the driver
 // reaches it through Post.
-class Peer : public std::enable_shared_from_this<Peer>
+class Peer : public benchnet::Client
 {
 public:
     Peer(asio::io_context &io, Totals &totals, std::string name)
-        : m_io(io), m_totals(totals), m_name(std::move(name)), m_roundTripTimer(io)
+        : Client(io), m_totals(totals), m_name(std::move(name)), m_roundTripTimer(io)
     {
     }
-    virtual ~Peer() = default;
 
     void Post(std::function<void(Peer &)> action)
     {
-        asio::post(m_io, [self = shared_from_this(), action = std::move(action)] { action(*self); });
+        asio::post(m_io, [self = std::static_pointer_cast<Peer>(shared_from_this()), action = std::move(action)] {
+            action(*self);
+        });
     }
 
-    virtual void Connect(const tcp::endpoint &server) = 0;
-
-    void CreateGame(const std::string &gameName)
-    {
-        TavolexMessage message;
-        message.set_messagetype(TavolexMessage::Type_JoinNewGameMessage);
-        NetGameInfo *info = message.mutable_joinnewgamemessage()->mutable_gameinfo();
-        info->set_gamename(gameName);
-        info->set_netgametype(NetGameInfo::normalGame);
-        info->set_maxnumberofplayers(10);
-        info->set_raiseintervalmode(NetGameInfo::raiseOnHandNum);
-        info->set_raisesmallblindeveryhands(8);
-        info->set_endraisemode(NetGameInfo::doubleBlinds);
-        info->set_gamespeed(4);
-        info->set_delaybetweenhands(6);
-        info->set_timeoutplayeraction(20);
-        info->set_firstsmallblind(10);
-        info->set_startcash(3000);
-        Send(message);
-    }
-
-    void JoinGame(unsigned gameId)
-    {
-        TavolexMessage message;
-        message.set_messagetype(TavolexMessage::Type_JoinExistingGameMessage);
-        message.mutable_joinexistinggamemessage()->set_gameid(gameId);
-        message.mutable_joinexistinggamemessage()->set_spectateonly(false);
-        Send(message);
-    }
-
-    void Chat(const std::string &text)
-    {
-        TavolexMessage message;
-        message.set_messagetype(TavolexMessage::Type_ChatRequestMessage);
-        message.mutable_chatrequestmessage()->set_chattext(text);
-        Send(message);
-    }
+    void CreateGame(const std::string &gameName) { Send(benchnet::NewGameRequest(gameName)); }
+    void JoinGame(unsigned gameId) { Send(benchnet::JoinGameRequest(gameId)); }
+    void Chat(const std::string &text) { Send(benchnet::ChatRequest(text)); }
 
     // From the login on, asks for its own player information every RoundTripPeriod and notes
     // each answer's round trip under the phase in which the request left.
@@ -221,27 +182,31 @@ public:
         m_roundTripTimer.cancel();
     }
 
+    // Takes a seat of the table in play (before it opens or joins the table).
+    void Seat(benchnet::TableInPlay &table, bool admin) { m_seat = std::make_unique<benchnet::TableSeat>(table, admin); }
+
+    // Pipelines FloodKind until StopFlood.
+    void StartFlood()
+    {
+        m_flood = std::make_unique<benchnet::FloodPipeline>(m_io, FloodKind, FloodDepth, m_name);
+        m_flood->Start(shared_from_this(), m_playerId);
+    }
+    // Stops the flood and adds what it had answered to the totals.
+    void StopFlood()
+    {
+        if (!m_flood)
+            return;
+        m_flood->Stop();
+        m_totals.floodAnswered += m_flood->answered;
+        ++m_totals.floodersStopped;
+    }
+
     // The table this peer sits at, 0 before its join was acknowledged (any thread).
     unsigned GameId() const { return m_gameId; }
 
+    void Fail(const std::string &what) override { m_totals.Fail(m_name + ": " + what); }
+
 protected:
-    virtual void Send(const TavolexMessage &message) = 0;
-
-    void Fail(const std::string &what) { m_totals.Fail(m_name + ": " + what); }
-
-    // One envelope as it arrived; false (and the run failed) when it does not parse.
-    bool Receive(const char *data, size_t size)
-    {
-        TavolexMessage message;
-        if (!message.ParseFromArray(data, static_cast<int>(size))) {
-            Fail("unreadable packet");
-            return false;
-        }
-        Handle(message);
-        return true;
-    }
-
-    asio::io_context &m_io;
     Totals &m_totals;
     const std::string m_name;
 
@@ -250,33 +215,21 @@ private:
     {
         if (!m_roundTrips)
             return;
-        TavolexMessage message;
-        message.set_messagetype(TavolexMessage::Type_PlayerInfoRequestMessage);
-        message.mutable_playerinforequestmessage()->add_playerids(m_playerId);
         m_asked.push_back({Clock::now(), m_roundTrips->CurrentPhase()});
-        Send(message);
+        Send(benchnet::PlayerInfoRequest({m_playerId}));
         m_roundTripTimer.expires_at(m_asked.back().first + RoundTripPeriod);
-        m_roundTripTimer.async_wait([self = shared_from_this()](const boost::system::error_code &ec) {
+        m_roundTripTimer.async_wait([self = std::static_pointer_cast<Peer>(shared_from_this())](const boost::system::error_code &ec) {
             if (!ec)
                 self->RequestOwnInfo();
         });
     }
 
-    void Handle(const TavolexMessage &message)
+    void Handle(const TavolexMessage &message) override
     {
         switch (message.messagetype()) {
-        case TavolexMessage::Type_AnnounceMessage: {
-            TavolexMessage init;
-            init.set_messagetype(TavolexMessage::Type_InitMessage);
-            InitMessage *body = init.mutable_initmessage();
-            body->mutable_requestedversion()->set_majorversion(ServerLobbyThread::ProtocolMajorVersion);
-            body->mutable_requestedversion()->set_minorversion(ServerLobbyThread::ProtocolMinorVersion);
-            body->set_buildid(0x01020103);
-            body->set_login(InitMessage::unauthenticatedLogin);
-            body->set_nickname(m_name);
-            Send(init);
+        case TavolexMessage::Type_AnnounceMessage:
+            Send(benchnet::LoginRequest(m_name));
             break;
-        }
         case TavolexMessage::Type_InitAckMessage:
             m_playerId = message.initackmessage().yourplayerid();
             ++m_totals.loggedIn;
@@ -313,6 +266,10 @@ private:
         default:
             break; // lists, notifications, statistics: a client would show them
         }
+        if (m_seat)
+            m_seat->Handle(*this, m_playerId, message);
+        if (m_flood)
+            m_flood->Handle(*this, m_playerId, message);
     }
 
     std::atomic<unsigned> m_gameId{0};
@@ -320,215 +277,18 @@ private:
     RoundTrips *m_roundTrips = nullptr;
     asio::steady_timer m_roundTripTimer;
     std::deque<std::pair<Clock::time_point, Phase>> m_asked;
-};
-
-// A client over a plain or TLS stream, with the 4-byte length framing.
-class StreamPeer : public Peer
-{
-public:
-    StreamPeer(asio::io_context &io, asio::ssl::context *tls, Totals &totals, std::string name)
-        : Peer(io, totals, std::move(name)), m_tls(tls != nullptr), m_stream(io, tls ? *tls : PlainContext())
-    {
-        if (m_tls) {
-            m_stream.set_verify_mode(asio::ssl::verify_peer);
-            m_stream.set_verify_callback(asio::ssl::rfc2818_verification("localhost"));
-        }
-    }
-
-    void Connect(const tcp::endpoint &server) override
-    {
-        m_stream.lowest_layer().async_connect(server, [self = Self()](const boost::system::error_code &ec) {
-            if (ec)
-                return self->Fail("connect: " + ec.message());
-            boost::system::error_code ignored;
-            self->m_stream.lowest_layer().set_option(tcp::no_delay(true), ignored);
-            if (!self->m_tls)
-                return self->Read();
-            self->m_stream.async_handshake(asio::ssl::stream_base::client, [self](const boost::system::error_code &error) {
-                if (error)
-                    return self->Fail("TLS handshake: " + error.message());
-                self->Read();
-            });
-        });
-    }
-
-protected:
-    void Send(const TavolexMessage &message) override
-    {
-        m_out.push_back(Frame(message));
-        if (m_out.size() == 1)
-            WriteNext();
-    }
-
-private:
-    static asio::ssl::context &PlainContext()
-    {
-        // Never used for a handshake: it only lets plain peers share the stream type.
-        static asio::ssl::context context(asio::ssl::context::tls_client);
-        return context;
-    }
-
-    std::shared_ptr<StreamPeer> Self() { return std::static_pointer_cast<StreamPeer>(shared_from_this()); }
-
-    template <class Function>
-    void WithStream(Function function)
-    {
-        if (m_tls)
-            function(m_stream);
-        else
-            function(m_stream.next_layer());
-    }
-
-    void WriteNext()
-    {
-        WithStream([this](auto &stream) {
-            asio::async_write(stream, asio::buffer(m_out.front()), [self = Self()](const boost::system::error_code &ec, size_t) {
-                if (ec)
-                    return self->Fail("write: " + ec.message());
-                self->m_out.pop_front();
-                if (!self->m_out.empty())
-                    self->WriteNext();
-            });
-        });
-    }
-
-    void Read()
-    {
-        WithStream([this](auto &stream) {
-            stream.async_read_some(asio::buffer(m_chunk), [self = Self()](const boost::system::error_code &ec, size_t bytes) {
-                if (ec)
-                    return self->Fail("connection lost: " + ec.message());
-                self->m_in.append(self->m_chunk, bytes);
-                if (self->Parse())
-                    self->Read();
-            });
-        });
-    }
-
-    bool Parse()
-    {
-        size_t pos = 0;
-        while (m_in.size() - pos >= 4) {
-            const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
-            const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
-            if (size == 0 || size > NetPacket::MaxSize) {
-                Fail("bad frame length " + std::to_string(size));
-                return false;
-            }
-            if (m_in.size() - pos < 4 + size)
-                break;
-            if (!Receive(m_in.data() + pos + 4, size))
-                return false;
-            pos += 4 + size;
-        }
-        m_in.erase(0, pos);
-        return true;
-    }
-
-    const bool m_tls;
-    asio::ssl::stream<tcp::socket> m_stream;
-    char m_chunk[4096];
-    std::string m_in;
-    std::deque<std::string> m_out;
-};
-
-// The websocket clients of one I/O context: one websocketpp client endpoint drives all their
-// connections, as a browser's would drive its own.
-using WebClient = websocketpp::client<websocketpp::config::asio_client>;
-
-std::unique_ptr<WebClient> MakeWebClient(asio::io_context &io)
-{
-    auto client = std::make_unique<WebClient>();
-    client->clear_access_channels(websocketpp::log::alevel::all);
-    client->clear_error_channels(websocketpp::log::elevel::all);
-    client->init_asio(&io);
-    client->set_socket_init_handler([](websocketpp::connection_hdl, tcp::socket &socket) {
-        boost::system::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-    });
-    return client;
-}
-
-// A client over a websocket, one envelope per binary message (no subprotocol).
-class WebPeer : public Peer
-{
-public:
-    WebPeer(WebClient &client, Totals &totals, std::string name)
-        : Peer(client.get_io_service(), totals, std::move(name)), m_client(client)
-    {
-    }
-
-    void Connect(const tcp::endpoint &server) override
-    {
-        websocketpp::lib::error_code ec;
-        m_connection = m_client.get_connection("ws://127.0.0.1:" + std::to_string(server.port()) + "/", ec);
-        if (ec)
-            return Fail("websocket connection: " + ec.message());
-        // The connection outlives no run, but it must not keep its peer alive either.
-        std::weak_ptr<Peer> weak = shared_from_this();
-        m_connection->set_message_handler([weak](websocketpp::connection_hdl, WebClient::message_ptr message) {
-            if (auto self = std::static_pointer_cast<WebPeer>(weak.lock())) {
-                const std::string &payload = message->get_payload();
-                self->Receive(payload.data(), payload.size());
-            }
-        });
-        auto lost = [weak](const char *what) {
-            return [weak, what](websocketpp::connection_hdl) {
-                if (auto self = std::static_pointer_cast<WebPeer>(weak.lock()))
-                    self->Fail(what);
-            };
-        };
-        m_connection->set_fail_handler(lost("websocket handshake failed"));
-        m_connection->set_close_handler(lost("connection lost"));
-        m_client.connect(m_connection);
-    }
-
-protected:
-    void Send(const TavolexMessage &message) override
-    {
-        const websocketpp::lib::error_code ec = m_connection->send(message.SerializeAsString(), websocketpp::frame::opcode::binary);
-        if (ec)
-            Fail("websocket send: " + ec.message());
-    }
-
-private:
-    WebClient &m_client;
-    WebClient::connection_ptr m_connection;
+    std::unique_ptr<benchnet::TableSeat> m_seat;
+    std::unique_ptr<benchnet::FloodPipeline> m_flood;
 };
 
 // The client side: two I/O contexts with one thread each for the crowd, and one more for the
 // client that times its round trips, so that its answers are read as soon as they arrive.
-class PeerThreads
+class PeerThreads : public benchnet::IoThreads
 {
 public:
-    PeerThreads()
-    {
-        for (auto &io : m_io) {
-            m_guards.emplace_back(asio::make_work_guard(io));
-            m_threads.emplace_back([&io] { io.run(); });
-        }
-    }
-    ~PeerThreads() { Stop(); }
-
-    asio::io_context &For(size_t index) { return m_io[index % 2]; }
-    asio::io_context &RoundTripClient() { return m_io[2]; }
-
-    void Stop()
-    {
-        for (auto &guard : m_guards)
-            guard.reset();
-        for (auto &io : m_io)
-            io.stop();
-        for (auto &thread : m_threads) {
-            if (thread.joinable())
-                thread.join();
-        }
-    }
-
-private:
-    asio::io_context m_io[3];
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
-    std::vector<std::thread> m_threads;
+    PeerThreads() : IoThreads(3) {}
+    asio::io_context &For(size_t index) { return Context(index % 2); }
+    asio::io_context &RoundTripClient() { return Context(2); }
 };
 
 // Samples the lobby loop's latency from its own thread: every period it posts a handler that
@@ -594,44 +354,6 @@ private:
     std::thread m_thread;
 };
 
-// Raises the soft limit of open files to the hard limit; false when that cannot give `needed`.
-bool RaiseFileLimit(rlim_t needed, std::string &why)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        why = "cannot read the open-file limit";
-        return false;
-    }
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
-        why = "the open-file limit is " + std::to_string(limit.rlim_cur) + " (hard limit "
-              + std::to_string(limit.rlim_max) + "), " + std::to_string(needed)
-              + " are needed for the sockets of both ends: raise it with ulimit -n";
-        return false;
-    }
-    return true;
-}
-
-// A "VmRSS"/"VmHWM" line of /proc/self/status in MiB; 0 when it cannot be read.
-double ProcessMemoryMiB(const std::string &key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, key.size() + 1, key + ":") == 0) {
-            std::istringstream fields(line.substr(key.size() + 1));
-            double kib = 0;
-            fields >> kib;
-            return kib / 1024.0;
-        }
-    }
-    return 0;
-}
-
 // The process's memory once a repetition has ended and everything it made is gone: resident,
 // the heap's bytes in use and those it holds free (every malloc arena, mallinfo2), and
 // resident again after malloc_trim(0) has handed the free pages back.
@@ -647,12 +369,12 @@ Memory MeasureMemory()
 {
     constexpr double MiB = 1024.0 * 1024.0;
     Memory memory;
-    memory.rss = ProcessMemoryMiB("VmRSS");
+    memory.rss = benchnet::ProcessMemoryMiB("VmRSS");
     const struct mallinfo2 heap = mallinfo2();
     memory.heapUsed = double(heap.uordblks + heap.hblkhd) / MiB;
     memory.heapFree = double(heap.fordblks) / MiB;
     malloc_trim(0);
-    memory.rssTrimmed = ProcessMemoryMiB("VmRSS");
+    memory.rssTrimmed = benchnet::ProcessMemoryMiB("VmRSS");
     return memory;
 }
 
@@ -736,6 +458,43 @@ bool LogIn(std::vector<std::shared_ptr<Peer>> &peers, int from, int to, const tc
     return true;
 }
 
+// Opens the two-player table of the flooding case, seats its players and starts its game.
+bool StartTableInPlay(std::vector<std::shared_ptr<Peer>> &peers, benchnet::TableInPlay &table, Totals &totals, std::string &why)
+{
+    peers[size_t(TableAdmin)]->Post([&table](Peer &peer) {
+        peer.Seat(table, true);
+        peer.Send(benchnet::NewGameRequest("bench table in play", 2, 11, 5));
+    });
+    if (!WaitFor(totals, [&peers] { return peers[size_t(TableAdmin)]->GameId() != 0; }, "opening the table in play", why))
+        return false;
+    const unsigned gameId = peers[size_t(TableAdmin)]->GameId();
+    peers[size_t(TableGuest)]->Post([&table, gameId](Peer &peer) {
+        peer.Seat(table, false);
+        peer.JoinGame(gameId);
+    });
+    if (!WaitFor(totals, [&peers] { return peers[size_t(TableGuest)]->GameId() != 0; }, "joining the table in play", why))
+        return false;
+    peers[size_t(TableAdmin)]->Post([gameId](Peer &peer) { peer.Send(benchnet::TableSeat::StartRequest(gameId)); });
+    return WaitFor(totals, [&table] { return table.handsStarted > 0; }, "starting the table in play", why);
+}
+
+// An action of the table in play still unanswered at the end counts with what it has waited
+// so far, so that a table the flood holds up entirely does not report no waiting at all.
+bool NoteActionInFlight(PeerThreads &threads, benchnet::TableInPlay &table, RoundTrips &actions, std::string &why)
+{
+    auto noted = std::make_shared<std::promise<void>>();
+    std::future<void> done = noted->get_future();
+    asio::post(threads.RoundTripClient(), [&table, &actions, noted] {
+        if (table.actor != 0)
+            actions.Add(actions.CurrentPhase(), std::chrono::duration<double, std::milli>(Clock::now() - table.sent).count());
+        noted->set_value();
+    });
+    if (done.wait_for(StepTimeout) == std::future_status::ready)
+        return true;
+    why = "the seats' client thread did not answer";
+    return false;
+}
+
 void BM_ServerSessions(benchmark::State &state)
 {
     const auto idleTime = std::chrono::seconds(state.range(0));
@@ -743,15 +502,16 @@ void BM_ServerSessions(benchmark::State &state)
     const long long linesPerSecond = state.range(2);
     const bool tls = state.range(3) != 0;
     const bool websocket = state.range(4) != 0;
+    const int flooders = static_cast<int>(state.range(5));
 
     std::string why;
-    if (!RaiseFileLimit(2 * Sessions + 256, why)) {
+    if (!benchnet::RaiseFileLimit(2 * Sessions + 256, why)) {
         state.SkipWithError(why.c_str());
         return;
     }
 
     for (auto _ : state) {
-        const double rssBefore = ProcessMemoryMiB("VmRSS");
+        const double rssBefore = benchnet::ProcessMemoryMiB("VmRSS");
         auto server = std::make_unique<BenchServer>(tls, websocket);
         if (server->Port() == 0) {
             state.SkipWithError("the server could not listen on loopback");
@@ -764,20 +524,22 @@ void BM_ServerSessions(benchmark::State &state)
         if (tls)
             clientTls.load_verify_file(TestCa::Instance().caCertFile);
         auto threads = std::make_unique<PeerThreads>();
-        std::map<asio::io_context *, std::unique_ptr<WebClient>> webClients;
+        std::map<asio::io_context *, std::unique_ptr<benchnet::WebClient>> webClients;
         std::vector<std::shared_ptr<Peer>> peers;
         for (int i = 0; i < Sessions; ++i) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s%04d", i < SeatedSessions ? "seated" : "lobby", i);
             const bool timesRoundTrips = i == Sessions - 1;
-            asio::io_context &io = timesRoundTrips ? threads->RoundTripClient() : threads->For(size_t(i));
+            // The seats of the table in play read as promptly as the round-trip client.
+            const bool seat = flooders > 0 && (i == TableAdmin || i == TableGuest);
+            asio::io_context &io = timesRoundTrips || seat ? threads->RoundTripClient() : threads->For(size_t(i));
             if (websocket) {
-                std::unique_ptr<WebClient> &client = webClients[&io];
+                std::unique_ptr<benchnet::WebClient> &client = webClients[&io];
                 if (!client)
-                    client = MakeWebClient(io);
-                peers.push_back(std::make_shared<WebPeer>(*client, totals, name));
+                    client = benchnet::MakeWebClient(io);
+                peers.push_back(std::make_shared<benchnet::WebTransport<Peer>>(*client, totals, name));
             } else {
-                peers.push_back(std::make_shared<StreamPeer>(io, tls ? &clientTls : nullptr, totals, name));
+                peers.push_back(std::make_shared<benchnet::StreamTransport<Peer>>(tls ? &clientTls : nullptr, io, totals, name));
             }
             if (timesRoundTrips)
                 peers.back()->Post([&roundTrips](Peer &peer) { peer.MeasureRoundTrips(roundTrips); });
@@ -819,8 +581,17 @@ void BM_ServerSessions(benchmark::State &state)
             return failed(why);
         const double drainSeconds = std::chrono::duration<double>(Clock::now() - loginEnd).count();
 
+        RoundTrips actions;
+        benchnet::TableInPlay table;
+        table.timed = [&actions](Clock::time_point sent) {
+            actions.Add(actions.CurrentPhase(), std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        };
+        if (flooders > 0 && !StartTableInPlay(peers, table, totals, why))
+            return failed(why);
+
         probe->SetPhase(Idle);
         roundTrips.SetPhase(Idle);
+        actions.SetPhase(Idle);
         std::this_thread::sleep_for(idleTime);
         if (totals.Failed())
             return failed("idle phase: " + totals.error);
@@ -829,24 +600,38 @@ void BM_ServerSessions(benchmark::State &state)
         // reaches every session, the sender's own and those at the tables included.
         probe->SetPhase(Chat);
         roundTrips.SetPhase(Chat);
+        actions.SetPhase(Chat);
+        for (int f = 0; f < flooders; ++f)
+            peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StartFlood(); });
+        // The flooders and the seats do not chat.
+        const int senders = Sessions - SeatedSessions - (flooders > 0 ? Sessions - FirstFlooder + flooders : 0);
         const auto linePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / double(linesPerSecond)));
         const Clock::time_point chatStart = Clock::now();
         long long lines = 0;
         for (Clock::time_point next = chatStart; next < chatStart + chatTime; next += linePeriod) {
             std::this_thread::sleep_until(next);
-            const int sender = SeatedSessions + int(lines % (Sessions - SeatedSessions));
+            const int sender = SeatedSessions + int(lines % senders);
             const std::string text = "line " + std::to_string(lines) + ": anyone up for a sit and go at 50/100?";
             peers[size_t(sender)]->Post([text](Peer &peer) { peer.Chat(text); });
             ++lines;
         }
-        const long long expected = lines * Sessions;
+        // The flood ends with the chat; the delivery of what it held up counts to the chat phase.
+        for (int f = 0; f < flooders; ++f)
+            peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StopFlood(); });
+        if (!WaitFor(totals, [&totals, flooders] { return totals.floodersStopped >= flooders; }, "stopping the flood", why))
+            return failed(why);
+        const double floodSeconds = std::chrono::duration<double>(Clock::now() - chatStart).count();
+        // The seats of the table in play need not be sent lobby chat.
+        const long long expected = lines * (flooders > 0 ? Sessions - 2 : Sessions);
         if (!WaitFor(totals, [&totals, expected] { return totals.chatReceived >= expected; },
                      "chat delivery", why))
             return failed(why + " (" + std::to_string(totals.chatReceived) + " of " + std::to_string(expected)
                           + " lines delivered)");
-        const double rss = ProcessMemoryMiB("VmRSS");
-        const double hwm = ProcessMemoryMiB("VmHWM");
+        const double rss = benchnet::ProcessMemoryMiB("VmRSS");
+        const double hwm = benchnet::ProcessMemoryMiB("VmHWM");
 
+        if (flooders > 0 && !NoteActionInFlight(*threads, table, actions, why))
+            return failed(why);
         totals.stopping = true;
         peers.back()->Post([](Peer &peer) { peer.StopRoundTrips(); });
         const LatencySamples login = probe->Samples(Login);
@@ -855,6 +640,8 @@ void BM_ServerSessions(benchmark::State &state)
         const LatencySamples loginRoundTrips = roundTrips.Samples(Login);
         const LatencySamples idleRoundTrips = roundTrips.Samples(Idle);
         const LatencySamples chatRoundTrips = roundTrips.Samples(Chat);
+        const LatencySamples idleActions = actions.Samples(Idle);
+        const LatencySamples chatActions = actions.Samples(Chat);
         probe.reset();
         server.reset();
         threads->Stop();
@@ -874,6 +661,12 @@ void BM_ServerSessions(benchmark::State &state)
         chat.Report(state, "chat_");
         idleRoundTrips.Report(state, "rtt_idle_");
         chatRoundTrips.Report(state, "rtt_chat_");
+        if (flooders > 0) {
+            state.counters["flooders"] = flooders;
+            state.counters["flood_requests_per_s"] = double(totals.floodAnswered) / floodSeconds;
+            idleActions.Report(state, "action_idle_");
+            chatActions.Report(state, "action_chat_");
+        }
         state.counters["chat_lines"] = static_cast<double>(lines);
         state.counters["chat_deliveries"] = static_cast<double>(totals.chatReceived);
         state.counters["rss_before_MiB"] = rssBefore;
@@ -889,10 +682,16 @@ void BM_ServerSessions(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ServerSessions)
-    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls", "websocket"})
-    ->Args({20, 30, 10, 0, 0})
-    ->Args({20, 30, 10, 1, 0})
-    ->Args({20, 30, 10, 0, 1})
+    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls", "websocket", "flooders"})
+    ->Args({20, 30, 10, 0, 0, 0})
+    ->Args({20, 30, 10, 1, 0, 0})
+    ->Args({20, 30, 10, 0, 1, 0})
+    ->Args({5, 15, 10, 0, 0, 1})
+    ->Args({5, 15, 10, 1, 0, 1})
+    ->Args({5, 15, 10, 0, 1, 1})
+    ->Args({5, 15, 10, 0, 0, 10})
+    ->Args({5, 15, 10, 1, 0, 10})
+    ->Args({5, 15, 10, 0, 1, 10})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
