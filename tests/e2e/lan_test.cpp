@@ -369,7 +369,7 @@ TEST_F(LanGameTest, AKickDuringTheJoinIsBackAtTheStartWindow)
         SCOPED_TRACE(afterConnectMs == inTheRoom ? std::string("kick from the open room")
                                                  : "kick " + std::to_string(afterConnectMs) + " ms after Connect");
         const int roomsBefore = rooms();
-        askToJoinLan(joinerA, port);
+        askToJoinLan(joinerA, port.port());
         if (HasFatalFailure())
             return;
         QElapsedTimer sinceConnect;
