@@ -186,6 +186,7 @@ void ServerLobbyThread::TimerRemoveGame(const boost::system::error_code &ec)
             InternalRemoveGame(game);
         }
     }
+    RunDeferredResubscriptions();
     ArmTimer(m_removeGameTimer, RemoveGamePeriodMsec, &ServerLobbyThread::TimerRemoveGame);
 }
 

@@ -86,6 +86,13 @@ public:
     static constexpr size_t GameCreatesPerPeriod = 3;
     static constexpr size_t GameJoinsPerPeriod = 10;
     static constexpr unsigned GameRequestPeriodSec = 10;
+    // A resubscription sends the requester every player and every table. Beyond
+    // ListResendsPerPeriod of them within any ListResendPeriodSec seconds, a player's next one
+    // waits, still unsubscribed, until the limit lets it pass, and the lobby's game timer then
+    // sends the lists: however fast a client switches its subscription off and on, it costs
+    // the lobby thread a few full lists per period, and the client still ends with them.
+    static constexpr size_t ListResendsPerPeriod = 5;
+    static constexpr unsigned ListResendPeriodSec = 10;
     // Periods of the lobby's own timers in milliseconds.
     static constexpr unsigned RemoveGamePeriodMsec = 500;
     static constexpr unsigned SaveStatisticsPeriodMsec = 45000;
@@ -269,6 +276,8 @@ private:
     void SendPlayerList(SessionPtr session);
     void SendGameList(SessionPtr session);
     void InternalResubscribeMsg(SessionPtr session);
+    // Sends the lists to the sessions whose resubscription waits, as far as the limit lets.
+    void RunDeferredResubscriptions();
 
     // Games.
     void HandleNetPacketCreateGame(SessionPtr session, const JoinNewGameMessage &request);
@@ -336,6 +345,8 @@ private:
     RequestRateLimit m_chatLimit{ChatLinesPerPeriod, ChatPeriodSec};
     RequestRateLimit m_createLimit{GameCreatesPerPeriod, GameRequestPeriodSec};
     RequestRateLimit m_joinLimit{GameJoinsPerPeriod, GameRequestPeriodSec};
+    RequestRateLimit m_resubscribeLimit{ListResendsPerPeriod, ListResendPeriodSec};
+    std::set<unsigned> m_deferredResubscriptions; // session ids; lobby thread only
     // Game-list changes of this turn; lobby thread only.
     LobbyNotificationBatch m_notificationBatch;
     bool m_notificationFlushPosted = false;

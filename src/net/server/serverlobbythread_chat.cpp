@@ -39,6 +39,7 @@ void ServerLobbyThread::ForgetRequestLimits(unsigned playerId)
     m_chatLimit.Forget(playerId);
     m_createLimit.Forget(playerId);
     m_joinLimit.Forget(playerId);
+    m_resubscribeLimit.Forget(playerId);
 }
 
 void ServerLobbyThread::HandleNetPacketChatRequest(SessionPtr session, const ChatRequestMessage &request)

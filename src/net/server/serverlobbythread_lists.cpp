@@ -1,6 +1,7 @@
 // Player list, game list and the notifications that keep the lobby's clients current.
 #include <boost/asio/post.hpp>
 
+#include "core/monotonicclock.h"
 #include "engine/playerdata.h"
 #include "net/framedpackets.h"
 #include "net/senderhelper.h"
@@ -177,6 +178,25 @@ void ServerLobbyThread::InternalResubscribeMsg(SessionPtr session)
     session->SetWantsLobbyMsg();
     SendPlayerList(session);
     SendGameList(session);
+}
+
+void ServerLobbyThread::RunDeferredResubscriptions()
+{
+    for (auto it = m_deferredResubscriptions.begin(); it != m_deferredResubscriptions.end();) {
+        SessionPtr session = m_sessionManager.GetSessionById(*it);
+        std::shared_ptr<PlayerData> player = session ? session->GetPlayerData() : nullptr;
+        // A session that left the lobby (closed, or at a table) waits for nothing any more.
+        if (!player || session->GetState() != SessionData::SessionStateLobby) {
+            it = m_deferredResubscriptions.erase(it);
+            continue;
+        }
+        if (m_resubscribeLimit.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
+            ++it;
+            continue;
+        }
+        it = m_deferredResubscriptions.erase(it);
+        InternalResubscribeMsg(session);
+    }
 }
 
 void ServerLobbyThread::ResubscribeLobbyMsg(SessionPtr session)

@@ -2,6 +2,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "core/loghelper.h"
+#include "core/monotonicclock.h"
 #include "engine/playerdata.h"
 #include "net/asiosendbuffer.h"
 #include "net/receivebuffer.h"
@@ -310,8 +311,18 @@ void ServerLobbyThread::HandlePacket(SessionPtr session, std::shared_ptr<NetPack
 
 void ServerLobbyThread::HandleSubscriptionRequest(SessionPtr session, const SubscriptionRequestMessage &request)
 {
-    if (request.subscriptionaction() == SubscriptionRequestMessage::resubscribeGameList)
-        InternalResubscribeMsg(session);
-    else
+    if (request.subscriptionaction() != SubscriptionRequestMessage::resubscribeGameList) {
+        m_deferredResubscriptions.erase(session->GetId());
         session->ResetWantsLobbyMsg();
+        return;
+    }
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    if (session->WantsLobbyMsg() || !player)
+        return;
+    if (m_resubscribeLimit.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
+        m_deferredResubscriptions.insert(session->GetId());
+        return;
+    }
+    m_deferredResubscriptions.erase(session->GetId());
+    InternalResubscribeMsg(session);
 }

@@ -53,6 +53,42 @@ unsigned PlayerIdOf(const std::shared_ptr<NetPacket> &initAnswer)
                : 0;
 }
 
+std::shared_ptr<NetPacket> Subscription(bool on)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_SubscriptionRequestMessage);
+    packet->GetEnvelope()->mutable_subscriptionrequestmessage()->set_subscriptionaction(
+        on ? SubscriptionRequestMessage::resubscribeGameList : SubscriptionRequestMessage::unsubscribeGameList);
+    return packet;
+}
+
+std::shared_ptr<NetPacket> InfoRequest(unsigned playerId)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    packet->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(playerId);
+    return packet;
+}
+
+bool IsListEntryOf(const TavolexMessage &m, unsigned playerId)
+{
+    return m.has_playerlistmessage() && m.playerlistmessage().playerid() == playerId
+        && m.playerlistmessage().playerlistnotification() == PlayerListMessage::playerListNew;
+}
+
+// Reads up to the answer to an info request about `replyFor`, counting the full player lists
+// on the way by their entry for `marker`, who is in every one. False when the answer does not come.
+bool CountListsUpToReply(LobbyTestClient &client, unsigned replyFor, unsigned marker, int &lists)
+{
+    for (;;) {
+        std::shared_ptr<NetPacket> packet = client.Receive();
+        if (!packet)
+            return false;
+        const TavolexMessage &m = *packet->GetEnvelope();
+        if (m.has_playerinforeplymessage() && m.playerinforeplymessage().playerid() == replyFor)
+            return true;
+        lists += IsListEntryOf(m, marker) ? 1 : 0;
+    }
+}
+
 class ServerFanout : public ::testing::Test
 {
 protected:
@@ -158,6 +194,42 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
     Advance(server, int64_t(Lobby::GameRequestPeriodSec) * 1000);
     flooder.Send(*CreateGame(GameInfo("Later")));
     EXPECT_EQ(FailureOf(JoinAnswer(flooder)), 0);
+}
+
+// A client that switches its subscription off and on as fast as it can gets the full lists a
+// few times per period, not once per request; its last request still ends with the lists,
+// once the period lets them pass.
+TEST_F(ServerFanout, ResubscriptionsPastTheLimitWaitAndEndWithTheLists)
+{
+    LobbyTestServer server;
+    LobbyTestClient other(server.Port());
+    const unsigned otherId = PlayerIdOf(other.Login(PlayerInit("Other")));
+    ASSERT_NE(otherId, 0u);
+    LobbyTestClient flooder(server.Port());
+    const unsigned flooderId = PlayerIdOf(flooder.Login(PlayerInit("Flooder")));
+    ASSERT_NE(flooderId, 0u);
+    int lists = 0;
+    flooder.Send(*InfoRequest(otherId));
+    ASSERT_TRUE(CountListsUpToReply(flooder, otherId, otherId, lists));
+
+    constexpr int Rounds = 40;
+    std::string burst;
+    for (int i = 0; i < Rounds; ++i)
+        burst += RawPeer::Frame(*Subscription(false)) + RawPeer::Frame(*Subscription(true));
+    burst += RawPeer::Frame(*InfoRequest(flooderId)); // answered after every request before it
+    flooder.SendRaw(burst);
+    lists = 0;
+    ASSERT_TRUE(CountListsUpToReply(flooder, flooderId, otherId, lists));
+    EXPECT_EQ(lists, int(Lobby::ListResendsPerPeriod));
+
+    // The last resubscription waits; the lobby's sweep sends its lists once the period is over.
+    Advance(server, int64_t(Lobby::ListResendPeriodSec) * 1000 + Lobby::RemoveGamePeriodMsec);
+    for (;;) {
+        std::shared_ptr<NetPacket> packet = flooder.Receive();
+        ASSERT_TRUE(packet) << "the lists of the last resubscription came";
+        if (IsListEntryOf(*packet->GetEnvelope(), otherId))
+            break;
+    }
 }
 
 } // namespace

@@ -159,6 +159,9 @@ struct AnswerKind
     const char *name;
     // The request or requests that one answer takes.
     std::vector<std::shared_ptr<NetPacket>> request;
+    // Answered a few times per period only (resubscriptions): the peer never gets near the
+    // bound, and the server holds a few answers' worth for it.
+    bool rateLimited = false;
 };
 
 std::shared_ptr<NetPacket> PlayerInfoRequest(unsigned playerId)
@@ -243,7 +246,8 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
         {"an avatar of the largest size", {AvatarRequest(CachedAvatar(server, 30720, 'l'))}},
         {"the lists of a subscription",
          {Subscription(SubscriptionRequestMessage::unsubscribeGameList),
-          Subscription(SubscriptionRequestMessage::resubscribeGameList)}},
+          Subscription(SubscriptionRequestMessage::resubscribeGameList)},
+         true},
     };
     int guest = 0;
     for (const AnswerKind &kind : kinds) {
@@ -256,6 +260,11 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
         // The bound of 1 MiB queued, the write in flight and the buffers around it.
         EXPECT_LT(flood.peak, 4 * AsioSendBuffer::MaxCapacity)
             << "the server held " << flood.peak / 1024 << " KiB after " << flood.asked << " answers asked for";
+        if (kind.rateLimited) {
+            EXPECT_LT(flood.peak, AsioSendBuffer::MaxCapacity) << "the server held " << flood.peak / 1024 << " KiB";
+            EXPECT_EQ(occurrences(log, "closing session"), 0u) << log;
+            continue;
+        }
         // The session was closed at the bound, and said so.
         EXPECT_EQ(occurrences(log, "closing session"), 1u)
             << flood.asked << " answers asked for, the server holding " << flood.peak / 1024 << " KiB:\n" << log;
