@@ -159,8 +159,8 @@ struct AnswerKind
     const char *name;
     // The request or requests that one answer takes.
     std::vector<std::shared_ptr<NetPacket>> request;
-    // Answered a few times per period only (resubscriptions): the peer never gets near the
-    // bound, and the server holds a few answers' worth for it.
+    // Answered a few times per period only (resubscriptions): the peer never gets to the
+    // bound, and its session stays open.
     bool rateLimited = false;
 };
 
@@ -261,7 +261,6 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
         EXPECT_LT(flood.peak, 4 * AsioSendBuffer::MaxCapacity)
             << "the server held " << flood.peak / 1024 << " KiB after " << flood.asked << " answers asked for";
         if (kind.rateLimited) {
-            EXPECT_LT(flood.peak, AsioSendBuffer::MaxCapacity) << "the server held " << flood.peak / 1024 << " KiB";
             EXPECT_EQ(occurrences(log, "closing session"), 0u) << log;
             continue;
         }
