@@ -104,7 +104,10 @@ bool checkPayload(const GameListUpdateMessage &m) { return nonZero(m.gameid()); 
 bool checkPayload(const GameListPlayerJoinedMessage &m) { return nonZero(m.gameid()) && nonZero(m.playerid()); }
 bool checkPayload(const GameListPlayerLeftMessage &m) { return nonZero(m.gameid()) && nonZero(m.playerid()); }
 bool checkPayload(const GameListAdminChangedMessage &m) { return nonZero(m.gameid()) && nonZero(m.newadminplayerid()); }
-bool checkPayload(const PlayerInfoRequestMessage &m) { return countIn(m.playerids(), 1, 10); }
+bool checkPayload(const PlayerInfoRequestMessage &m)
+{
+    return countIn(m.playerids(), 1, NetPacketValidator::MaxPlayerInfoIds);
+}
 bool checkPayload(const PlayerInfoReplyMessage &m) { return nonZero(m.playerid()); }
 
 bool checkPayload(const JoinExistingGameMessage &m)

@@ -18,6 +18,9 @@ public:
 
     NetPacketValidator();
 
+    // The most ids that one player-info request may ask for.
+    static constexpr int MaxPlayerInfoIds = 10;
+
     bool IsValidPacket(const NetPacket &packet) const;
 
     static bool ValidateGameInfo(const NetGameInfo &gameInfo);

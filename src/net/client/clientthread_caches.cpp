@@ -13,6 +13,7 @@
 #include "engine/playerinterface.h"
 #include "net/avatarmanager.h"
 #include "net/netpacket.h"
+#include "net/netpacketvalidator.h"
 
 // --- servers and the login hand-over ---
 
@@ -250,8 +251,9 @@ void ClientThread::RequestPlayerInfo(const std::list<unsigned> &playerIds, bool 
         if (requestAvatar)
             m_avatarShouldRequestList.push_back(id);
     }
-    // A frame holds about ninety ids; longer lists leave in several requests.
-    constexpr int maxIdsPerPacket = 64;
+    // A server takes a request of at most so many ids and ends the session of one that sends
+    // more; longer lists leave in several requests.
+    constexpr int maxIdsPerPacket = NetPacketValidator::MaxPlayerInfoIds;
     if (msg->playerids_size() <= maxIdsPerPacket) {
         if (msg->playerids_size() > 0)
             SendNow(packet);

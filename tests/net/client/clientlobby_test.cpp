@@ -1,10 +1,13 @@
 // The lobby messages every state from the session on handles: caches, reports and avatars.
 #include <algorithm>
 #include <atomic>
+#include <numeric>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/crypthelper.h"
+#include "net/netpacketvalidator.h"
 #include "net/client/scriptedserver.h"
 
 using namespace serverpackets;
@@ -147,6 +150,29 @@ TEST(ClientLobby, GameListChangesFollowTheServer)
     ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameListRemove(3)", 1));
     EXPECT_EQ(c.client->GetGameInfo(3).name, "");
     EXPECT_EQ(c.client->GetGameIdOfPlayer(7), 0u);
+}
+
+// A full table with spectators, none of them known: the client asks for them in requests
+// that a server takes (at most ten ids each), not in one that would end its session.
+TEST(ClientLobby, ManyUnknownPlayersAreAskedForInRequestsTheServerTakes)
+{
+    ScriptedServer server;
+    ClientUnderTest c;
+    LoginLan(server, c);
+    server.Send(GameListNew(3, "Full table", {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}, {31, 32, 33}));
+    ASSERT_TRUE(c.gui.waitForCount("SignalNetClientGameListNew(3)", 1));
+    std::vector<unsigned> asked;
+    for (size_t i = 0; asked.size() < 13; ++i) {
+        auto request = server.WaitForPacket(TavolexMessage::Type_PlayerInfoRequestMessage, i);
+        ASSERT_TRUE(request) << "only " << asked.size() << " of 13 ids were asked for";
+        const auto &ids = request->GetEnvelope()->playerinforequestmessage().playerids();
+        EXPECT_LE(ids.size(), NetPacketValidator::MaxPlayerInfoIds);
+        asked.insert(asked.end(), ids.begin(), ids.end());
+    }
+    std::sort(asked.begin(), asked.end());
+    std::vector<unsigned> expected(13);
+    std::iota(expected.begin(), expected.end(), 21u);
+    EXPECT_EQ(asked, expected);
 }
 
 TEST(ClientLobby, AvatarTransfersAreCheckedBeforeTheyAreStored)
