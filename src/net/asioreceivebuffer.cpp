@@ -107,7 +107,10 @@ void AsioReceiveBuffer::HandleRead(std::shared_ptr<SessionData> session, const b
 bool AsioReceiveBuffer::ConsumeBytes(const std::shared_ptr<SessionData> &session, size_t bytesRead)
 {
     m_inputUsed += bytesRead;
-    ScanPackets(session);
+    {
+        ChargedWork charged(*this);
+        ScanPackets(session);
+    }
     if (isClosed(session))
         return false;
     HandleQueued(session);

@@ -1,5 +1,8 @@
 #include "net/receivebuffer.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include <boost/asio/post.hpp>
 
 #include "core/loghelper.h"
@@ -14,29 +17,64 @@ bool isClosed(const std::shared_ptr<SessionData> &session)
     return !session || session->GetState() == SessionData::SessionStateClosed;
 }
 
+// The processor time this thread has used: what a session's work costs the I/O thread,
+// whether or not the system ran other threads meanwhile.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 } // namespace
+
+ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(threadTime()) {}
+
+ReceiveBuffer::ChargedWork::~ChargedWork()
+{
+    const std::chrono::nanoseconds spent = threadTime() - m_start;
+    m_buffer.m_workCharged += spent;
+    m_buffer.m_credit -= spent;
+}
+
+std::chrono::nanoseconds ReceiveBuffer::Debt()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto earned = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_creditAt) * m_workPerSecond.count()
+        / std::chrono::microseconds(std::chrono::seconds(1)).count();
+    m_creditAt = now;
+    m_credit = std::min<std::chrono::nanoseconds>(m_credit + earned, WorkBurst);
+    return m_credit < std::chrono::nanoseconds::zero() ? -m_credit : std::chrono::nanoseconds::zero();
+}
 
 void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
 {
-    if (!m_turnPosted)
+    if (m_turnPosted)
+        return;
+    if (!m_readyPackets.empty() && m_paced && Debt() > std::chrono::nanoseconds::zero())
+        ContinueLater(session);
+    else
         HandleTurn(session);
 }
 
 void ReceiveBuffer::PostQueued(const std::shared_ptr<SessionData> &session)
 {
     if (!m_turnPosted && !m_readyPackets.empty())
-        PostTurn(session);
+        ContinueLater(session);
 }
 
 void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
 {
-    for (size_t handled = 0; handled < PacketsPerTurn && !m_readyPackets.empty(); ++handled) {
-        // An owner that closed the session while handling a packet gets none of the rest.
-        if (isClosed(session))
-            break;
-        std::shared_ptr<NetPacket> packet = std::move(m_readyPackets.front());
-        m_readyPackets.pop_front();
-        session->ReportPacket(std::move(packet));
+    {
+        ChargedWork charged(*this);
+        for (size_t handled = 0; handled < PacketsPerTurn && !m_readyPackets.empty(); ++handled) {
+            // An owner that closed the session while handling a packet gets none of the rest.
+            if (isClosed(session))
+                break;
+            std::shared_ptr<NetPacket> packet = std::move(m_readyPackets.front());
+            m_readyPackets.pop_front();
+            session->ReportPacket(std::move(packet));
+        }
     }
     if (isClosed(session)) {
         m_readyPackets.clear();
@@ -45,29 +83,43 @@ void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
     if (m_readyPackets.empty())
         Drained(session);
     else
-        PostTurn(session);
+        ContinueLater(session);
 }
 
-void ReceiveBuffer::PostTurn(const std::shared_ptr<SessionData> &session)
+void ReceiveBuffer::ContinueLater(const std::shared_ptr<SessionData> &session)
 {
     m_turnPosted = true;
     std::shared_ptr<ReceiveBuffer> self = shared_from_this();
-    boost::asio::post(session->GetIoContext(), [self, session] {
-        self->m_turnPosted = false;
-        if (isClosed(session)) {
-            self->m_readyPackets.clear();
-            return;
-        }
-        // A peer that has gone while its requests still queued here gets none of them
-        // handled: it would read no answer, and a flood would go on long after its sender.
-        if (session->PeerHungUp()) {
-            internal_log_level("Session " + std::to_string(session->GetId()) + " - peer hung up with "
-                                   + std::to_string(self->m_readyPackets.size()) + " requests unhandled\n",
-                               2);
-            self->m_readyPackets.clear();
-            session->ReportClosed();
-            return;
-        }
-        self->HandleTurn(session);
-    });
+    const std::chrono::nanoseconds debt = m_paced ? Debt() : std::chrono::nanoseconds::zero();
+    if (debt == std::chrono::nanoseconds::zero()) {
+        boost::asio::post(session->GetIoContext(), [self, session] { self->RunLaterTurn(session); });
+        return;
+    }
+    // Repaid at m_workPerSecond per second of waiting.
+    const auto wait = debt * std::chrono::microseconds(std::chrono::seconds(1)).count() / m_workPerSecond.count();
+    ++m_pacedWaits;
+    if (!m_waitTimer)
+        m_waitTimer = std::make_unique<boost::asio::steady_timer>(session->GetIoContext());
+    m_waitTimer->expires_after(wait);
+    m_waitTimer->async_wait([self, session](const boost::system::error_code &) { self->RunLaterTurn(session); });
+}
+
+void ReceiveBuffer::RunLaterTurn(const std::shared_ptr<SessionData> &session)
+{
+    m_turnPosted = false;
+    if (isClosed(session)) {
+        m_readyPackets.clear();
+        return;
+    }
+    // A peer that has gone while its requests still queued here gets none of them handled:
+    // it would read no answer, and a flood would go on long after its sender.
+    if (session->PeerHungUp()) {
+        internal_log_level("Session " + std::to_string(session->GetId()) + " - peer hung up with "
+                               + std::to_string(m_readyPackets.size()) + " requests unhandled\n",
+                           2);
+        m_readyPackets.clear();
+        session->ReportClosed();
+        return;
+    }
+    HandleTurn(session);
 }

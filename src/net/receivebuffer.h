@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "net/netpacketvalidator.h"
@@ -21,6 +23,13 @@ class SessionData;
 // read from the connection until what was read has been handled, so a peer that sends faster
 // than it is served fills its own socket, not the server's time or memory. A session that is
 // closed, or whose peer hung up, gets none of what it still had queued.
+//
+// A server's session is also paced over time: the processor time that handling its packets
+// takes (parsing included) is charged to it, and it earns WorkPerSecond of it back each
+// second, up to WorkBurst. A session in debt gets its next turn from a timer once the debt is
+// repaid, so that whatever a peer pipelines and however costly each request is, it makes the
+// thread work for it a bounded share of the time, and a few flooders leave the rest to the
+// lobby's sends, the tables and everyone else. An honest client stays far within it.
 class ReceiveBuffer : public std::enable_shared_from_this<ReceiveBuffer>
 {
 public:
@@ -28,6 +37,20 @@ public:
     // takes some microseconds, so a turn stays well under a millisecond, and a session that
     // pipelines hundreds of requests gets no more of the thread than one that sends a few.
     static constexpr size_t PacketsPerTurn = 4;
+    // The processor time a paced session may take of the I/O thread per second, and at once.
+    static constexpr std::chrono::microseconds WorkPerSecond{25000};
+    static constexpr std::chrono::microseconds WorkBurst{20000};
+
+    // From now on this session's turns are paced at that much processor time per second (a
+    // server's sessions; a client's own connection to its server is not).
+    void PaceWork(std::chrono::microseconds perSecond = WorkPerSecond)
+    {
+        m_paced = perSecond.count() > 0;
+        m_workPerSecond = perSecond;
+    }
+    // Processor time charged to this session so far, and how often it waited for its credit.
+    std::chrono::nanoseconds WorkCharged() const { return m_workCharged; }
+    uint64_t PacedWaits() const { return m_pacedWaits; }
 
     virtual ~ReceiveBuffer() = default;
 
@@ -54,10 +77,35 @@ protected:
     virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
     void DropQueued() { m_readyPackets.clear(); }
 
+    // Charges the processor time of its scope's work on the I/O thread to this session.
+    class ChargedWork
+    {
+    public:
+        explicit ChargedWork(ReceiveBuffer &buffer);
+        ~ChargedWork();
+        ChargedWork(const ChargedWork &) = delete;
+        ChargedWork &operator=(const ChargedWork &) = delete;
+
+    private:
+        ReceiveBuffer &m_buffer;
+        std::chrono::nanoseconds m_start;
+    };
+
 private:
     void HandleTurn(const std::shared_ptr<SessionData> &session);
-    void PostTurn(const std::shared_ptr<SessionData> &session);
+    // The next turn: posted behind what is ready, or from a timer while this session is in debt.
+    void ContinueLater(const std::shared_ptr<SessionData> &session);
+    void RunLaterTurn(const std::shared_ptr<SessionData> &session);
+    // The credit's debt now, after what was earned since it was last looked at; zero if none.
+    std::chrono::nanoseconds Debt();
 
     std::deque<std::shared_ptr<NetPacket>> m_readyPackets;
     bool m_turnPosted = false;
+    bool m_paced = false;
+    std::chrono::microseconds m_workPerSecond = WorkPerSecond;
+    std::chrono::nanoseconds m_credit = WorkBurst;
+    std::chrono::steady_clock::time_point m_creditAt = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds m_workCharged{0};
+    uint64_t m_pacedWaits = 0;
+    std::unique_ptr<boost::asio::steady_timer> m_waitTimer;
 };

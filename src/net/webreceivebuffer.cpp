@@ -49,11 +49,14 @@ void WebReceiveBuffer::HandleMessage(std::shared_ptr<SessionData> session, const
                                 + std::to_string(WebSocketData::MaxMessageSize(lengthPrefix)) + ") - closing connection");
         return;
     }
-    if (lengthPrefix) {
-        m_prefixedInput.append(message);
-        ScanPrefixedPackets(session);
-    } else {
-        ProcessPacket(session, message.data(), message.size());
+    {
+        ChargedWork charged(*this);
+        if (lengthPrefix) {
+            m_prefixedInput.append(message);
+            ScanPrefixedPackets(session);
+        } else {
+            ProcessPacket(session, message.data(), message.size());
+        }
     }
     if (isClosed(session)) {
         DropQueued();

@@ -165,6 +165,12 @@ std::vector<WebSocketTestClient::Message> WebSocketTestClient::Messages() const
     return m_impl->m_messages;
 }
 
+std::string WebSocketTestClient::Payload(size_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->m_mutex);
+    return index < m_impl->m_messages.size() ? m_impl->m_messages[index].payload : std::string();
+}
+
 bool WebSocketTestClient::WaitForClose(std::chrono::milliseconds timeout)
 {
     return m_impl->WaitUntil([this] { return m_impl->m_closed; }, timeout);

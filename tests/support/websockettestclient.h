@@ -31,6 +31,8 @@ public:
     // At least n messages have arrived.
     bool WaitForMessages(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     std::vector<Message> Messages() const;
+    // The payload of the index-th message; one that has arrived (WaitForMessages).
+    std::string Payload(size_t index) const;
 
     // True once the connection has ended; the close code and reason the server sent.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));

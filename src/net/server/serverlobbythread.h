@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "engine/lobbytypes.h"
 #include "net/asiomonotonicclock.h"
 #include "net/protocol/tavolex.pb.h"
+#include "net/receivebuffer.h"
 #include "net/server/lobbynotificationbatch.h"
 #include "net/server/requestratelimit.h"
 #include "net/server/servermode.h"
@@ -109,6 +111,10 @@ public:
 
     // A player database in place of the one without: before Init, on the owner's thread.
     void UseDatabase(ServerDBFactoryGeneric &factory);
+    // The processor time of this thread that one session's requests may take per second;
+    // zero leaves them unpaced (a test of what the server holds, not of its pacing). Before
+    // Init, on the owner's thread.
+    void SetRequestWorkPerSecond(std::chrono::microseconds work) { m_requestWorkPerSecond = work; }
     void Init(const std::string &logDir);
     void SignalTermination() override;
 
@@ -380,6 +386,7 @@ private:
     // wait would hold the lobby inside the I/O context the lobby holds.
     std::atomic<bool> m_timersStopped{false};
     std::atomic<uint64_t> m_packetsDispatched{0};
+    std::chrono::microseconds m_requestWorkPerSecond = ReceiveBuffer::WorkPerSecond;
 
     boost::uuids::random_generator m_sessionIdGenerator;
     const std::time_t m_startTime;

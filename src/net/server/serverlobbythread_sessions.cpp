@@ -34,6 +34,9 @@ void ServerLobbyThread::AddConnection(SessionPtr session)
     // Set before the session joins the table, which indexes it under its address.
     const std::string address = session->GetRemoteIPAddressFromSocket();
     session->SetClientAddr(address);
+    // Whatever a peer pipelines, its requests take a bounded share of this thread.
+    if (m_requestWorkPerSecond.count() > 0)
+        session->GetReceiveBuffer()->PaceWork(m_requestWorkPerSecond);
     m_sessionManager.AddSession(session);
     internal_log_level(address + " Accepted connection - session #"
                            + std::to_string(session->GetId()) + ".\n",

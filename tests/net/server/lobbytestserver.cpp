@@ -32,6 +32,8 @@ LobbyTestServer::LobbyTestServer(const Options &options)
     m_manager = ServerManagerFactory::CreateServerManager(*m_config, m_gui, options.mode, *m_avatars);
     if (options.database)
         m_manager->GetLobbyThread()->UseDatabase(*options.database);
+    if (!options.pacedRequests)
+        m_manager->GetLobbyThread()->SetRequestWorkPerSecond(std::chrono::microseconds::zero());
     int transports = ServerManager::TransportTcp | (options.webSocket ? ServerManager::TransportWebSocket : 0);
     m_manager->Init(0, 0, false, options.tls, options.webSocketTls, transports, options.logDir,
                     options.webSocketResource, options.webSocketOrigin);

@@ -28,6 +28,8 @@ struct LobbyTestOptions
     bool installTlsFiles = true;
     // A player database in place of the one without.
     std::shared_ptr<ServerDBFactoryGeneric> database;
+    // Each session's requests paced to their share of the lobby thread, as on a real server.
+    bool pacedRequests = true;
 };
 
 // A game server on loopback, port 0, in a temporary configuration home: the configuration

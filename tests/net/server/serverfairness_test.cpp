@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "lobbyrequests.h"
 #include "lobbytestserver.h"
+#include "net/netpacketvalidator.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
 #include "support/websockettestclient.h"
@@ -157,7 +159,7 @@ struct WebFlooder : Flooder
     {
         if (!client.WaitForMessages(m_read + 1, timeout))
             return nullptr;
-        const std::string payload = client.Messages()[m_read++].payload;
+        const std::string payload = client.Payload(m_read++);
         return NetPacket::Create(payload.data(), payload.size());
     }
     void Send(const NetPacket &packet) { client.SendBinary(packet.ToString()); }
@@ -284,13 +286,87 @@ TEST(ServerLookUps, UnknownIdsVisitNoSession)
     EXPECT_EQ(after - before, 1u);
 }
 
+// The lobby thread's id in the kernel, for its counters in /proc.
+pid_t LobbyThreadId(LobbyTestServer &server)
+{
+    pid_t lobbyThread = 0;
+    server.RunOnLobby([&] { lobbyThread = static_cast<pid_t>(::syscall(SYS_gettid)); });
+    return lobbyThread;
+}
+
+// The processor time that thread has used so far, user and system.
+std::chrono::milliseconds ThreadProcessorTime(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the name (which may hold spaces), from the third: utime is the 14th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14)
+            ticks += std::stol(field);
+    }
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// A flooder who pipelines look-ups of as many unknown ids as a request takes and reads every answer, so
+// that nothing but the server's own pacing slows him: over two seconds he makes the lobby
+// thread work a small share of the time (his credit at the start and his share per second,
+// with the answers' writes around it), not all of it; and every request of his is answered in
+// the end.
+TEST_P(ServerFairness, AFloodersRequestsTakeABoundedShareOfTheLobbyThreadOverTime)
+{
+    std::unique_ptr<Flooder> flooder = MakeFlooder();
+    ASSERT_NE(flooder->Login("Flooder"), 0u);
+    ASSERT_TRUE(flooder->Drain());
+    const pid_t lobbyThread = LobbyThreadId(server);
+    ASSERT_NE(lobbyThread, 0);
+    std::vector<unsigned> ids;
+    for (int i = 0; i < NetPacketValidator::MaxPlayerInfoIds; ++i)
+        ids.push_back(UnknownIdBase + i);
+    const std::shared_ptr<NetPacket> request = PlayerInfoRequest(ids);
+
+    constexpr std::chrono::seconds Window{2};
+    constexpr unsigned InFlight = 32;
+    const std::chrono::milliseconds cpuBefore = ThreadProcessorTime(lobbyThread);
+    const auto end = std::chrono::steady_clock::now() + Window;
+    unsigned sent = 0;
+    uint64_t answers = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        while (sent < answers / ids.size() + InFlight) {
+            flooder->SendOne(*request);
+            ++sent;
+        }
+        std::shared_ptr<NetPacket> packet = flooder->Receive(std::chrono::milliseconds(500));
+        if (packet && packet->GetEnvelope()->has_playerinforeplymessage())
+            ++answers;
+    }
+    const std::chrono::milliseconds used = ThreadProcessorTime(lobbyThread) - cpuBefore;
+    const uint64_t answeredInWindow = answers;
+    // A quarter of the window: several times his credit and share, far from the whole thread
+    // that an unpaced flood takes.
+    EXPECT_LT(used, std::chrono::milliseconds(Window) / 4) << "the lobby thread worked " << used.count() << " ms of "
+                                << std::chrono::milliseconds(Window).count() << " for " << answeredInWindow / ids.size()
+                                << " requests of the flooder";
+    EXPECT_GT(answeredInWindow, 0u);
+    // The rest of his requests are answered, then the marker behind them.
+    while (answers < uint64_t(sent) * ids.size()) {
+        std::shared_ptr<NetPacket> packet = flooder->Receive(std::chrono::seconds(10));
+        ASSERT_NE(packet, nullptr) << answers << " of " << uint64_t(sent) * ids.size() << " answers came";
+        if (packet->GetEnvelope()->has_playerinforeplymessage())
+            ++answers;
+    }
+    EXPECT_TRUE(flooder->Drain());
+}
+
 // With nobody connected, the lobby thread sleeps until a timer is due: it gives the processor
 // up a few times a second, not at every millisecond.
 TEST(ServerIdle, TheLobbyThreadWaitsForWork)
 {
     LobbyTestServer server;
-    pid_t lobbyThread = 0;
-    server.RunOnLobby([&] { lobbyThread = static_cast<pid_t>(::syscall(SYS_gettid)); });
+    const pid_t lobbyThread = LobbyThreadId(server);
     ASSERT_NE(lobbyThread, 0);
     auto switches = [&] {
         std::ifstream status("/proc/self/task/" + std::to_string(lobbyThread) + "/status");

@@ -231,6 +231,9 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
     options.mode = SERVER_MODE_INTERNET_NOAUTH;
     options.webSocket = IsWeb(transport);
     options.webSocketTls = transport == Transport::Wss;
+    // A paced peer takes minutes to fill what the kernel holds before the bound; what the
+    // server holds is the same either way.
+    options.pacedRequests = false;
     LobbyTestServer server(options);
     ASSERT_NE(IsWeb(transport) ? server.WebSocketPort() : server.Port(), 0);
     // Two tables for the game list, whose creators read what comes to them.
