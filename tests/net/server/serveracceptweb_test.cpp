@@ -254,6 +254,30 @@ TEST_P(WebListener, AConnectionTheServerClosedEndsWithinTheLingerTimeThoughThePe
     EXPECT_TRUE(guestLogsInOverWebSocket(server.WebSocketPort(), Tls(), "Next"));
 }
 
+// The same peer, answering the server's close with its own before it stops reading for good:
+// the closing handshake is then over at once on the server's side, and what the kernel still
+// holds for the peer must not keep the connection any longer than the linger time.
+TEST_P(WebListener, AConnectionClosedAtTheBoundWhosePeerAnswersTheCloseAndNeverReadsEndsWithinTheLingerTime)
+{
+    LobbyTestServer server(webOptions(Tls()));
+    ASSERT_NE(server.WebSocketPort(), 0);
+    RawPeer peer(server.WebSocketPort(), Tls());
+    std::shared_ptr<SessionData> session = openSession(server, peer);
+    ASSERT_TRUE(session);
+    sendChatLines(server, session, 2 * 1048576 / 300);
+    ASSERT_TRUE(eventually([&] { return session->GetState() == SessionData::SessionStateClosed; },
+                           std::chrono::seconds(5)));
+    session.reset();
+    const auto closed = std::chrono::steady_clock::now();
+    peer.Write(RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2)));
+    EXPECT_TRUE(eventually([&] { return kernelConnections(server.WebSocketPort()) == 0; },
+                           std::chrono::seconds(ServerLobbyThread::CloseLingerSec + 5)))
+        << "the server still holds the connection "
+        << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - closed).count()
+        << " s after its close";
+    EXPECT_TRUE(guestLogsInOverWebSocket(server.WebSocketPort(), Tls(), "Next"));
+}
+
 // A draft-76 client cannot carry binary messages: it is told at the handshake, and no session
 // is made for it.
 TEST_P(WebListener, ADraft76HandshakeIsRefusedWithUpgradeRequired)
