@@ -1,6 +1,7 @@
 #include "net/sessionmanager.h"
 
 #include "core/loghelper.h"
+#include "core/setindex.h"
 #include "core/tavolexexception.h"
 #include "engine/playerdata.h"
 #include "net/framedpackets.h"
@@ -30,16 +31,6 @@ void guarded(const char *operation, unsigned sessionId, Step step)
     }
 }
 
-template <class Key>
-void eraseFrom(std::unordered_map<Key, std::set<unsigned>> &index, const Key &key, unsigned sessionId)
-{
-    const auto it = index.find(key);
-    if (it == index.end())
-        return;
-    it->second.erase(sessionId);
-    if (it->second.empty())
-        index.erase(it);
-}
 } // namespace
 
 SessionManager::SessionManager() = default;
@@ -106,13 +97,13 @@ void SessionManager::Unindex(unsigned sessionId)
         return;
     const IndexKeys &keys = it->second;
     if (keys.hasPlayer) {
-        eraseFrom(m_byPlayerId, keys.playerId, sessionId);
-        eraseFrom(m_byName, keys.name, sessionId);
+        EraseFromIndex(m_byPlayerId, keys.playerId, sessionId);
+        EraseFromIndex(m_byName, keys.name, sessionId);
         m_guests.erase(sessionId);
     } else {
         m_withoutPlayer.erase(sessionId);
     }
-    eraseFrom(m_byAddress, keys.address, sessionId);
+    EraseFromIndex(m_byAddress, keys.address, sessionId);
     m_indexKeys.erase(it);
 }
 

@@ -1,6 +1,7 @@
 // Player-info replies, avatar requests and the avatar upload during a login.
 #include "core/loghelper.h"
 #include "core/md5buf.h"
+#include "core/setindex.h"
 #include "core/tavolexexception.h"
 #include "engine/playerdata.h"
 #include "net/avatarmanager.h"
@@ -62,12 +63,7 @@ void ServerLobbyThread::NotifySeatTaken(unsigned gameId, unsigned playerId)
 
 void ServerLobbyThread::NotifySeatFreed(unsigned gameId, unsigned playerId)
 {
-    const auto seats = m_seatGames.find(playerId);
-    if (seats == m_seatGames.end())
-        return;
-    seats->second.erase(gameId);
-    if (seats->second.empty())
-        m_seatGames.erase(seats);
+    EraseFromIndex(m_seatGames, playerId, gameId);
 }
 
 void ServerLobbyThread::HandleNetPacketRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request)
