@@ -61,7 +61,8 @@ size_t kernelConnections(unsigned short port)
             std::string slot, local, remote, state;
             fields >> slot >> local >> remote >> state;
             const size_t colon = local.rfind(':');
-            if (colon == std::string::npos || state == "0A") // 0A: listening
+            // 0A: listening; 05: FIN-WAIT-2; 06: TIME-WAIT.
+            if (colon == std::string::npos || state == "0A" || state == "05" || state == "06")
                 continue;
             if (std::stoul(local.substr(colon + 1), nullptr, 16) == port)
                 ++count;

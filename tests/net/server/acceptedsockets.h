@@ -31,5 +31,8 @@ std::vector<AcceptedSocket> acceptedSockets(unsigned short port);
 
 // The connections that the kernel still keeps on the port, whether a process holds them or
 // not (those closed with unsent data linger there as orphans): every entry of /proc/net/tcp
-// and tcp6 whose local port it is, the listening socket left out.
+// and tcp6 whose local port it is. Left out: the listening socket, and the ends that have
+// delivered everything, their close included, and only wait for the peer's (FIN-WAIT-2) or
+// for late segments (TIME-WAIT): they hold no data and no descriptor, and the kernel ends
+// them after its own time-out whatever the peer does.
 size_t kernelConnections(unsigned short port);

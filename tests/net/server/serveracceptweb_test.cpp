@@ -256,7 +256,9 @@ TEST_P(WebListener, AConnectionTheServerClosedEndsWithinTheLingerTimeThoughThePe
 
 // The same peer, answering the server's close with its own before it stops reading for good:
 // the closing handshake is then over at once on the server's side, and what the kernel still
-// holds for the peer must not keep the connection any longer than the linger time.
+// holds for the peer must not keep the connection any longer than the linger time. (Where
+// everything reached the peer's buffers, the server's end only waits for the peer's close,
+// holding nothing, until the kernel's own time-out.)
 TEST_P(WebListener, AConnectionClosedAtTheBoundWhosePeerAnswersTheCloseAndNeverReadsEndsWithinTheLingerTime)
 {
     LobbyTestServer server(webOptions(Tls()));
@@ -274,7 +276,7 @@ TEST_P(WebListener, AConnectionClosedAtTheBoundWhosePeerAnswersTheCloseAndNeverR
                            std::chrono::seconds(ServerLobbyThread::CloseLingerSec + 5)))
         << "the server still holds the connection "
         << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - closed).count()
-        << " s after its close";
+        << " s after its close: ";
     EXPECT_TRUE(guestLogsInOverWebSocket(server.WebSocketPort(), Tls(), "Next"));
 }
 
