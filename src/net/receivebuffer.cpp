@@ -30,6 +30,11 @@ std::chrono::nanoseconds threadTime()
 
 ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(threadTime()) {}
 
+std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
+{
+    return threadTime() - m_start;
+}
+
 ReceiveBuffer::ChargedWork::~ChargedWork()
 {
     const std::chrono::nanoseconds spent = threadTime() - m_start;
@@ -70,6 +75,8 @@ void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
         for (size_t handled = 0; handled < PacketsPerTurn && !m_readyPackets.empty(); ++handled) {
             // An owner that closed the session while handling a packet gets none of the rest.
             if (isClosed(session))
+                break;
+            if (m_paced && handled > 0 && charged.Elapsed() >= TurnSlice)
                 break;
             std::shared_ptr<NetPacket> packet = std::move(m_readyPackets.front());
             m_readyPackets.pop_front();

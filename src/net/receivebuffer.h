@@ -39,7 +39,10 @@ public:
     static constexpr size_t PacketsPerTurn = 4;
     // The processor time a paced session may take of the I/O thread per second, and at once.
     static constexpr std::chrono::microseconds WorkPerSecond{25000};
-    static constexpr std::chrono::microseconds WorkBurst{20000};
+    static constexpr std::chrono::microseconds WorkBurst{5000};
+    // A paced session's turn ends early once it has taken this long: a few costly requests
+    // (avatars) then hold the others up no longer than a few cheap ones.
+    static constexpr std::chrono::microseconds TurnSlice{500};
 
     // From now on this session's turns are paced at that much processor time per second (a
     // server's sessions; a client's own connection to its server is not).
@@ -83,6 +86,8 @@ protected:
     public:
         explicit ChargedWork(ReceiveBuffer &buffer);
         ~ChargedWork();
+        // The processor time taken so far in this scope.
+        std::chrono::nanoseconds Elapsed() const;
         ChargedWork(const ChargedWork &) = delete;
         ChargedWork &operator=(const ChargedWork &) = delete;
 
