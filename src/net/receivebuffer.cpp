@@ -45,8 +45,10 @@ ReceiveBuffer::ChargedWork::~ChargedWork()
 std::chrono::nanoseconds ReceiveBuffer::Debt()
 {
     const auto now = std::chrono::steady_clock::now();
-    const auto earned = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_creditAt) * m_workPerSecond.count()
-        / std::chrono::microseconds(std::chrono::seconds(1)).count();
+    // An hour repays any debt a turn can leave, and keeps the product below overflow however
+    // long the session was quiet.
+    const auto waited = std::min<std::chrono::nanoseconds>(now - m_creditAt, std::chrono::hours(1));
+    const auto earned = waited * m_workPerSecond.count() / std::chrono::microseconds(std::chrono::seconds(1)).count();
     m_creditAt = now;
     m_credit = std::min<std::chrono::nanoseconds>(m_credit + earned, WorkBurst);
     return m_credit < std::chrono::nanoseconds::zero() ? -m_credit : std::chrono::nanoseconds::zero();
