@@ -352,8 +352,12 @@ template <class Wanted>
 void SessionManager::Broadcast(const char *operation, SenderHelper &sender, const FramedPackets &frames,
                                unsigned stateMask, Wanted wanted)
 {
-    // Serialised once for every receiver; the receivers' writes follow from later handlers.
+    // Serialised once for every receiver; the receivers' writes follow from later handlers,
+    // unless the receivers are a few (a table's players and spectators): those are written at
+    // once, like a direct packet, so that a move at the table never waits in the flush queue
+    // behind a lobby line's writes to thousands of sessions.
     std::lock_guard<std::recursive_mutex> lock(m_managerMutex);
+    const bool writeNow = m_sessions.size() <= ImmediateBroadcastSessions;
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         const unsigned id = it->first;
         std::shared_ptr<SessionData> session = it->second;
@@ -361,7 +365,11 @@ void SessionManager::Broadcast(const char *operation, SenderHelper &sender, cons
             if (!session)
                 return;
             const SessionData::State state = session->GetState();
-            if (state != SessionData::SessionStateClosed && (state & stateMask) != 0 && wanted(*session))
+            if (state == SessionData::SessionStateClosed || (state & stateMask) == 0 || !wanted(*session))
+                return;
+            if (writeNow)
+                sender.Send(session, frames);
+            else
                 sender.Queue(session, frames);
         });
         it = m_sessions.upper_bound(id);

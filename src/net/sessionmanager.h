@@ -35,6 +35,9 @@ public:
     // Error ids: a session id already in the table; a logged-in session without player data.
     static constexpr int DuplicateSessionErrorId = 17;
     static constexpr int NoPlayerDataErrorId = 112;
+    // Broadcasts to at most this many sessions are written at once rather than queued for
+    // the sender's flush handler.
+    static constexpr size_t ImmediateBroadcastSessions = 16;
     // The most guest sessions that the server takes at once.
     static constexpr unsigned MaxGuestSessions = 50;
 

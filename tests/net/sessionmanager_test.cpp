@@ -182,6 +182,29 @@ TEST_F(SessionManagerTest, BroadcastsReachExactlyTheOpenSessionsOfTheMask)
         EXPECT_EQ(endpoint->Sent(id), (std::vector<std::string>{packet->ToString()}));
 }
 
+// A table's few receivers are written to at once, like a direct packet; a fan-out to more
+// waits for the sender's flush handler, which writes it in slices.
+TEST_F(SessionManagerTest, ABroadcastToAFewIsWrittenAtOnceAndToManyByTheFlushHandler)
+{
+    for (size_t receivers : {size_t(2), SessionManager::ImmediateBroadcastSessions,
+                             SessionManager::ImmediateBroadcastSessions + 1}) {
+        SCOPED_TRACE(std::to_string(receivers) + " receivers");
+        SessionManager table;
+        std::vector<unsigned> ids;
+        for (unsigned id = 1; id <= receivers; ++id) {
+            table.AddSession(Make(id, SessionData::SessionStateGame, "p" + std::to_string(id)));
+            ids.push_back(id);
+        }
+        endpoint->ClearRecords();
+        table.SendToAllSessions(sender, chatPacket("move"), SessionData::SessionStateGame);
+        const bool atOnce = receivers <= SessionManager::ImmediateBroadcastSessions;
+        EXPECT_EQ(endpoint->Reached(), atOnce ? ids : std::vector<unsigned>{});
+        Flush();
+        EXPECT_EQ(endpoint->Reached(), ids);
+        table.Clear();
+    }
+}
+
 TEST_F(SessionManagerTest, LookUpsByNameIdAndAddress)
 {
     manager.AddSession(Make(1, SessionData::SessionStateInit, "carol"));
