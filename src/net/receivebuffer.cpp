@@ -37,7 +37,7 @@ std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 
 ReceiveBuffer::ChargedWork::~ChargedWork()
 {
-    const std::chrono::nanoseconds spent = threadTime() - m_start;
+    const std::chrono::nanoseconds spent = Elapsed();
     m_buffer.m_workCharged += spent;
     m_buffer.m_credit -= spent;
 }

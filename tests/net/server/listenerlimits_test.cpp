@@ -139,14 +139,28 @@ long cpuMicroseconds()
         + usage.ru_stime.tv_usec;
 }
 
-// Read through a descriptor opened beforehand: at the limit, opening the file would fail.
-long lineCount(int fd)
+// A line that the undefined-behaviour checker writes at the limit, not the server. It probes
+// an object's memory through a pipe before it checks the object's type, so with no
+// descriptor free it reports objects whose type it has not checked lately as having an
+// invalid one, and cannot show their memory. Those reports go to the same standard error.
+bool blindSanitizerLine(const std::string &line)
 {
-    long lines = 0;
+    return line.find("runtime error: ") != std::string::npos || line.find(": note: ") != std::string::npos
+        || line == "<memory cannot be printed>";
+}
+
+// The server's lines in its log, read through a descriptor opened beforehand: at the limit,
+// opening the file would fail.
+long serverLineCount(int fd)
+{
+    std::string log;
     char block[4096];
     off_t offset = 0;
     for (ssize_t n; (n = pread(fd, block, sizeof(block), offset)) > 0; offset += n)
-        lines += std::count(block, block + n, '\n');
+        log.append(block, static_cast<size_t>(n));
+    long lines = 0;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+        lines += blindSanitizerLine(log.substr(start, end - start)) ? 0 : 1;
     return lines;
 }
 
@@ -205,10 +219,10 @@ void PrintTo(const LimitCase &c, std::ostream *os)
         if (!sendNumber(toParent, static_cast<long>(fillers.size())) || !receiveNumber(fromParent, command))
             _exit(6);
         const long cpuBefore = cpuMicroseconds();
-        const long linesBefore = lineCount(logReader);
+        const long linesBefore = serverLineCount(logReader);
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const long cpu = cpuMicroseconds() - cpuBefore;
-        const long lines = lineCount(logReader) - linesBefore;
+        const long lines = serverLineCount(logReader) - linesBefore;
         for (int fd : fillers)
             close(fd);
         limit.rlim_cur = original;
