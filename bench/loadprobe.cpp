@@ -14,7 +14,8 @@
 // came that took more than twice the baseline's p99 (of its own kind).
 //
 // Non-reading mode (--mode noread): 10 TCP and 10 websocket peers log in, stop reading and
-// keep asking (one request kind per run), and the server's resident memory is followed.
+// keep asking as fast as their own send queues let them (one request kind per run; --depth does
+// not apply), and the server's resident memory is followed.
 //
 // The server's memory is read from /proc/<pid>/status (--server-pid). Run the server in a
 // home of its own with "ServerBruteForceProtection" 0, so that all the logins from 127.0.0.1
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -648,15 +650,18 @@ int RunNoRead(const Options &options, Threads &threads, Shared &shared, MemoryWa
 {
     const tcp::endpoint tcpServer(asio::ip::make_address("127.0.0.1"), options.port);
     const tcp::endpoint wsServer(asio::ip::make_address("127.0.0.1"), options.wsPort);
+    // A peer that never reads never sees an answer: a cap on unanswered requests would stop it
+    // after the first few. Only its own send queue (the pipeline's MaxQueued) holds it back.
+    constexpr int unbounded = std::numeric_limits<int>::max();
     int runNumber = 0;
     for (const std::string &kind : options.kinds) {
         ++runNumber;
         std::vector<std::shared_ptr<FloodClient>> tcpPeers, wsPeers;
         for (int i = 0; i < 10; ++i) {
             const std::string suffix = std::to_string(runNumber) + "_" + std::to_string(i);
-            tcpPeers.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), false, shared, "mute_tcp" + suffix, kind, options.depth, 0u));
+            tcpPeers.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), false, shared, "mute_tcp" + suffix, kind, unbounded, 0u));
             if (options.wsPort)
-                wsPeers.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), true, shared, "mute_ws" + suffix, kind, options.depth, 0u));
+                wsPeers.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), true, shared, "mute_ws" + suffix, kind, unbounded, 0u));
         }
         if (!LogIn(tcpPeers, tcpServer) || !LogIn(wsPeers, wsServer))
             return 1;
