@@ -24,6 +24,45 @@ constexpr int ClientActivityTypes[] = {
     TavolexMessage::Type_ReportGameMessage,
 };
 
+// Every request that a logged-in client sends, in the lobby or at a table.
+constexpr int PlayerRequestTypes[] = {
+    TavolexMessage::Type_AvatarRequestMessage,
+    TavolexMessage::Type_PlayerInfoRequestMessage,
+    TavolexMessage::Type_SubscriptionRequestMessage,
+    TavolexMessage::Type_JoinExistingGameMessage,
+    TavolexMessage::Type_JoinNewGameMessage,
+    TavolexMessage::Type_RejoinExistingGameMessage,
+    TavolexMessage::Type_KickPlayerRequestMessage,
+    TavolexMessage::Type_LeaveGameRequestMessage,
+    TavolexMessage::Type_InvitePlayerToGameMessage,
+    TavolexMessage::Type_RejectGameInvitationMessage,
+    TavolexMessage::Type_StartEventMessage,
+    TavolexMessage::Type_StartEventAckMessage,
+    TavolexMessage::Type_MyActionRequestMessage,
+    TavolexMessage::Type_ShowMyCardsRequestMessage,
+    TavolexMessage::Type_AskKickPlayerMessage,
+    TavolexMessage::Type_VoteKickRequestMessage,
+    TavolexMessage::Type_ChatRequestMessage,
+    TavolexMessage::Type_ResetTimeoutMessage,
+    TavolexMessage::Type_ReportAvatarMessage,
+    TavolexMessage::Type_ReportGameMessage,
+    TavolexMessage::Type_AdminRemoveGameMessage,
+    TavolexMessage::Type_AdminBanPlayerMessage,
+};
+
+template <size_t N>
+bool IsTypeAmong(const TavolexMessage *envelope, const int (&types)[N])
+{
+    if (!envelope)
+        return false;
+    const int type = envelope->messagetype();
+    for (int listed : types) {
+        if (type == listed)
+            return true;
+    }
+    return false;
+}
+
 struct ErrorMapping
 {
     int reason;
@@ -84,14 +123,12 @@ std::string NetPacket::ToString() const
 
 bool NetPacket::IsClientActivity() const
 {
-    if (!m_envelope)
-        return false;
-    const int type = m_envelope->messagetype();
-    for (int activityType : ClientActivityTypes) {
-        if (type == activityType)
-            return true;
-    }
-    return false;
+    return IsTypeAmong(m_envelope.get(), ClientActivityTypes);
+}
+
+bool NetPacket::IsPlayerRequest() const
+{
+    return IsTypeAmong(m_envelope.get(), PlayerRequestTypes);
 }
 
 void NetPacket::SetGameData(const GameData &gameData, NetGameInfo *netGameInfo)

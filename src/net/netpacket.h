@@ -38,6 +38,10 @@ public:
 
     // Whether the message counts as the user's own activity for the session time-outs.
     bool IsClientActivity() const;
+    // Whether the message is one that a logged-in client sends, in the lobby or at a table.
+    // Sent where it no longer applies (the table changed, or the sender was moved between the
+    // lobby and a table, while it was on the wire), it is dropped: an honest client sends it.
+    bool IsPlayerRequest() const;
 
     static void SetGameData(const GameData &gameData, NetGameInfo *netGameInfo);
     static void GetGameData(const NetGameInfo &netGameInfo, GameData &gameData);

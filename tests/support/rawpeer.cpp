@@ -100,6 +100,27 @@ bool RawPeer::Read(size_t n, std::string &out, std::chrono::milliseconds timeout
                   timeout);
 }
 
+bool RawPeer::WaitReadable(std::chrono::milliseconds timeout)
+{
+    TcpSocket::lowest_layer_type &socket = m_ssl ? m_ssl->lowest_layer() : m_tcp->lowest_layer();
+    bool finished = false;
+    boost::system::error_code result;
+    socket.async_wait(TcpSocket::wait_read, [&](const boost::system::error_code &error) {
+        finished = true;
+        result = error;
+    });
+    m_io.restart();
+    m_io.run_for(timeout);
+    if (!finished) {
+        boost::system::error_code ignored;
+        socket.cancel(ignored);
+        m_io.restart();
+        m_io.run();
+        return false;
+    }
+    return !result;
+}
+
 boost::system::error_code RawPeer::ReadSome(std::string &out, size_t max, std::chrono::milliseconds timeout)
 {
     out.assign(max, '\0');

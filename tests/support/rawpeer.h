@@ -29,6 +29,10 @@ public:
     // Up to `max` bytes, as many as have come: the error says how the connection ended (eof,
     // or connection_reset for a reset), or timed_out when nothing came in time.
     boost::system::error_code ReadSome(std::string &out, size_t max, std::chrono::milliseconds timeout);
+    // Whether bytes (or the end of the connection) come within the time-out; unlike a read
+    // that times out, waiting in vain leaves the connection as it was. Looks at the socket, not
+    // at what a TLS layer may hold already.
+    bool WaitReadable(std::chrono::milliseconds timeout);
     // True once the server has ended the connection.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     void Close();

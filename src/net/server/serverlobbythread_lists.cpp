@@ -209,7 +209,7 @@ std::list<std::shared_ptr<NetPacket>> ServerLobbyThread::CreateNetPacketGameList
     auto packet = NewLobbyPacket(TavolexMessage::Type_GameListNewMessage);
     GameListNewMessage *msg = packet->GetEnvelope()->mutable_gamelistnewmessage();
     msg->set_gameid(game.GetId());
-    msg->set_gamemode(game.IsRunning() ? netGameStarted : netGameCreated);
+    msg->set_gamemode(game.IsStarted() ? netGameStarted : netGameCreated);
     msg->set_isprivate(game.IsPasswordProtected());
     for (unsigned id : game.GetPlayerIdList())
         msg->add_playerids(id);

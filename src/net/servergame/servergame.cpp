@@ -210,6 +210,12 @@ PlayerIdList TakeAll(PlayerIdList &list, std::mutex &mutex)
     taken.swap(list);
     return taken;
 }
+
+void RemoveId(PlayerIdList &list, std::mutex &mutex, unsigned playerId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    list.remove(playerId);
+}
 } // namespace
 
 void ServerGame::AddRejoinPlayer(unsigned playerId)
@@ -221,6 +227,11 @@ void ServerGame::AddRejoinPlayer(unsigned playerId)
 PlayerIdList ServerGame::GetAndResetRejoinPlayers()
 {
     return TakeAll(m_rejoinPlayers, m_rejoinPlayersMutex);
+}
+
+void ServerGame::RemoveRejoinPlayer(unsigned playerId)
+{
+    RemoveId(m_rejoinPlayers, m_rejoinPlayersMutex, playerId);
 }
 
 void ServerGame::AddReactivatePlayer(unsigned playerId)
@@ -243,6 +254,11 @@ void ServerGame::AddNewSpectator(unsigned playerId)
 PlayerIdList ServerGame::GetAndResetNewSpectators()
 {
     return TakeAll(m_newSpectators, m_newSpectatorsMutex);
+}
+
+void ServerGame::RemoveNewSpectator(unsigned playerId)
+{
+    RemoveId(m_newSpectators, m_newSpectatorsMutex, playerId);
 }
 
 void ServerGame::AddReportedAvatar(unsigned playerId)

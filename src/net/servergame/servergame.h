@@ -81,6 +81,13 @@ public:
     void Exit();
     ServerGameState &GetState() const;
     bool IsRunning() const { return static_cast<bool>(m_game); }
+    // Whether the table is listed as started: from its start event until it is open again.
+    // In between (while the start waits for acknowledgements, or after the last hand until
+    // the end of the game) it has no engine game, and takes no seat all the same.
+    bool IsStarted() const { return m_started; }
+    // The table's start and reopening; the lobby's lists learn of each in the same step.
+    void AnnounceStart();
+    void AnnounceReopen();
 
     // Sessions and sending.
     void AddSession(std::shared_ptr<SessionData> session, bool spectateOnly);
@@ -116,10 +123,12 @@ public:
     void SetPlayerAutoLeaveOnFinish(unsigned playerId);
     void AddRejoinPlayer(unsigned playerId);
     PlayerIdList GetAndResetRejoinPlayers();
+    void RemoveRejoinPlayer(unsigned playerId);
     void AddReactivatePlayer(unsigned playerId);
     PlayerIdList GetAndResetReactivatePlayers();
     void AddNewSpectator(unsigned playerId);
     PlayerIdList GetAndResetNewSpectators();
+    void RemoveNewSpectator(unsigned playerId);
     void AddReportedAvatar(unsigned playerId);
     bool IsAvatarReported(unsigned playerId) const;
     void SetNameReported() { m_nameReported = true; }
@@ -167,6 +176,8 @@ public:
     int GetPlayerPlace(unsigned playerId) const;
 
     // Leaving the table.
+    // The admin role passes to a seated player; the table and the lobby are told.
+    void HandOverAdmin(const std::shared_ptr<PlayerData> &newAdmin);
     void RemovePlayerData(std::shared_ptr<PlayerData> player, int reason, bool spectator);
     void RemoveSession(std::shared_ptr<SessionData> session, int reason);
     void MoveSessionToLobby(std::shared_ptr<SessionData> session, int reason);
@@ -255,6 +266,7 @@ private:
     ServerGameTimer m_stateTimer1;
     ServerGameTimer m_stateTimer2;
     bool m_nameReported = false;
+    bool m_started = false;
     std::map<std::string, unsigned> m_numJoinsPerPlayer;
     // Monotonic microseconds at which a seated player was first found absent.
     std::map<unsigned, int64_t> m_absenceMap;

@@ -30,6 +30,20 @@ int LeaveReasonOf(int removalCode)
 }
 } // namespace
 
+void ServerGame::HandOverAdmin(const std::shared_ptr<PlayerData> &newAdmin)
+{
+    m_adminPlayerId = newAdmin->GetUniqueId();
+    newAdmin->SetGameAdmin(true);
+    GetState().NotifyGameAdminChanged(Self());
+    auto packet = std::make_shared<NetPacket>();
+    packet->GetEnvelope()->set_messagetype(TavolexMessage::Type_GameAdminChangedMessage);
+    GameAdminChangedMessage *changed = packet->GetEnvelope()->mutable_gameadminchangedmessage();
+    changed->set_gameid(m_id);
+    changed->set_newadminplayerid(m_adminPlayerId);
+    SendToAllPlayers(packet, MaskPlayers);
+    m_lobby->NotifyGameAdminChanged(m_id, m_adminPlayerId);
+}
+
 void ServerGame::RemovePlayerData(std::shared_ptr<PlayerData> player, int reason, bool spectator)
 {
     if (!player)
@@ -37,21 +51,16 @@ void ServerGame::RemovePlayerData(std::shared_ptr<PlayerData> player, int reason
     const unsigned playerId = player->GetUniqueId();
     if (player->IsGameAdmin()) {
         const PlayerDataList seated = m_sessionManager.GetPlayerDataList();
-        if (!seated.empty()) {
-            const std::shared_ptr<PlayerData> &newAdmin = seated.front();
-            m_adminPlayerId = newAdmin->GetUniqueId();
-            newAdmin->SetGameAdmin(true);
-            GetState().NotifyGameAdminChanged(Self());
-            auto packet = std::make_shared<NetPacket>();
-            packet->GetEnvelope()->set_messagetype(TavolexMessage::Type_GameAdminChangedMessage);
-            GameAdminChangedMessage *changed = packet->GetEnvelope()->mutable_gameadminchangedmessage();
-            changed->set_gameid(m_id);
-            changed->set_newadminplayerid(m_adminPlayerId);
-            SendToAllPlayers(packet, MaskPlayers);
-            m_lobby->NotifyGameAdminChanged(m_id, m_adminPlayerId);
-        }
+        if (!seated.empty())
+            HandOverAdmin(seated.front());
     }
     player->SetGameAdmin(false);
+    // Whoever leaves waits no longer to be set up at the next hand: a spectator who comes back
+    // as a player must not be made a spectator again there, nor a player be seated twice.
+    if (spectator)
+        RemoveNewSpectator(playerId);
+    else
+        RemoveRejoinPlayer(playerId);
 
     const int leaveReason = LeaveReasonOf(reason);
     if ((reason == RemovalOnRequest || reason == RemovalTimeout) && !spectator) {

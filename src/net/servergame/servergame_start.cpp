@@ -214,6 +214,18 @@ void ServerGame::StoreAndResetRanking()
     m_rankingMap.clear();
 }
 
+void ServerGame::AnnounceStart()
+{
+    m_started = true;
+    m_lobby->NotifyStartingGame(m_id);
+}
+
+void ServerGame::AnnounceReopen()
+{
+    m_started = false;
+    m_lobby->NotifyReopeningGame(m_id);
+}
+
 void ServerGame::InternalEndGame()
 {
     StoreAndResetRanking();

@@ -76,7 +76,7 @@ void ServerGameStateHand::EndOfHand(ServerGamePtr game)
         game->InternalEndGame();
         game->RemoveAutoLeavePlayers();
         game->ResetComputerPlayerList();
-        game->GetLobbyThread()->NotifyReopeningGame(game->GetId());
+        game->AnnounceReopen();
         game->SetState(ServerGameStateInit::Instance());
     } else {
         game->SetState(ServerGameStateWaitNextHand::Instance());
@@ -95,6 +95,6 @@ void ServerGameStateHand::TimerNextGame(ServerGamePtr game, unsigned winnerPlaye
     game->SendToAllPlayers(packet, ServerGame::MaskPlayersAndSpectators);
     game->RemoveAutoLeavePlayers();
     game->ResetComputerPlayerList();
-    game->GetLobbyThread()->NotifyReopeningGame(game->GetId());
+    game->AnnounceReopen();
     game->SetState(ServerGameStateInit::Instance());
 }

@@ -143,7 +143,7 @@ void ServerGameStateInit::SendStartEvent(ServerGamePtr game, bool fillWithComput
     start->set_starteventtype(StartEventMessage::startEvent);
     start->set_fillwithcomputerplayers(fillWithComputerPlayers);
     game->SendToAllPlayers(packet, ServerGame::MaskPlayers);
-    game->GetLobbyThread()->NotifyStartingGame(game->GetId());
+    game->AnnounceStart();
     game->SetState(ServerGameStateStartGame::Instance());
 }
 
@@ -168,7 +168,11 @@ void ServerGameStateInit::InternalProcessPacket(ServerGamePtr game, SessionPtr s
         game->GetLobbyThread()->HandleAdminBanPlayer(session, message.adminbanplayermessage());
         break;
     default:
-        game->SessionError(session, InvalidPacketErrorId);
+        // A start acknowledgement, an action or a lobby request that crossed the table's return
+        // to this state, or the sender's move to it, on the wire is dropped; only what no
+        // client ever sends ends the session.
+        if (!packet->IsPlayerRequest())
+            game->SessionError(session, InvalidPacketErrorId);
         break;
     }
 }

@@ -213,6 +213,12 @@ PacketPtr AbstractServerGameStateReceiving::CreateNetPacketHandStart(const Serve
 void AbstractServerGameStateReceiving::AcceptNewSession(ServerGamePtr game, SessionPtr session, bool spectateOnly)
 {
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    // A table whose last seated player has left waits for the lobby's sweep with an admin who
+    // is gone; the first to sit down before it takes the role, or nobody could start the table.
+    const bool takesOverAdmin = !spectateOnly && player->GetUniqueId() != game->GetAdminPlayerId()
+                                && !game->GetSessionManager().HasSessionWithState(SessionData::SessionStateGame);
+    if (takesOverAdmin)
+        game->SetAdminPlayerId(player->GetUniqueId());
     player->SetGameAdmin(player->GetUniqueId() == game->GetAdminPlayerId());
     game->SendToSession(session, CreateNetPacketJoinGameAck(*game, *player, spectateOnly));
     for (const auto &other : game->GetFullPlayerDataList())
@@ -227,4 +233,6 @@ void AbstractServerGameStateReceiving::AcceptNewSession(ServerGamePtr game, Sess
         game->GetLobbyThread()->NotifySpectatorJoinedGame(game->GetId(), player->GetUniqueId());
     else
         game->GetLobbyThread()->NotifyPlayerJoinedGame(game->GetId(), player->GetUniqueId());
+    if (takesOverAdmin)
+        game->HandOverAdmin(player);
 }

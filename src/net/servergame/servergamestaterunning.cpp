@@ -72,7 +72,7 @@ void ServerGameStateHand::InitRejoiningPlayers(ServerGamePtr game)
 {
     for (unsigned playerId : game->GetAndResetRejoinPlayers()) {
         SessionPtr session = game->GetSessionManager().GetSessionByUniquePlayerId(playerId);
-        if (session && session->GetPlayerData())
+        if (session && session->GetPlayerData() && session->GetState() == SessionData::SessionStateGame)
             PerformRejoin(game, session);
     }
 }
@@ -109,7 +109,8 @@ void ServerGameStateHand::InitNewSpectators(ServerGamePtr game)
 {
     for (unsigned playerId : game->GetAndResetNewSpectators()) {
         SessionPtr session = game->GetSessionManager().GetSessionByUniquePlayerId(playerId);
-        if (!session || !session->GetPlayerData())
+        // Only a spectator still waiting is set up; a player is never made a spectator.
+        if (!session || !session->GetPlayerData() || session->GetState() != SessionData::SessionStateSpectatingWaiting)
             continue;
         session->SetState(SessionData::SessionStateSpectating);
         SendGameData(game, session);

@@ -48,6 +48,35 @@ std::shared_ptr<NetPacket> Chat(const std::string &text, unsigned targetPlayer)
     return packet;
 }
 
+std::shared_ptr<NetPacket> LeaveGame()
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_LeaveGameRequestMessage);
+    packet->GetEnvelope()->mutable_leavegamerequestmessage()->set_gameid(1); // the table ignores it
+    return packet;
+}
+
+std::shared_ptr<NetPacket> GameListSubscription(bool on)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_SubscriptionRequestMessage);
+    packet->GetEnvelope()->mutable_subscriptionrequestmessage()->set_subscriptionaction(
+        on ? SubscriptionRequestMessage::resubscribeGameList : SubscriptionRequestMessage::unsubscribeGameList);
+    return packet;
+}
+
+std::shared_ptr<NetPacket> InfoRequest(unsigned playerId)
+{
+    auto packet = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    packet->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(playerId);
+    return packet;
+}
+
+unsigned PlayerIdOf(const std::shared_ptr<NetPacket> &initAnswer)
+{
+    return initAnswer && initAnswer->GetEnvelope()->has_initackmessage()
+               ? initAnswer->GetEnvelope()->initackmessage().yourplayerid()
+               : 0;
+}
+
 InitMessage PlayerInit(const std::string &name)
 {
     InitMessage init = GuestInit(name);
@@ -95,23 +124,39 @@ unsigned CreateAndJoin(LobbyTestClient &creator, const NetGameInfo &info)
     return listed->GetEnvelope()->gamelistnewmessage().gameid();
 }
 
-std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, unsigned gameId,
-                                                    const std::vector<LobbyTestClient *> &others)
+std::shared_ptr<NetPacket> StartRequest(unsigned gameId, bool fill)
 {
     auto start = EmptyPacket(TavolexMessage::Type_StartEventMessage);
     StartEventMessage *event = start->GetEnvelope()->mutable_starteventmessage();
     event->set_gameid(gameId);
     event->set_starteventtype(StartEventMessage::startEvent);
-    event->set_fillwithcomputerplayers(true);
-    creator.Send(*start);
+    event->set_fillwithcomputerplayers(fill);
+    return start;
+}
+
+std::shared_ptr<NetPacket> StartAck(unsigned gameId)
+{
     auto ack = EmptyPacket(TavolexMessage::Type_StartEventAckMessage);
     ack->GetEnvelope()->mutable_starteventackmessage()->set_gameid(gameId);
+    return ack;
+}
+
+std::shared_ptr<NetPacket> StartTable(LobbyTestClient &creator, unsigned gameId, bool fill,
+                                      const std::vector<LobbyTestClient *> &others)
+{
+    creator.Send(*StartRequest(gameId, fill));
     std::vector<LobbyTestClient *> seated = others;
     seated.push_back(&creator);
     for (LobbyTestClient *client : seated) {
         if (!client->ReceiveType(TavolexMessage::Type_StartEventMessage))
             return nullptr;
-        client->Send(*ack);
+        client->Send(*StartAck(gameId));
     }
     return creator.ReceiveType(TavolexMessage::Type_GameStartInitialMessage);
+}
+
+std::shared_ptr<NetPacket> StartWithComputerPlayers(LobbyTestClient &creator, unsigned gameId,
+                                                    const std::vector<LobbyTestClient *> &others)
+{
+    return StartTable(creator, gameId, true, others);
 }

@@ -76,6 +76,8 @@ public:
     std::shared_ptr<NetPacket> ReceiveType(TavolexMessage::TavolexMessageType type,
                                            std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     bool WaitForClose() { return m_peer.WaitForClose(); }
+    // Whether something comes within the time-out; the connection stays usable when nothing does.
+    bool WaitReadable(std::chrono::milliseconds timeout) { return m_peer.WaitReadable(timeout); }
 
     // Reads the announcement, sends the init message and returns the answer (InitAckMessage
     // or ErrorMessage), or null.

@@ -16,13 +16,6 @@ namespace {
 
 using Lobby = ServerLobbyThread;
 
-std::shared_ptr<NetPacket> Leave()
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_LeaveGameRequestMessage);
-    packet->GetEnvelope()->mutable_leavegamerequestmessage()->set_gameid(1); // the table ignores it
-    return packet;
-}
-
 bool IsGameListMessage(const TavolexMessage &m)
 {
     return m.has_gamelistnewmessage() || m.has_gamelistupdatemessage() || m.has_gamelistplayerjoinedmessage()
@@ -44,28 +37,6 @@ bool ReadUpToLine(LobbyTestClient &client, unsigned playerId, const std::string 
         if (IsGameListMessage(m))
             ++counts[m.messagetype()];
     }
-}
-
-unsigned PlayerIdOf(const std::shared_ptr<NetPacket> &initAnswer)
-{
-    return initAnswer && initAnswer->GetEnvelope()->has_initackmessage()
-               ? initAnswer->GetEnvelope()->initackmessage().yourplayerid()
-               : 0;
-}
-
-std::shared_ptr<NetPacket> Subscription(bool on)
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_SubscriptionRequestMessage);
-    packet->GetEnvelope()->mutable_subscriptionrequestmessage()->set_subscriptionaction(
-        on ? SubscriptionRequestMessage::resubscribeGameList : SubscriptionRequestMessage::unsubscribeGameList);
-    return packet;
-}
-
-std::shared_ptr<NetPacket> InfoRequest(unsigned playerId)
-{
-    auto packet = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
-    packet->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(playerId);
-    return packet;
 }
 
 bool IsListEntryOf(const TavolexMessage &m, unsigned playerId)
@@ -139,8 +110,8 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
     constexpr int Rounds = 40;
     std::string burst;
     for (int i = 0; i < Rounds; ++i) {
-        for (const auto &packet : {CreateGame(GameInfo("Flood " + std::to_string(i))), Leave(),
-                                   JoinGame(hostGame, "", false), Leave(), JoinGame(hostGame, "", true), Leave()})
+        for (const auto &packet : {CreateGame(GameInfo("Flood " + std::to_string(i))), LeaveGame(),
+                                   JoinGame(hostGame, "", false), LeaveGame(), JoinGame(hostGame, "", true), LeaveGame()})
             burst += RawPeer::Frame(*packet);
     }
     burst += RawPeer::Frame(*Chat("sent")); // answered after every request before it
@@ -215,7 +186,7 @@ TEST_F(ServerFanout, ResubscriptionsPastTheLimitWaitAndEndWithTheLists)
     constexpr int Rounds = 40;
     std::string burst;
     for (int i = 0; i < Rounds; ++i)
-        burst += RawPeer::Frame(*Subscription(false)) + RawPeer::Frame(*Subscription(true));
+        burst += RawPeer::Frame(*GameListSubscription(false)) + RawPeer::Frame(*GameListSubscription(true));
     burst += RawPeer::Frame(*InfoRequest(flooderId)); // answered after every request before it
     flooder.SendRaw(burst);
     lists = 0;

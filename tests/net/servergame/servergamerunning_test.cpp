@@ -235,9 +235,9 @@ TEST(ServerTableRunning, ShowdownShowsOnlyTheHandsStillInAndFoldedCardsStayPriva
 TEST(ServerTableChat, GuestsAndMutedPlayersAreRefusedAndGameChatReachesEveryone)
 {
     TableRig rig(TableRig::Settings(3, 1000, 10, 0));
+    rig.JoinNew(1, "ann");
     auto guest = rig.Client(5, "guest", "", playerRightsGuest);
     rig.Join(guest);
-    rig.JoinNew(1, "ann");
     rig.JoinNew(9, "eve", true);
     for (unsigned id : {1u, 5u, 9u})
         rig.Take(id);

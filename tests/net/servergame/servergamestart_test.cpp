@@ -82,7 +82,20 @@ TEST(ServerTableOpen, UnexpectedPacketEndsOnlyTheSendersSession)
     TableRig rig(TableRig::Settings(3));
     auto ann = rig.JoinNew(1, "ann");
     auto bob = rig.JoinNew(2, "bob");
-    rig.Send(bob, ClientPackets::Action(1, 1, 0, 3, 0));
+    // What an honest client sends at a table, arriving after the table changed state (an
+    // action or an acknowledgement from the last game, a lobby request sent before the join
+    // was answered), is dropped.
+    auto showCards = ClientPackets::Empty(TavolexMessage::Type_ShowMyCardsRequestMessage);
+    showCards->GetEnvelope()->mutable_showmycardsrequestmessage();
+    for (const auto &crossed : {ClientPackets::Action(1, 1, 0, 3, 0), ClientPackets::StartAck(1), showCards})
+        rig.Send(bob, crossed);
+    EXPECT_TRUE(rig.lobby->errors.empty());
+    EXPECT_EQ(rig.game->GetPlayerIdList(), (PlayerIdList{1, 2}));
+    // A message that no client sends ends the session.
+    auto serverOnly = ClientPackets::Empty(TavolexMessage::Type_GameListUpdateMessage);
+    serverOnly->GetEnvelope()->mutable_gamelistupdatemessage()->set_gameid(1);
+    serverOnly->GetEnvelope()->mutable_gamelistupdatemessage()->set_gamemode(netGameCreated);
+    rig.Send(bob, serverOnly);
     ASSERT_EQ(rig.lobby->errors.size(), 1u);
     EXPECT_EQ(rig.lobby->errors[0].sessionId, 2u);
     EXPECT_EQ(rig.lobby->errors[0].code, 18);
