@@ -28,14 +28,7 @@ protected:
     {
         InternetLobbyTest::SetUp();
         ASSERT_TRUE(server.start());
-        for (ProgramCopy *copy : {&ann, &ben, &cid}) {
-            copy->configure([&](ConfigFile &config) {
-                toServer(config, server.port());
-                config.writeConfigInt("GameSpeed", 11);
-                config.writeConfigInt("NetFirstSmallBlind", 10);
-            });
-            ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
-        }
+        ASSERT_NO_FATAL_FAILURE(startFastCopies({&ann, &ben, &cid}, server.port(), 10));
     }
 
     // Plays for every copy at the table and notes what each table shows, by hand and by the
@@ -384,30 +377,10 @@ TEST_F(InternetTableTest, AKilledPlayerRejoinsAfterAKickAndTheTableStartsAgainWi
 // Two copies play a short internet game to its end (high blinds, all in from the turn on),
 // are back in the lobby at their reopened table, and play it again: the second game's log pane
 // starts with that game and holds nothing of the first.
-class InternetRematchTest : public InternetLobbyTest
+class InternetRematchTest : public TwoCopiesOnTheServerTest
 {
 protected:
-    static constexpr int shortCash = 1000;
-
-    void SetUp() override
-    {
-        InternetLobbyTest::SetUp();
-        ASSERT_TRUE(server.start());
-        for (ProgramCopy *copy : {&ann, &ben}) {
-            copy->configure([&](ConfigFile &config) {
-                toServer(config, server.port());
-                config.writeConfigInt("GameSpeed", 11);
-                config.writeConfigInt("NetFirstSmallBlind", shortCash / 5);
-            });
-            ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
-        }
-    }
-
     bool annStartsTheTable() { return adminStartsTheTable(ann, {&ann, &ben}); }
-
-    ServerProgram server{root.path()};
-    ProgramCopy ann{"Ann", root.path()};
-    ProgramCopy ben{"Ben", root.path()};
 };
 
 TEST_F(InternetRematchTest, TwoPlayAGameToItsEndAndASecondOneStartsAFreshLog)

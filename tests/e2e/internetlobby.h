@@ -21,6 +21,20 @@ protected:
         config.writeConfigInt("InternetServerUseIpv6", 0);
     }
 
+    // Starts the copies pointed at the server, at the fastest game speed and with that first
+    // small blind for the games they open.
+    static void startFastCopies(const QList<ProgramCopy *> &copies, unsigned port, int smallBlind)
+    {
+        for (ProgramCopy *copy : copies) {
+            copy->configure([&](ConfigFile &config) {
+                toServer(config, port);
+                config.writeConfigInt("GameSpeed", 11);
+                config.writeConfigInt("NetFirstSmallBlind", smallBlind);
+            });
+            ASSERT_TRUE(copy->start(platform())) << copy->name().toStdString();
+        }
+    }
+
     // Internet Game, logging in as a guest when the server asks; true once the lobby is up.
     static bool enterLobby(ProgramCopy &copy)
     {
@@ -91,4 +105,23 @@ protected:
     }
 
     static int countOf(const QString &items) { return items.isEmpty() ? 0 : static_cast<int>(items.split('|').size()); }
+};
+
+// The server program and two copies pointed at it, at the fastest game speed, for short games:
+// their first small blind is a fifth of the start cash they open games with.
+class TwoCopiesOnTheServerTest : public InternetLobbyTest
+{
+protected:
+    static constexpr int shortCash = 1000;
+
+    void SetUp() override
+    {
+        InternetLobbyTest::SetUp();
+        ASSERT_TRUE(server.start());
+        ASSERT_NO_FATAL_FAILURE(startFastCopies({&ann, &ben}, server.port(), shortCash / 5));
+    }
+
+    ServerProgram server{root.path()};
+    ProgramCopy ann{"Ann", root.path()};
+    ProgramCopy ben{"Ben", root.path()};
 };

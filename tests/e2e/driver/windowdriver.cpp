@@ -80,6 +80,17 @@ QString itemsOf(QWidget *w)
     return oneLine(rows.join(QLatin1Char('|')));
 }
 
+// The texts of one column of a list or tree, row by row, as itemsOf gives the first.
+QString columnOf(QWidget *w, int column)
+{
+    QStringList rows;
+    if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        if (QAbstractItemModel *model = view->model())
+            for (int i = 0; i < model->rowCount(); ++i)
+                rows << model->index(i, column).data().toString();
+    return oneLine(rows.join(QLatin1Char('|')));
+}
+
 QString textOf(QWidget *w)
 {
     if (auto *browser = qobject_cast<QTextEdit *>(w))
@@ -427,6 +438,9 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
     }
     if (verb == QLatin1String("items"))
         return itemsOf(w);
+    if (verb == QLatin1String("column"))
+        // column <view> <n>: the texts of that column, row by row.
+        return columnOf(w, value.toInt());
     if (verb == QLatin1String("text"))
         return textOf(w);
     if (verb == QLatin1String("enabled"))
