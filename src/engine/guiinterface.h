@@ -90,6 +90,9 @@ public:
     virtual void logFlipHoleCardsMsg(std::string playerName, int card1, int card2, int cardsValueInt,
                                      std::string showHas) = 0;
     virtual void logPlayerWinGame(std::string playerName, int gameID) = 0;
+    // A seat drawn under a stand-in (its player's name had not come yet) got its player's
+    // name: the log pane writes the name wherever it wrote the stand-in.
+    virtual void logPlayerRenamed(std::string standIn, std::string playerName) = 0;
     virtual void flushLogAtGame(int gameID) = 0;
     virtual void flushLogAtHand() = 0;
 

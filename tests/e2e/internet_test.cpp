@@ -80,6 +80,52 @@ TEST_F(InternetGameTest, PlayersMeetChatOpenAGameAndComeBackAfterALostLink)
         << ben.lastAnswer.toStdString();
 }
 
+// Ben picks Ann's waiting table with a click, joins it, leaves, and clicks the same table
+// again: every click on a row selects it, shows its details and enables Join, the first after
+// leaving as well. Pictures of both copies at every step, when pictures are wanted.
+TEST_F(InternetGameTest, APlayerWhoLeftAWaitingRoomPicksTheSameTableAgainWithOneClick)
+{
+    ASSERT_TRUE(enterLobby(ann)) << ann.modals().join(" / ").toStdString();
+    waitOutLoginLock();
+    ASSERT_TRUE(enterLobby(ben)) << ben.modals().join(" / ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(openGame(ann, 3, 2000));
+    ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 1; }));
+    ASSERT_TRUE(ben.askUntil("items treeView_GameList", [](const QString &a) { return countOf(a) == 1; }))
+        << ben.lastAnswer.toStdString();
+    auto shots = [&](const QString &step) {
+        for (ProgramCopy *copy : {&ann, &ben})
+            shot(*copy, "gameLobbyDialogImpl",
+                 "leave-and-pick-again-" + step + "-" + copy->name().toLower() + ".png");
+    };
+    // Ben clicks the table's row: his pane shows the table and Join is enabled; he joins it
+    // and both see him in its waiting room.
+    auto pickTheTableAndJoinIt = [&](const QString &pickedStep, const QString &joinedStep) {
+        ASSERT_EQ(ben.ask("clickrow treeView_GameList 0"), "ok");
+        EXPECT_TRUE(ben.askUntilEquals("enabled pushButton_JoinGame", "1", 5000));
+        EXPECT_EQ(ben.ask("enabled groupBox_GameInfo"), "1");
+        EXPECT_EQ(ben.ask("text groupBox_GameInfo"), "Game Info - My Online Game");
+        shots(pickedStep);
+        ASSERT_EQ(ben.ask("click pushButton_JoinGame"), "ok");
+        for (ProgramCopy *copy : {&ann, &ben})
+            ASSERT_TRUE(
+                copy->askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 2; }))
+                << copy->name().toStdString() << ": " << copy->lastAnswer.toStdString();
+        shots(joinedStep);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(pickTheTableAndJoinIt("1-ben-clicked-the-table", "2-ben-in-the-waiting-room"));
+
+    ASSERT_EQ(ben.ask("click pushButton_Leave"), "ok");
+    ASSERT_TRUE(ben.askUntilEquals("visible pushButton_JoinGame", "1"));
+    ASSERT_TRUE(ann.askUntil("items treeWidget_connectedPlayers", [](const QString &a) { return countOf(a) == 1; }))
+        << ann.lastAnswer.toStdString();
+    EXPECT_EQ(ben.ask("enabled pushButton_JoinGame"), "0");
+    EXPECT_EQ(ben.ask("enabled groupBox_GameInfo"), "0");
+    shots("3-ben-left");
+
+    ASSERT_NO_FATAL_FAILURE(pickTheTableAndJoinIt("4-ben-clicked-the-same-table-again", "5-ben-joined-again"));
+}
+
 // A server with registered logins asks who comes: a copy that logs in as a guest through the
 // login dialog gets a guest name of the server's form, reaches the lobby and sees itself there,
 // but the lobby chat is closed to it.

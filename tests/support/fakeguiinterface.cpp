@@ -532,6 +532,11 @@ void FakeGuiInterface::logPlayerWinGame(std::string playerName, int gameID)
     record("logPlayerWinGame", playerName, gameID);
 }
 
+void FakeGuiInterface::logPlayerRenamed(std::string standIn, std::string playerName)
+{
+    record("logPlayerRenamed", standIn, playerName);
+}
+
 void FakeGuiInterface::flushLogAtGame(int gameID)
 {
     record("flushLogAtGame", gameID);

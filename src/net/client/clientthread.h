@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -219,7 +220,17 @@ public:
     void RemoveCachedPlayerInfo(unsigned playerId);
     bool GetCachedPlayerInfo(unsigned playerId, PlayerInfo &info) const;
     std::string GetPlayerName(unsigned playerId);
-    bool IsSynchronized() const { return m_playerInfoRequestList.empty(); }
+    bool IsSynchronized() const { return m_playerInfoRequests.empty(); }
+    // What the client shows of a player whose name it does not have yet.
+    static std::string StandInName(unsigned playerId) { return "#" + std::to_string(playerId); }
+    // A name asked for and not answered is asked again, spaced and a bounded number of times:
+    // 5 s after the first ask, then 10 s and 20 s after each ask again, that is 5, 15 and 35 s
+    // after the first; then never again. A server that is merely slow has answered long
+    // before, one that lost the request is asked again, and one that never answers is asked
+    // four times in all. The waits are measured on the monotonic clock and checked on the
+    // client's 100 ms tick.
+    static constexpr int MaxPlayerInfoReasks = 3;
+    static constexpr int64_t FirstPlayerInfoReaskMicroseconds = 5000000;
 
     void StartPetition(unsigned petitionId, unsigned proposingPlayerId, unsigned kickPlayerId, int timeoutSec,
                        int numVotesNeeded);
@@ -295,8 +306,13 @@ private:
     void PostPacket(std::shared_ptr<NetPacket> packet);
     void DoSendPlayerAction();
     void SendQueuedPackets();
+    // The client's 100 ms tick: finished avatar downloads, names to ask for again.
     void RegisterTimers();
     void TimerCheckAvatarDownloads(const boost::system::error_code &ec);
+    // Sends one request (or several, each within the server's limit) for these ids.
+    void SendPlayerInfoRequest(const std::vector<unsigned> &playerIds);
+    // Asks again for the names whose wait has run out (MaxPlayerInfoReasks).
+    void ReaskUnansweredPlayerInfo();
     void ReportFailure(int errorId, int osErrorCode);
     void FinishMain();
     void CloseContextSession();
@@ -358,7 +374,13 @@ private:
     mutable std::mutex m_gameInfoMapMutex;
     std::map<unsigned, PlayerInfo> m_playerInfoMap;
     mutable std::mutex m_playerInfoMapMutex;
-    std::list<unsigned> m_playerInfoRequestList;
+    // Ids asked for and not answered yet: when each was last asked and how often again.
+    struct PlayerInfoRequest
+    {
+        int64_t askedAt = 0;
+        int reasks = 0;
+    };
+    std::map<unsigned, PlayerInfoRequest> m_playerInfoRequests;
     std::list<unsigned> m_avatarShouldRequestList;
     std::list<unsigned> m_avatarHasRequestedList;
 

@@ -123,5 +123,6 @@ void ClientThread::TimerCheckAvatarDownloads(const boost::system::error_code &ec
         file->fileData = std::move(data);
         PassAvatarFileToManager(playerId, file);
     }
+    ReaskUnansweredPlayerInfo();
     RegisterTimers();
 }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "core/loghelper.h"
+#include "core/monotonicclock.h"
 #include "core/qttoolsinterface.h"
 #include "engine/game.h"
 #include "engine/guiinterface.h"
@@ -239,34 +240,45 @@ void ClientThread::RequestPlayerInfo(unsigned playerId, bool requestAvatar)
 
 void ClientThread::RequestPlayerInfo(const std::list<unsigned> &playerIds, bool requestAvatar)
 {
-    auto packet = std::make_shared<NetPacket>();
-    packet->GetEnvelope()->set_messagetype(TavolexMessage::Type_PlayerInfoRequestMessage);
-    PlayerInfoRequestMessage *msg = packet->GetEnvelope()->mutable_playerinforequestmessage();
+    const int64_t now = MonotonicClock::now();
+    std::vector<unsigned> ids;
     for (unsigned id : playerIds) {
-        if (std::find(m_playerInfoRequestList.begin(), m_playerInfoRequestList.end(), id) ==
-            m_playerInfoRequestList.end()) {
-            msg->add_playerids(id);
-            m_playerInfoRequestList.push_back(id);
-        }
+        if (m_playerInfoRequests.emplace(id, PlayerInfoRequest{now, 0}).second)
+            ids.push_back(id);
         if (requestAvatar)
             m_avatarShouldRequestList.push_back(id);
     }
+    SendPlayerInfoRequest(ids);
+}
+
+void ClientThread::SendPlayerInfoRequest(const std::vector<unsigned> &playerIds)
+{
     // A server takes a request of at most so many ids and ends the session of one that sends
     // more; longer lists leave in several requests.
-    constexpr int maxIdsPerPacket = NetPacketValidator::MaxPlayerInfoIds;
-    if (msg->playerids_size() <= maxIdsPerPacket) {
-        if (msg->playerids_size() > 0)
-            SendNow(packet);
-        return;
+    constexpr size_t maxIdsPerPacket = NetPacketValidator::MaxPlayerInfoIds;
+    for (size_t first = 0; first < playerIds.size(); first += maxIdsPerPacket) {
+        auto packet = std::make_shared<NetPacket>();
+        packet->GetEnvelope()->set_messagetype(TavolexMessage::Type_PlayerInfoRequestMessage);
+        PlayerInfoRequestMessage *msg = packet->GetEnvelope()->mutable_playerinforequestmessage();
+        for (size_t i = first; i < std::min(first + maxIdsPerPacket, playerIds.size()); ++i)
+            msg->add_playerids(playerIds[i]);
+        SendNow(packet);
     }
-    for (int first = 0; first < msg->playerids_size(); first += maxIdsPerPacket) {
-        auto part = std::make_shared<NetPacket>();
-        part->GetEnvelope()->set_messagetype(TavolexMessage::Type_PlayerInfoRequestMessage);
-        PlayerInfoRequestMessage *partMsg = part->GetEnvelope()->mutable_playerinforequestmessage();
-        for (int i = first; i < std::min(first + maxIdsPerPacket, msg->playerids_size()); ++i)
-            partMsg->add_playerids(msg->playerids(i));
-        SendNow(part);
+}
+
+void ClientThread::ReaskUnansweredPlayerInfo()
+{
+    const int64_t now = MonotonicClock::now();
+    std::vector<unsigned> ids;
+    for (auto &[id, request] : m_playerInfoRequests) {
+        if (request.reasks >= MaxPlayerInfoReasks
+            || now - request.askedAt < (FirstPlayerInfoReaskMicroseconds << request.reasks))
+            continue;
+        request.askedAt = now;
+        ++request.reasks;
+        ids.push_back(id);
     }
+    SendPlayerInfoRequest(ids);
 }
 
 void ClientThread::SetPlayerInfo(unsigned playerId, const PlayerInfo &info)
@@ -303,6 +315,10 @@ void ClientThread::SetPlayerInfo(unsigned playerId, const PlayerInfo &info)
             // is gone goes on with a stand-in when the server is slow to name him), and the
             // table redraws names only when a hand starts: it is told now, and the game
             // history's row of his seat is corrected.
+            // The log pane wrote the stand-in into its lines; it writes the name there now.
+            const std::string standIn = StandInName(playerId);
+            if (player->getMyName() == standIn && info.playerName != standIn)
+                m_gui.logPlayerRenamed(standIn, info.playerName);
             if (player->getMyName() != info.playerName && m_clientLog) {
                 // The history numbers the seats in the game's order, from 1.
                 const PlayerList seats = m_game->getSeatsList();
@@ -322,13 +338,13 @@ void ClientThread::SetPlayerInfo(unsigned playerId, const PlayerInfo &info)
         m_avatarShouldRequestList.remove(playerId);
         RetrieveAvatarIfNeeded(playerId, info);
     }
-    m_playerInfoRequestList.remove(playerId);
+    m_playerInfoRequests.erase(playerId);
     GetCallback().SignalNetClientPlayerChanged(playerId, info.playerName);
 }
 
 void ClientThread::SetUnknownPlayer(unsigned playerId)
 {
-    m_playerInfoRequestList.remove(playerId);
+    m_playerInfoRequests.erase(playerId);
     m_avatarShouldRequestList.remove(playerId);
     internal_log_err("Server reported unknown player id: " + std::to_string(playerId) + "\n");
 }
@@ -354,7 +370,7 @@ PlayerInfo ClientThread::GetPlayerInfo(unsigned playerId) const
     PlayerInfo info;
     if (!GetCachedPlayerInfo(playerId, info)) {
         info = PlayerInfo();
-        info.playerName = "#" + std::to_string(playerId);
+        info.playerName = StandInName(playerId);
     }
     return info;
 }
@@ -365,7 +381,7 @@ std::string ClientThread::GetPlayerName(unsigned playerId)
     if (GetCachedPlayerInfo(playerId, info))
         return info.playerName;
     RequestPlayerInfo(playerId);
-    return "#" + std::to_string(playerId);
+    return StandInName(playerId);
 }
 
 bool ClientThread::GetPlayerIdFromName(const std::string &playerName, unsigned &playerId) const

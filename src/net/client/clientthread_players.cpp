@@ -61,7 +61,7 @@ std::shared_ptr<PlayerData> ClientThread::CreatePlayerData(unsigned playerId, bo
     RequestPlayerInfo(playerId, true);
     auto playerData =
         std::make_shared<PlayerData>(playerId, 0, playerTypeHuman, playerRightsNormal, isGameAdmin);
-    playerData->SetName("#" + std::to_string(playerId));
+    playerData->SetName(StandInName(playerId));
     return playerData;
 }
 

@@ -111,6 +111,7 @@ public:
     void logDealBoardCardsMsg(int /*roundID*/, int /*card1*/, int /*card2*/, int /*card3*/, int /*card4*/, int /*card5*/) override {}
     void logFlipHoleCardsMsg(std::string /*playerName*/, int /*card1*/, int /*card2*/, int /*cardsValueInt*/, std::string /*showHas*/) override {}
     void logPlayerWinGame(std::string /*playerName*/, int /*gameID*/) override {}
+    void logPlayerRenamed(std::string /*standIn*/, std::string /*playerName*/) override {}
     void flushLogAtGame(int /*gameID*/) override {}
     void flushLogAtHand() override {}
 

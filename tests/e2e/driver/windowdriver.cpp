@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QSpinBox>
@@ -103,6 +105,8 @@ QString textOf(QWidget *w)
         return oneLine(button->text());
     if (auto *box = qobject_cast<QMessageBox *>(w))
         return oneLine(box->text());
+    if (auto *group = qobject_cast<QGroupBox *>(w))
+        return oneLine(group->title());
     return oneLine(w->windowTitle());
 }
 
@@ -402,15 +406,40 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
             Qt::QueuedConnection);
         return QStringLiteral("ok");
     }
-    if (verb == QLatin1String("select")) {
-        // select <view> <row>: makes that row of a list or tree current.
+    if (verb == QLatin1String("select") || verb == QLatin1String("clickrow")) {
         auto *view = qobject_cast<QAbstractItemView *>(w);
         if (!view || !view->model())
             return QStringLiteral("error not a view");
         const QModelIndex index = view->model()->index(value.toInt(), 0);
         if (!index.isValid())
             return QStringLiteral("error no such row");
-        view->setCurrentIndex(index);
+        if (verb == QLatin1String("select")) {
+            // select <view> <row>: makes that row of a list or tree current.
+            view->setCurrentIndex(index);
+            return QStringLiteral("ok");
+        }
+        // clickrow <view> <row>: a left click in the middle of that row, as a person makes
+        // it, queued like a button's click.
+        QPointer<QAbstractItemView> target = view;
+        const QPersistentModelIndex row(index);
+        QMetaObject::invokeMethod(
+            view,
+            [target, row] {
+                if (!target || !row.isValid())
+                    return;
+                const QModelIndex index = row;
+                target->scrollTo(index);
+                QWidget *viewport = target->viewport();
+                const QPoint middle = target->visualRect(index).center();
+                const QPoint global = viewport->mapToGlobal(middle);
+                QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(viewport, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier);
+                QApplication::sendEvent(viewport, &release);
+            },
+            Qt::QueuedConnection);
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("menu")) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <map>
 #include <string>
@@ -144,6 +146,15 @@ protected:
         const QModelIndex proxy = lobby->getGameListProxyModel()->mapFromSource(source);
         ui().treeView_GameList->selectionModel()->setCurrentIndex(
             proxy, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // Clicks a game row with the mouse, as a player does; the window must be shown.
+    void clickGame(unsigned id)
+    {
+        const QModelIndex source = games()->index(gameRow(id), 0);
+        const QModelIndex proxy = lobby->getGameListProxyModel()->mapFromSource(source);
+        QTreeView *view = ui().treeView_GameList;
+        view->scrollTo(proxy);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(proxy).center());
     }
     bool requested(const std::string &call) const
     {

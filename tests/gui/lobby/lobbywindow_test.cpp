@@ -521,6 +521,69 @@ TEST_F(LobbyOwnGame, KickLeaveAndRemoval)
     EXPECT_FALSE(ui().groupBox_GameInfo->isEnabled());
 }
 
+// Back in the lobby from a waiting room (left, or removed from it) or after the previewed
+// table was removed, the pane is empty and Join disabled; one click on any row, the table
+// just left included, selects it, fills the pane and enables Join.
+TEST_F(LobbyOwnGame, OneClickSelectsAnyRowAfterEveryReturnToTheLobby)
+{
+    enum class Return { Leave, LeaveAfterClickingAnotherRow, Removed, PreviewedTableRemoved };
+    const std::tuple<Return, const char *, unsigned> cases[] = {
+        {Return::Leave, "left the waiting room", 10},
+        {Return::LeaveAfterClickingAnotherRow, "clicked Z1 in the waiting room, then left", 11},
+        {Return::Removed, "removed from the table", 10},
+        {Return::PreviewedTableRemoved, "the previewed table was removed", 11},
+    };
+    lobby->show();
+    for (const auto &[how, what, clicked] : cases) {
+        SCOPED_TRACE(what);
+        lobby->clearDialog();
+        requests.clear();
+        client->currentGameId = 0;
+        addGameRecord(10, "Z0", 5, {2});
+        addGameRecord(11, "Z1", 5, {2});
+        addGameRecord(12, "Z2", 5, {2});
+        addPlayer(2, "Bob");
+        for (unsigned id : {10u, 11u, 12u})
+            gui->SignalNetClientGameListNew(id);
+
+        clickGame(10);
+        ASSERT_TRUE(ui().pushButton_JoinGame->isEnabled());
+        if (how == Return::PreviewedTableRemoved) {
+            client->games.erase(10);
+            gui->SignalNetClientGameListRemove(10);
+        } else {
+            ui().pushButton_JoinGame->click();
+            ASSERT_EQ(requests.back(), "joinGame(10,,0)");
+            client->games[10].players.push_back(1);
+            client->currentGameId = 10;
+            gui->SignalNetClientSelfJoined(1, "Me", false);
+            ASSERT_TRUE(lobby->isInGame());
+            if (how == Return::LeaveAfterClickingAnotherRow)
+                clickGame(11);
+            if (how != Return::Removed) {
+                ui().pushButton_Leave->click();
+                ASSERT_EQ(requests.back(), "leave");
+            }
+            client->games[10].players.remove(1);
+            client->currentGameId = 0;
+            gui->SignalNetClientRemovedFromGame(0);
+            ASSERT_FALSE(lobby->isInGame());
+        }
+        EXPECT_FALSE(ui().pushButton_JoinGame->isEnabled());
+        EXPECT_FALSE(ui().groupBox_GameInfo->isEnabled());
+        EXPECT_EQ(ui().groupBox_GameInfo->title(), "Game Info");
+
+        clickGame(clicked);
+        const QString name = clicked == 10 ? "Z0" : "Z1";
+        EXPECT_TRUE(ui().pushButton_JoinGame->isEnabled());
+        EXPECT_TRUE(ui().groupBox_GameInfo->isEnabled());
+        EXPECT_EQ(ui().groupBox_GameInfo->title(), "Game Info - " + name);
+        EXPECT_EQ(connectedPlayers(), QStringList({"Bob"}));
+        ui().pushButton_JoinGame->click();
+        EXPECT_EQ(requests.back(), "joinGame(" + std::to_string(clicked) + ",,0)");
+    }
+}
+
 TEST_F(LobbyOwnGame, RankingGameAdminGetsNoStartButton)
 {
     addGameRecord(20, "Ranked", 2, {1}, gameTypeRanking);

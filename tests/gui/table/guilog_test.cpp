@@ -1,8 +1,10 @@
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -108,6 +110,35 @@ TEST_F(GuiLogTest, NamesAreShownAsTextNeverAsMarkup)
 {
     logPane->logPlayerActionMsg(QStringLiteral("<b>Eve</b><img src=x>"), 2, 0);
     EXPECT_EQ(lastLine(), QStringLiteral("<b>Eve</b><img src=x> checks."));
+}
+
+// A seat drawn under a stand-in gets its player's name late: through the front end, as the
+// network client tells it, the pane writes the name over the stand-in in every line it wrote,
+// each line keeping its colour and style, and leaves alone a stand-in that only starts like it.
+TEST_F(GuiLogTest, ALateNameReplacesTheStandInInEveryLine)
+{
+    gui->logNewGameHandMsg(1, 102);
+    gui->logNewBlindsSetsMsg(10, 20, "Ann", "#102");
+    gui->logPlayerActionMsg("#102", 3, 20);
+    gui->logPlayerWinsMsg("#1020", 40, true);
+    gui->logPlayerSitsOut("#102");
+    gui->logPlayerRenamed("#102", "Cid <i>");
+    QCoreApplication::processEvents();
+
+    QTextDocument *document = table->ui->textBrowser_Log->document();
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines << block.text();
+    EXPECT_EQ(lines, QStringList({"## Game: 1 | Hand: 102 ##", "Ann posts small blind ($10)",
+                                  "Cid <i> posts big blind ($20)", "Cid <i> calls $20.", "#1020 wins $40",
+                                  "Cid <i> sits out"}));
+    // The name takes the stand-in's format: the sitting-out line's colour and italics.
+    QTextCursor inName(document->findBlockByNumber(5));
+    inName.movePosition(QTextCursor::Right);
+    EXPECT_EQ(inName.charFormat().foreground().color().name().mid(1),
+              style(&GameTableStyleReader::getLogPlayerSitsOutColor));
+    EXPECT_TRUE(inName.charFormat().fontItalic());
+
 }
 
 class GuiLogCleanupTest : public TableFixture

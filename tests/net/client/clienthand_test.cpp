@@ -2,6 +2,8 @@
 // table calls and its game history must follow the server after every message.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "engine/playerinterface.h"
 #include "net/client/handscript.h"
 #include "net/holecardtext.h"
+#include "support/manualclock.h"
 
 using namespace handscript;
 
@@ -594,6 +597,57 @@ TEST(ClientHand, ARejoinPastAGoneSeatGoesOnWithoutHisNameAndTakesItWhenItComes)
         EXPECT_EQ(t.c.gui.count("SignalNetClientGameInfo(9)"), 1);
         EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
     }
+}
+
+// How many of the client's name requests so far ask for the player.
+size_t NameRequests(const ScriptedTable &t, unsigned playerId)
+{
+    size_t asked = 0;
+    for (const auto &request : t.server.ReceivedPackets(TavolexMessage::Type_PlayerInfoRequestMessage)) {
+        const auto &ids = request->GetEnvelope()->playerinforequestmessage().playerids();
+        asked += static_cast<size_t>(std::count(ids.begin(), ids.end(), playerId));
+    }
+    return asked;
+}
+
+// A name that does not come is asked for again, spaced and a bounded number of times, on the
+// client's own clock. When it comes at last, every place that showed the stand-in is told:
+// the seat, the table (redraw), the log pane (its lines) and the game history.
+TEST(ClientHand, ARejoinPastAGoneSeatAsksAgainForAMissingNameSpacedAndBounded)
+{
+    ManualClock clock;
+    ScopedMonotonicClock installed(clock);
+    ScriptedTable t(3, 1);
+    const unsigned cid = RejoinPastAGoneSeat(t, GoneNameAnswer::Never);
+    const std::string standIn = "#" + std::to_string(cid);
+    ASSERT_TRUE(t.HasHand());
+    ASSERT_EQ(NameRequests(t, cid), 1u);
+
+    // The client looks at its clock every 100 ms: a few of its looks go by before each check
+    // that nothing more was sent.
+    auto nothingMoreThan = [&](size_t asks) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(NameRequests(t, cid), asks);
+    };
+    size_t asks = 1;
+    for (int64_t waitMs : {5000, 10000, 20000}) {
+        clock.advanceMilliseconds(waitMs - 1);
+        nothingMoreThan(asks);
+        clock.advanceMilliseconds(1);
+        ++asks;
+        EXPECT_TRUE(t.server.WaitUntil([&] { return NameRequests(t, cid) == asks; })) << "ask " << asks;
+    }
+    clock.advanceSeconds(60);
+    nothingMoreThan(4);
+
+    const int redraws = t.c.gui.count("refreshPlayerName");
+    t.server.Send(PlayerInfoReply(cid, "Cid"));
+    ASSERT_TRUE(t.c.gui.waitForCount("SignalNetClientPlayerChanged(" + std::to_string(cid), 1));
+    EXPECT_EQ(t.GameOf()->getPlayerByUniqueId(cid)->getMyName(), "Cid");
+    EXPECT_GT(t.c.gui.count("refreshPlayerName"), redraws);
+    EXPECT_EQ(t.c.gui.count("logPlayerRenamed(" + standIn + ",Cid)"), 1);
+    EXPECT_EQ(HistoryPlayers(t), (std::vector<std::string>{"1 Tester", "2 Cid", "3 P100"}));
+    EXPECT_EQ(t.c.gui.count("SignalNetClientError("), 0);
 }
 
 // A player leaves in the middle of a hand; the server folds him and the hand goes on.

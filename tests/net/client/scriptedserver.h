@@ -65,6 +65,19 @@ public:
         return found;
     }
 
+    // The packets of the given type that the client has sent so far, in order.
+    std::vector<std::shared_ptr<NetPacket>> ReceivedPackets(int type) const
+    {
+        std::vector<std::shared_ptr<NetPacket>> packets;
+        for (const auto &event : m_received.Events())
+            if (event.kind == RecordingSessionCallback::Kind::Packet && event.value == type)
+                packets.push_back(event.packet);
+        return packets;
+    }
+
+    // Waits (bounded) until the condition holds; false when it never did.
+    bool WaitUntil(const std::function<bool()> &condition) const { return m_received.WaitFor(condition); }
+
     // The server goes away: its end of the connection is closed.
     void CloseConnection()
     {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +62,7 @@ guiLog::guiLog(gameTableImpl *table, ConfigFile *config)
     connect(this, &guiLog::signalLogSpectatorJoinedMsg, this, &guiLog::logSpectatorJoinedMsg);
     connect(this, &guiLog::signalLogNewGameAdminMsg, this, &guiLog::logNewGameAdminMsg);
     connect(this, &guiLog::signalLogPlayerWinGame, this, &guiLog::logPlayerWinGame);
+    connect(this, &guiLog::signalLogPlayerRenamed, this, &guiLog::logPlayerRenamed);
     connect(this, &guiLog::signalFlushLogAtGame, this, &guiLog::flushLogAtGame);
     connect(this, &guiLog::signalFlushLogAtHand, this, &guiLog::flushLogAtHand);
 
@@ -305,6 +308,20 @@ void guiLog::logPlayerWinGame(QString playerName, int gameID)
 {
     appendLine(QStringLiteral("<i><b>") + esc(playerName) + QStringLiteral(" wins game ") + QString::number(gameID)
                + QStringLiteral("!</i></b><br>"));
+}
+
+void guiLog::logPlayerRenamed(QString standIn, QString playerName)
+{
+    if (!myW || standIn.isEmpty() || standIn == playerName)
+        return;
+    // The pane's plain text is searched, never its markup: a stand-in such as "#102" is also
+    // the start of colour values in the lines' styles. Whole words only, so that "#10" leaves
+    // "#102" alone.
+    QTextDocument *document = myW->ui->textBrowser_Log->document();
+    const QTextDocument::FindFlags flags = QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords;
+    for (QTextCursor found = document->find(standIn, 0, flags); !found.isNull();
+         found = document->find(standIn, found, flags))
+        found.insertText(playerName, found.charFormat());
 }
 
 void guiLog::flushLogAtGame(int) {}

@@ -77,6 +77,7 @@ signals:
     void signalLogSpectatorJoinedMsg(QString playerName);
     void signalLogNewGameAdminMsg(QString playerName);
     void signalLogPlayerWinGame(QString playerName, int gameID);
+    void signalLogPlayerRenamed(QString standIn, QString playerName);
     void signalFlushLogAtGame(int gameID);
     void signalFlushLogAtHand();
 
@@ -95,6 +96,9 @@ public slots:
     void logSpectatorJoinedMsg(QString playerName);
     void logNewGameAdminMsg(QString playerName);
     void logPlayerWinGame(QString playerName, int gameID);
+    // Writes the player's name over every whole-word occurrence of the stand-in that the
+    // pane shows, in the stand-in's own colour and style.
+    void logPlayerRenamed(QString standIn, QString playerName);
     void flushLogAtGame(int gameID);
     void flushLogAtHand();
 

@@ -192,8 +192,11 @@ void gameLobbyDialogImpl::connectSignals()
     connect(ui->pushButton_StartGame, &QPushButton::clicked, this, &gameLobbyDialogImpl::startGame);
     connect(ui->pushButton_Kick, &QPushButton::clicked, this, &gameLobbyDialogImpl::kickPlayer);
     connect(ui->pushButton_Leave, &QPushButton::clicked, this, &gameLobbyDialogImpl::leaveGame);
-    connect(gameListSelectionModel, &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &) { gameSelected(current); });
+    // Not the current index: leaving a waiting room clears the selection but keeps the current
+    // index, and removing or filtering away a row moves it to a neighbour nobody selected; a
+    // click on that row would change the selection alone.
+    connect(gameListSelectionModel, &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &, const QItemSelection &) { gameSelectionChanged(); });
     connect(ui->treeView_GameList, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { joinGame(); });
     connect(ui->treeView_GameList->header(), &QHeaderView::sortIndicatorChanged, this,
             [this](int, Qt::SortOrder) { changeGameListSorting(); });

@@ -136,6 +136,8 @@ public slots:
     void createGame();
     void joinGame();
     void gameSelected(const QModelIndex &index);
+    // The pane and Join follow the selected row: filled for it, emptied when none is.
+    void gameSelectionChanged();
     void showGameDescription(bool show);
     void updateDialogBlinds(const GameData &gameData);
     void checkPlayerQuantity();
@@ -199,6 +201,8 @@ private:
     void setNickListHeader();
     void emptyGameAndNickLists();
     void resetInfoPane();
+    // The pane of lobby mode with no game selected: empty, and Join disabled.
+    void showNoGameSelected();
     // Empties the own-game lists and shows the buttons of lobby mode (Create, a disabled Join).
     void showLobbyModeControls();
     // Asks whether to put the current nick-list player on the ignore list (add) or take him

@@ -46,6 +46,25 @@ unsigned gameLobbyDialogImpl::selectedGameId() const
     return rows.isEmpty() ? 0 : rows.first().data(LobbyRole::Id).toUInt();
 }
 
+void gameLobbyDialogImpl::gameSelectionChanged()
+{
+    if (inGame)
+        return;
+    const QModelIndexList rows = gameListSelectionModel->selectedRows(0);
+    if (rows.isEmpty())
+        showNoGameSelected();
+    else
+        gameSelected(rows.first());
+}
+
+void gameLobbyDialogImpl::showNoGameSelected()
+{
+    resetInfoPane();
+    ui->treeWidget_connectedPlayers->clear();
+    ui->treeWidget_connectedSpectators->clear();
+    ui->pushButton_JoinGame->setEnabled(false);
+}
+
 void gameLobbyDialogImpl::updateGameItem(QList<QStandardItem *> itemList, unsigned gameId)
 {
     const GameInfo game = mySession ? mySession->getClientGameInfo(gameId) : GameInfo();
@@ -80,11 +99,12 @@ void gameLobbyDialogImpl::removeGame(unsigned gameId)
         } else {
             const int selectedRow = gameListProxyModel->mapToSource(current).row();
             gameListModel->removeRow(row);
+            // The view has made a neighbour current and selected it in the previewed row's
+            // place; the pane is emptied instead, and nothing stays selected that a click
+            // could not select again.
             if (row == selectedRow && !inGame) {
-                resetInfoPane();
-                ui->treeWidget_connectedPlayers->clear();
-                ui->treeWidget_connectedSpectators->clear();
-                ui->pushButton_JoinGame->setEnabled(false);
+                gameListSelectionModel->clear();
+                showNoGameSelected();
             }
         }
     }

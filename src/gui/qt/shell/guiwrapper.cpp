@@ -578,6 +578,11 @@ void GuiWrapper::logPlayerWinGame(std::string playerName, int gameID)
     emit logPane->signalLogPlayerWinGame(qs(playerName), gameID);
 }
 
+void GuiWrapper::logPlayerRenamed(std::string standIn, std::string playerName)
+{
+    emit logPane->signalLogPlayerRenamed(qs(standIn), qs(playerName));
+}
+
 void GuiWrapper::flushLogAtGame(int gameID)
 {
     emit logPane->signalFlushLogAtGame(gameID);

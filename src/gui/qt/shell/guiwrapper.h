@@ -128,6 +128,7 @@ public:
     void logFlipHoleCardsMsg(std::string playerName, int card1, int card2, int cardsValueInt,
                              std::string showHas) override;
     void logPlayerWinGame(std::string playerName, int gameID) override;
+    void logPlayerRenamed(std::string standIn, std::string playerName) override;
     void flushLogAtGame(int gameID) override;
     void flushLogAtHand() override;
 
