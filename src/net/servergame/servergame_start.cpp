@@ -230,6 +230,10 @@ void ServerGame::InternalEndGame()
 {
     StoreAndResetRanking();
     m_game.reset();
+    // Seats of this game that were to be taken back or woken at its next hand: there is none.
+    // A player who came back meanwhile sits at the open table like anyone else.
+    GetAndResetRejoinPlayers();
+    GetAndResetReactivatePlayers();
     FreeAllSeats();
     m_numJoinsPerPlayer.clear();
 }

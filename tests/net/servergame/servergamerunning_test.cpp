@@ -122,6 +122,35 @@ TEST_F(VoteKick, RefusalsAndAPetitionThatCanNoLongerSucceed)
     EXPECT_EQ(end[0]->GetEnvelope()->endkickpetitionmessage().petitionendreason(), EndKickPetitionMessage::petitionEndTimeout);
 }
 
+// A player comes back while the last hand of the game runs: the game ends before it could
+// seat him again, he stays at the open table, and the next game deals him in as everyone
+// else, without a second set-up of the old game's seat.
+TEST(ServerTableRunning, ARejoinThatTheGamesEndOvertookIsForgotten)
+{
+    TableRig rig(TableRig::Settings(3, 1000, 10, 0));
+    StartWith(rig, {{1, "ann"}, {2, "bob"}, {3, "cid"}});
+    rig.game->RemoveSession(rig.sessions[3], RemovalSessionError); // the connection broke
+    auto back = rig.Client(30, "cid");
+    back->GetPlayerData()->SetOldGuid("guid-3");
+    rig.Join(back);
+    ASSERT_EQ(rig.TakeTypes(30).back(), T::Type_StartEventMessage);
+    // The two others leave: at the hand's end they are out, and his kept seat wins the game.
+    rig.Send(rig.sessions[1], ClientPackets::Leave(1));
+    rig.Send(rig.sessions[2], ClientPackets::Leave(1));
+    for (int i = 0; i < 400 && &rig.game->GetState() != &ServerGameStateInit::Instance(); ++i)
+        rig.Advance(500, 500);
+    ASSERT_EQ(&rig.game->GetState(), &ServerGameStateInit::Instance());
+    ASSERT_EQ(rig.game->GetAdminPlayerId(), 30u);
+
+    rig.Take(30);
+    rig.Send(back, ClientPackets::Start(1, true));
+    rig.Send(back, ClientPackets::StartAck(1));
+    ASSERT_TRUE(rig.game->IsRunning());
+    const auto seen = rig.Take(30);
+    EXPECT_TRUE(OfType(seen, T::Type_GameStartRejoinMessage).empty());
+    EXPECT_EQ(OfType(seen, T::Type_HandStartMessage).size(), 1u);
+}
+
 TEST(ServerTableRunning, RejoinTakesTheSeatBackAtTheNextHand)
 {
     TableRig rig(TableRig::Settings(3, 1000, 10, 0));
