@@ -322,7 +322,7 @@ void ServerLobbyThread::HandleSubscriptionRequest(SessionPtr session, const Subs
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (session->WantsLobbyMsg() || !player)
         return;
-    if (m_resubscribeLimit.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
+    if (m_limits.resubscribe.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
         m_deferredResubscriptions.insert(session->GetId());
         return;
     }
