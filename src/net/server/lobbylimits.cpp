@@ -44,4 +44,5 @@ void LobbyLimits::ForgetPlayer(unsigned playerId)
     m_invite.Forget(playerId);
     m_invited.Forget(playerId);
     m_outstanding.erase(playerId);
+    m_untimedClients.erase(playerId);
 }

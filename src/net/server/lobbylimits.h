@@ -55,8 +55,13 @@ public:
     // A player who left the server: his buckets and the invitations to him go.
     void ForgetPlayer(unsigned playerId);
 
+    // A player whose program cannot read the refusal for too many requests (an older build).
+    void NoteUntimedClient(unsigned playerId) { m_untimedClients.insert(playerId); }
+    bool IsUntimedClient(unsigned playerId) const { return m_untimedClients.count(playerId) != 0; }
+
 private:
     RequestRateLimit m_invite{InviteBurst, InviteIntervalMsec};
     RequestRateLimit m_invited{InvitedBurst, InvitedIntervalMsec};
     std::map<unsigned, std::set<unsigned>> m_outstanding; // invitee id -> tables whose invitation he has not answered
+    std::set<unsigned> m_untimedClients; // player ids
 };

@@ -82,6 +82,10 @@ public:
     static constexpr unsigned ProtocolMinorVersion = 1;
     static constexpr uint32_t MinWidgetClientBuild = 0x01020102;
     static constexpr uint32_t MinQmlClientBuild = 0x02020102;
+    // The first builds that know the refusal for too many requests; older ones are refused
+    // such a request with invalidGame, the reason they can read.
+    static constexpr uint32_t TimedRefusalWidgetClientBuild = 0x01020104;
+    static constexpr uint32_t TimedRefusalQmlClientBuild = 0x02020104;
 
     ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigFile &config, AvatarManager &avatarManager,
                       std::shared_ptr<boost::asio::io_context> ioContext);

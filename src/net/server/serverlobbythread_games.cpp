@@ -62,6 +62,13 @@ void ServerLobbyThread::SendJoinGameFailed(SessionPtr session, unsigned gameId, 
     auto packet = NewLobbyPacket(TavolexMessage::Type_JoinGameFailedMessage);
     JoinGameFailedMessage *failed = packet->GetEnvelope()->mutable_joingamefailedmessage();
     failed->set_gameid(gameId);
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    if (reason == JoinTooManyRequests && player && m_limits.IsUntimedClient(player->GetUniqueId())) {
+        // An older program could not parse the new reason: it gets the one it shows no box
+        // for, as for a game that closed as the player clicked.
+        reason = JoinInvalidGame;
+        retryAfterUsec = 0;
+    }
     const int wire = reason >= 211 && reason <= LastJoinFailure ? reason - 209 : 1;
     failed->set_joingamefailurereason(static_cast<JoinGameFailedMessage::JoinGameFailureReason>(wire));
     if (retryAfterUsec > 0) // whole seconds, rounded up: "try again in 0 s" would be untrue

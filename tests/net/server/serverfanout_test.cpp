@@ -208,6 +208,21 @@ TEST_F(ServerFanout, GameRequestFloodIsRefusedPastTheLimitsAndItsNotificationsBo
     Advance(server, Limits::CreateIntervalMsec);
     flooder.Send(*CreateGame(GameInfo("Later")));
     EXPECT_EQ(FailureOf(JoinAnswer(flooder)), 0);
+
+    // An older program, which could not parse the new reason, is refused with one it reads.
+    LobbyTestClient older(server.Port());
+    InitMessage init = PlayerInit("Older");
+    init.set_buildid(0x01020103);
+    ASSERT_NE(PlayerIdOf(older.Login(init)), 0u);
+    std::string creates;
+    for (unsigned i = 0; i <= Limits::CreateBurst; ++i)
+        creates += RawPeer::Frame(*CreateGame(GameInfo("Older " + std::to_string(i)))) + RawPeer::Frame(*Leave());
+    older.SendRaw(creates);
+    for (unsigned i = 0; i < Limits::CreateBurst; ++i)
+        ASSERT_EQ(FailureOf(JoinAnswer(older)), 0) << i;
+    std::shared_ptr<NetPacket> refusal = JoinAnswer(older);
+    ASSERT_EQ(FailureOf(refusal), JoinGameFailedMessage::invalidGame);
+    EXPECT_FALSE(refusal->GetEnvelope()->joingamefailedmessage().has_retryaftersec());
 }
 
 // A client that switches its subscription off and on as fast as it can gets the full lists a
