@@ -43,13 +43,15 @@ public:
     RequestRateLimit resubscribe{ResubscribeBurst, ResubscribeIntervalMsec};
 
     // True when an invitation to that table may go to the invitee: it is then outstanding
-    // until he answers it, joins the table, leaves the server or the table closes. False for
+    // until he answers it, goes to a table, leaves the server or the table closes. False for
     // a repeat of an outstanding one, and past the inviter's or the invitee's bucket. One to
     // a player out of reach (not in the lobby) takes from the inviter's bucket alone, and is
     // not outstanding.
     bool AdmitInvitation(unsigned gameId, unsigned inviterId, unsigned inviteeId, bool reachable, int64_t nowUsec);
-    // The invitee answered the invitation to that table, or joined it.
+    // The invitee answered the invitation to that table.
     void InvitationAnswered(unsigned gameId, unsigned inviteeId);
+    // The invitee went to a table: none of the invitations to him is outstanding any more.
+    void ForgetInvitationsTo(unsigned inviteeId) { m_outstanding.erase(inviteeId); }
     // A table closed: its invitations are answered by that.
     void ForgetGame(unsigned gameId);
     // A player who left the server: his buckets and the invitations to him go.

@@ -166,7 +166,6 @@ void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinEx
         SendJoinGameFailed(session, request.gameid(), failure, retryAfter);
         return;
     }
-    m_limits.InvitationAnswered(game->GetId(), player->GetUniqueId());
     MoveSessionToGame(game, session, request.autoleave(), false);
 }
 

@@ -211,6 +211,9 @@ void ServerLobbyThread::MoveSessionToGame(std::shared_ptr<ServerGame> game, Sess
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (autoLeave && player)
         game->SetPlayerAutoLeaveOnFinish(player->GetUniqueId());
+    // Out of the lobby, he is sent no invitation: the ones he has not answered are done.
+    if (player)
+        m_limits.ForgetInvitationsTo(player->GetUniqueId());
 }
 
 void ServerLobbyThread::ReAddSession(SessionPtr session, int reason, unsigned gameId)

@@ -38,8 +38,8 @@ TEST(RequestRateLimit, TheRateItselfIsNeverRefused)
         ASSERT_EQ(limit.Take(7, now), 0) << i;
 }
 
-// An invitation is outstanding until the invitee answers it, joins, leaves or the table
-// closes: a repeat meanwhile is dropped without using up anything. Past that, the inviter's
+// An invitation is outstanding until the invitee answers it, goes to a table, leaves or the
+// table closes: a repeat meanwhile is dropped without using up anything. Past that, the inviter's
 // and the invitee's buckets bound them; one to a player out of reach is never outstanding.
 TEST(LobbyLimits, InvitationsOutstandingUntilAnsweredAndBoundedPerInviterAndInvitee)
 {
@@ -51,6 +51,8 @@ TEST(LobbyLimits, InvitationsOutstandingUntilAnsweredAndBoundedPerInviterAndInvi
     limits.InvitationAnswered(1, 20);
     EXPECT_TRUE(limits.AdmitInvitation(1, 10, 20, true, now));
     limits.ForgetGame(1);
+    EXPECT_TRUE(limits.AdmitInvitation(1, 10, 20, true, now));
+    limits.ForgetInvitationsTo(20);
     EXPECT_TRUE(limits.AdmitInvitation(1, 10, 20, true, now));
     limits.ForgetPlayer(20);
     EXPECT_TRUE(limits.AdmitInvitation(1, 10, 20, true, now)) << "his buckets went too";
