@@ -256,8 +256,8 @@ private:
     std::list<std::shared_ptr<NetPacket>> CreateNetPacketGameListNew(const ServerGame &game) const;
     // A notification for every lobby: it goes out at once, behind the game-list changes held.
     void SendLobbyNotification(std::shared_ptr<NetPacket> packet);
-    // A game-list or player-list change: held until the end of the turn (a handler posted behind those
-    // waiting now) and sent with the others of the turn as one block.
+    // A game-list or player-list change: held until the end of the turn (a handler posted
+    // behind those waiting now) and sent with the others of the turn as one block.
     void QueueGameListChange(std::shared_ptr<NetPacket> packet, LobbyNotificationBatch::Change change, unsigned gameId,
                              unsigned playerId);
     // Sends what is held now, to every session that wants lobby messages.
