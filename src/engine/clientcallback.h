@@ -18,6 +18,9 @@ public:
     virtual void SignalNetClientGameInfo(int actionID) = 0;
     virtual void SignalNetClientError(int errorID, int osErrorID) = 0;
     virtual void SignalNetClientNotification(int notificationId) = 0;
+    // A create or join that the server refused because the player sent too many of them; he
+    // may try again in that many seconds (0 when the server did not say).
+    virtual void SignalNetClientRequestsTooFast(unsigned retryAfterSec) = 0;
     virtual void SignalNetClientStatsUpdate(const ServerStats &stats) = 0;
     virtual void SignalNetClientPingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing) = 0;
     virtual void SignalNetClientShowTimeoutDialog(NetTimeoutReason reason, unsigned remainingSec) = 0;

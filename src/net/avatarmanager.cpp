@@ -138,6 +138,15 @@ bool AvatarManager::Init(const std::string &dataDir, const std::string &cacheDir
     if (!cacheDir.empty()) {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         ok = InternalReadDirectory(cacheDir, m_cachedAvatars) && ok;
+        // A file's last use before this run is its last write; the oldest are noted first.
+        std::multimap<time_t, std::pair<MD5Buf, uint64_t>> byTime;
+        for (const auto &entry : m_cachedAvatars) {
+            struct stat st;
+            if (::stat(entry.second.c_str(), &st) == 0)
+                byTime.emplace(st.st_mtime, std::make_pair(entry.first, static_cast<uint64_t>(st.st_size)));
+        }
+        for (const auto &entry : byTime)
+            m_cacheBound.Note(entry.second.first, entry.second.second, entry.first);
     } else {
         internal_log_err("Cache directory was not set!\n");
     }
@@ -329,10 +338,23 @@ bool AvatarManager::GetHashForAvatar(const std::string &fileName, MD5Buf &hash) 
     return CryptHelper::MD5Sum(fileName, hash);
 }
 
+void AvatarManager::SetCacheBounds(uint64_t maxBytes, unsigned maxAgeSec)
+{
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    m_cacheBound.SetLimits(maxBytes, maxAgeSec);
+}
+
 bool AvatarManager::GetAvatarFileName(const MD5Buf &hash, std::string &fileName) const
 {
-    return lookUp(m_builtinMutex, m_builtinAvatars, hash, fileName)
-        || lookUp(m_cacheMutex, m_cachedAvatars, hash, fileName);
+    if (lookUp(m_builtinMutex, m_builtinAvatars, hash, fileName))
+        return true;
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    const auto it = m_cachedAvatars.find(hash);
+    if (it == m_cachedAvatars.end())
+        return false;
+    fileName = it->second;
+    m_cacheBound.Touch(hash, std::time(nullptr));
+    return true;
 }
 
 bool AvatarManager::HasAvatar(const MD5Buf &hash) const
@@ -380,6 +402,16 @@ bool AvatarManager::StoreAvatarInCache(const MD5Buf &hash, AvatarFileType fileTy
 
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_cachedAvatars.emplace(hash, fileName);
+        const std::time_t now = std::time(nullptr);
+        m_cacheBound.Note(hash, size, now);
+        for (const MD5Buf &victim : m_cacheBound.TakeVictims(now, hash)) {
+            const auto it = m_cachedAvatars.find(victim);
+            if (it == m_cachedAvatars.end())
+                continue;
+            std::error_code ec;
+            fs::remove(it->second, ec);
+            m_cachedAvatars.erase(it);
+        }
         return true;
     } catch (...) {
         internal_log_err("Exception caught when trying to store avatar.\n");
@@ -412,8 +444,10 @@ void AvatarManager::RemoveOldAvatarCacheEntries()
                 stale.push_back(entry.first);
             }
         }
-        for (const MD5Buf &hash : stale)
+        for (const MD5Buf &hash : stale) {
             m_cachedAvatars.erase(hash);
+            m_cacheBound.Forget(hash);
+        }
 
         const auto removeOldest = [this, &byTime] {
             const auto oldest = byTime.begin();
@@ -421,6 +455,7 @@ void AvatarManager::RemoveOldAvatarCacheEntries()
             if (it != m_cachedAvatars.end()) {
                 fs::remove(it->second);
                 m_cachedAvatars.erase(it);
+                m_cacheBound.Forget(oldest->second);
             }
             byTime.erase(oldest);
         };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/md5buf.h"
+#include "net/avatarcachebound.h"
 
 class NetPacket;
 class UploaderThread;
@@ -32,6 +33,12 @@ public:
     static constexpr uint32_t MinAvatarFileSize = 32;
     static constexpr uint32_t MaxAvatarFileSize = 30720;
     static constexpr uint32_t AvatarBlockSize = 256;
+    // The game server's cache bound, kept while it runs: every login may upload a new avatar.
+    // 64 MiB holds more avatars of the largest size than the server has sessions, so only a
+    // churn of thousands of fresh uploads pushes out the least recently used; a file neither
+    // uploaded nor asked for in 30 days goes as well.
+    static constexpr uint64_t ServerCacheMaxBytes = 64ull * 1024 * 1024;
+    static constexpr unsigned ServerCacheMaxAgeSec = 30u * 24 * 3600;
 
     // Newly cached avatars that a caller marks for upload are PUT to uploadAddress + file name
     // when useUpload is set. The uploader is made here and starts with Init.
@@ -44,6 +51,9 @@ public:
     // Scans dataDir/gfx/avatars/default/{people,misc}/ and the cache folder; true when every
     // scan succeeded. An empty cacheDir turns the cache off.
     bool Init(const std::string &dataDir, const std::string &cacheDir);
+    // Bounds the cache folder while the store runs (0: no bound of that kind): every store
+    // past them deletes the files unused for longest. Any thread.
+    void SetCacheBounds(uint64_t maxBytes, unsigned maxAgeSec);
     // Adds a valid avatar file from anywhere (the user's own) under the MD5 of its bytes.
     bool AddSingleAvatar(const std::string &fileName);
 
@@ -95,6 +105,7 @@ private:
     AvatarMap m_builtinAvatars;
     mutable std::mutex m_cacheMutex;
     AvatarMap m_cachedAvatars;
+    mutable AvatarCacheBound m_cacheBound; // under m_cacheMutex
     mutable std::mutex m_cacheDirMutex;
     std::string m_cacheDir;
 

@@ -496,3 +496,66 @@ TEST_F(AvatarStoreFixture, CacheTrimForgetsVanishedFiles)
     EXPECT_TRUE(store.HasAvatar(md5Of(kept)));
     EXPECT_EQ(filesIn(cache.path()), 1u);
 }
+
+namespace {
+
+uint64_t bytesIn(const std::string &dir)
+{
+    uint64_t total = 0;
+    for (const auto &entry : fs::directory_iterator(dir))
+        total += entry.file_size();
+    return total;
+}
+
+} // namespace
+
+// A bounded store keeps its folder within the size while fresh avatars keep coming: the least
+// recently used go first, and one asked for lately stays.
+TEST_F(AvatarStoreFixture, BoundedCacheStaysWithinItsSizeUnderFreshUploads)
+{
+    constexpr uint64_t MaxBytes = 20000;
+    constexpr size_t Size = 1000;
+    AvatarManager store(false, "", "", "");
+    ASSERT_TRUE(store.Init(data.path(), cache.path()));
+    store.SetCacheBounds(MaxBytes, 0);
+    const std::string first = avatarBytes(AvatarFileTypePng, Size, 0);
+    ASSERT_TRUE(store.StoreAvatarInCache(md5Of(first), AvatarFileTypePng, bytesOf(first), first.size(), false));
+    const std::string second = avatarBytes(AvatarFileTypePng, Size, 1);
+    ASSERT_TRUE(store.StoreAvatarInCache(md5Of(second), AvatarFileTypePng, bytesOf(second), second.size(), false));
+    std::string last;
+    for (int seed = 2; seed < 300; ++seed) {
+        // The order of use decides, also within a second: the first is asked for now and then.
+        std::string unused;
+        if (seed % 10 == 0) {
+            ASSERT_TRUE(store.GetAvatarFileName(md5Of(first), unused));
+        }
+        last = avatarBytes(AvatarFileTypePng, Size, seed);
+        ASSERT_TRUE(store.StoreAvatarInCache(md5Of(last), AvatarFileTypePng, bytesOf(last), last.size(), false));
+        ASSERT_LE(bytesIn(cache.path()), MaxBytes) << seed;
+    }
+    EXPECT_TRUE(store.HasAvatar(md5Of(last)));
+    EXPECT_TRUE(store.HasAvatar(md5Of(first)));
+    EXPECT_GE(bytesIn(cache.path()), MaxBytes / 2) << "it keeps what fits";
+    EXPECT_FALSE(store.HasAvatar(md5Of(second)));
+    EXPECT_FALSE(fs::exists(cache.file(md5Of(second).ToString() + ".png")));
+}
+
+// A file unused for longer than the age goes with the next store, also one that was there
+// before the store started; a younger one stays.
+TEST_F(AvatarStoreFixture, BoundedCacheDropsFilesUnusedPastTheAge)
+{
+    const time_t now = std::time(nullptr);
+    constexpr unsigned MaxAge = 3600;
+    const std::vector<std::string> paths =
+        fillCache(cache, 4, [now](unsigned i) { return i < 2 ? now - MaxAge - 100 : now - MaxAge + 600; });
+    AvatarManager store(false, "", "", "");
+    ASSERT_TRUE(store.Init(data.path(), cache.path()));
+    store.SetCacheBounds(0, MaxAge);
+    const std::string fresh = avatarBytes(AvatarFileTypeGif, 500);
+    ASSERT_TRUE(store.StoreAvatarInCache(md5Of(fresh), AvatarFileTypeGif, bytesOf(fresh), fresh.size(), false));
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(fs::exists(paths[i]), i >= 2) << i;
+        EXPECT_EQ(store.HasAvatar(md5FromText(md5Name(i + 1))), i >= 2) << i;
+    }
+    EXPECT_TRUE(store.HasAvatar(md5Of(fresh)));
+}

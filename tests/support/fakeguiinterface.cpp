@@ -73,6 +73,11 @@ void FakeGuiInterface::SignalNetClientNotification(int notificationId)
     record("SignalNetClientNotification", notificationId);
 }
 
+void FakeGuiInterface::SignalNetClientRequestsTooFast(unsigned retryAfterSec)
+{
+    record("SignalNetClientRequestsTooFast", retryAfterSec);
+}
+
 void FakeGuiInterface::SignalNetClientStatsUpdate(const ServerStats &stats)
 {
     record("SignalNetClientStatsUpdate", stats.curPlayersLoggedIn);

@@ -59,8 +59,12 @@ void ClientStateWaitJoin::InternalHandlePacket(std::shared_ptr<ClientThread> cli
         break;
     }
     case TavolexMessage::Type_JoinGameFailedMessage: {
-        client->GetCallback().SignalNetClientNotification(
-            JoinFailure::notificationOf(m.joingamefailedmessage().joingamefailurereason()));
+        const JoinGameFailedMessage &failed = m.joingamefailedmessage();
+        if (failed.joingamefailurereason() == JoinGameFailedMessage::tooManyRequests)
+            client->GetCallback().SignalNetClientRequestsTooFast(failed.retryaftersec());
+        else
+            client->GetCallback().SignalNetClientNotification(
+                JoinFailure::notificationOf(failed.joingamefailurereason()));
         break;
     }
     case TavolexMessage::Type_InviteNotifyMessage:

@@ -26,7 +26,8 @@ std::shared_ptr<NetPacket> NewInitPacket(ClientThread &client)
     InitMessage *msg = packet->GetEnvelope()->mutable_initmessage();
     msg->mutable_requestedversion()->set_majorversion(ProtocolMajor);
     msg->mutable_requestedversion()->set_minorversion(ProtocolMinor);
-    msg->set_buildid(context.clientType == 2 ? 0x02020103u : 0x01020103u);
+    // Builds from 1.2.1.4 on know the refusal for too many requests (tooManyRequests).
+    msg->set_buildid(context.clientType == 2 ? 0x02020104u : 0x01020104u);
     if (!context.sessionGuid.empty())
         msg->set_mylastsessionid(context.sessionGuid);
     if (!context.serverPassword.empty())

@@ -17,9 +17,26 @@ bool LobbyNotificationBatch::CancelJoin(unsigned gameId, Change joined, unsigned
     return true;
 }
 
+bool LobbyNotificationBatch::CancelLogin(unsigned playerId)
+{
+    auto login = m_logins.find(playerId);
+    if (login == m_logins.end())
+        return false;
+    // A change about him held after his arrival names a player the receivers would not know.
+    for (auto entry = std::next(login->second); entry != m_entries.end(); ++entry) {
+        if (entry->playerId == playerId)
+            return false;
+    }
+    m_entries.erase(login->second);
+    m_logins.erase(login);
+    return true;
+}
+
 void LobbyNotificationBatch::Add(std::shared_ptr<NetPacket> packet, Change change, unsigned gameId, unsigned playerId)
 {
     if (!packet)
+        return;
+    if (change == Change::PlayerLoggedOut && CancelLogin(playerId))
         return;
     if (gameId != 0) {
         switch (change) {
@@ -45,6 +62,8 @@ void LobbyNotificationBatch::Add(std::shared_ptr<NetPacket> packet, Change chang
     m_entries.push_back(Entry{std::move(packet), change, playerId});
     if (gameId != 0)
         m_byGame[gameId].push_back(std::prev(m_entries.end()));
+    else if (change == Change::PlayerLoggedIn)
+        m_logins[playerId] = std::prev(m_entries.end());
 }
 
 FramedPackets LobbyNotificationBatch::Take()
@@ -56,5 +75,6 @@ FramedPackets LobbyNotificationBatch::Take()
     }
     m_entries.clear();
     m_byGame.clear();
+    m_logins.clear();
     return frames;
 }

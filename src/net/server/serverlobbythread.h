@@ -25,7 +25,7 @@
 #include "net/protocol/tavolex.pb.h"
 #include "net/receivebuffer.h"
 #include "net/server/lobbynotificationbatch.h"
-#include "net/server/requestratelimit.h"
+#include "net/server/lobbylimits.h"
 #include "net/server/servermode.h"
 #include "net/servergame/serverlobbyinterface.h"
 #include "net/sessionmanager.h"
@@ -73,28 +73,6 @@ public:
     static constexpr unsigned ActivityWarningSec = 60;
     // How long a closed session's last packets may take to leave before its socket is closed.
     static constexpr unsigned CloseLingerSec = 5;
-    // Chat flood limit, the only place of its numbers (the README quotes them): a player's
-    // lobby and private lines beyond ChatLinesPerPeriod within any ChatPeriodSec seconds are
-    // refused with ChatRejectMessage, which spares the fan-out and the chat webhook.
-    static constexpr size_t ChatLinesPerPeriod = 10;
-    static constexpr unsigned ChatPeriodSec = 10;
-    // Game request limits, the only place of their numbers (the README quotes them): beyond
-    // GameCreatesPerPeriod games created, or GameJoinsPerPeriod tables joined, spectated or
-    // rejoined, within any GameRequestPeriodSec seconds, a player's request is refused with
-    // JoinGameFailedMessage (invalidGame). Each of them makes a bounded number of game-list
-    // notifications to every lobby (the game's arrival, its players' and spectators' joining
-    // and leaving, admin changes, start and removal), so these bound what one player's
-    // requests make the server send to everyone.
-    static constexpr size_t GameCreatesPerPeriod = 3;
-    static constexpr size_t GameJoinsPerPeriod = 10;
-    static constexpr unsigned GameRequestPeriodSec = 10;
-    // A resubscription sends the requester every player and every table. Beyond
-    // ListResendsPerPeriod of them within any ListResendPeriodSec seconds, a player's next one
-    // waits, still unsubscribed, until the limit lets it pass, and the lobby's game timer then
-    // sends the lists: however fast a client switches its subscription off and on, it costs
-    // the lobby thread a few full lists per period, and the client still ends with them.
-    static constexpr size_t ListResendsPerPeriod = 5;
-    static constexpr unsigned ListResendPeriodSec = 10;
     // Periods of the lobby's own timers in milliseconds.
     static constexpr unsigned RemoveGamePeriodMsec = 500;
     static constexpr unsigned SaveStatisticsPeriodMsec = 45000;
@@ -104,6 +82,10 @@ public:
     static constexpr unsigned ProtocolMinorVersion = 1;
     static constexpr uint32_t MinWidgetClientBuild = 0x01020102;
     static constexpr uint32_t MinQmlClientBuild = 0x02020102;
+    // The first builds that know the refusal for too many requests; older ones are refused
+    // such a request with invalidGame, the reason they can read.
+    static constexpr uint32_t TimedRefusalWidgetClientBuild = 0x01020104;
+    static constexpr uint32_t TimedRefusalQmlClientBuild = 0x02020104;
 
     ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigFile &config, AvatarManager &avatarManager,
                       std::shared_ptr<boost::asio::io_context> ioContext);
@@ -145,6 +127,7 @@ public:
 
     // Requests that a table hands back to the lobby (lobby thread).
     bool SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet) override;
+    bool AdmitInvitation(unsigned gameId, unsigned inviterId, unsigned inviteeId) override;
     void HandleGameRetrievePlayerInfo(SessionPtr session, const PlayerInfoRequestMessage &request) override;
     void HandleGameRetrieveAvatar(SessionPtr session, const AvatarRequestMessage &request) override;
     void HandleChatRequest(SessionPtr session, const ChatRequestMessage &request) override;
@@ -273,8 +256,8 @@ private:
     std::list<std::shared_ptr<NetPacket>> CreateNetPacketGameListNew(const ServerGame &game) const;
     // A notification for every lobby: it goes out at once, behind the game-list changes held.
     void SendLobbyNotification(std::shared_ptr<NetPacket> packet);
-    // A game-list change: held until the end of the turn (a handler posted behind those
-    // waiting now) and sent with the others of the turn as one block.
+    // A game-list or player-list change: held until the end of the turn (a handler posted
+    // behind those waiting now) and sent with the others of the turn as one block.
     void QueueGameListChange(std::shared_ptr<NetPacket> packet, LobbyNotificationBatch::Change change, unsigned gameId,
                              unsigned playerId);
     // Sends what is held now, to every session that wants lobby messages.
@@ -294,9 +277,8 @@ private:
     void InternalRemoveGame(std::shared_ptr<ServerGame> game);
     void ForgetClosedTableSessions(const std::shared_ptr<ServerGame> &game);
     bool IsGameNameInUse(const std::string &gameName) const;
-    void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason);
-    // Counts a join, spectate or rejoin that would pass; true when it is over the limit.
-    bool IsJoinFlood(const PlayerData &player);
+    // retryAfterUsec: how long a refusal for too many requests holds.
+    void SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason, int64_t retryAfterUsec = 0);
     bool IsRankingExemptPlayer(const PlayerData &player) const;
 
     // Player info and avatars.
@@ -347,11 +329,8 @@ private:
     std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
     std::deque<std::weak_ptr<SessionData>> m_loginQueue; // logins to complete; lobby thread only
     bool m_loginQueuePosted = false;
-    // Per-player request limits; lobby thread only.
-    RequestRateLimit m_chatLimit{ChatLinesPerPeriod, ChatPeriodSec};
-    RequestRateLimit m_createLimit{GameCreatesPerPeriod, GameRequestPeriodSec};
-    RequestRateLimit m_joinLimit{GameJoinsPerPeriod, GameRequestPeriodSec};
-    RequestRateLimit m_resubscribeLimit{ListResendsPerPeriod, ListResendPeriodSec};
+    // Per-player request limits (their numbers are there too); lobby thread only.
+    LobbyLimits m_limits;
     std::set<unsigned> m_deferredResubscriptions; // session ids; lobby thread only
     // Game-list changes of this turn; lobby thread only.
     LobbyNotificationBatch m_notificationBatch;

@@ -30,16 +30,12 @@ std::shared_ptr<NetPacket> ChatPacket(ChatMessage::ChatType type, const std::str
 
 bool ServerLobbyThread::IsChatFlood(unsigned playerId)
 {
-    // At most ChatLinesPerPeriod lines per player in any ChatPeriodSec seconds.
-    return m_chatLimit.IsOver(playerId, MonotonicClock::now());
+    return m_limits.chat.IsOver(playerId, MonotonicClock::now());
 }
 
 void ServerLobbyThread::ForgetRequestLimits(unsigned playerId)
 {
-    m_chatLimit.Forget(playerId);
-    m_createLimit.Forget(playerId);
-    m_joinLimit.Forget(playerId);
-    m_resubscribeLimit.Forget(playerId);
+    m_limits.ForgetPlayer(playerId);
 }
 
 void ServerLobbyThread::HandleNetPacketChatRequest(SessionPtr session, const ChatRequestMessage &request)

@@ -21,10 +21,6 @@ constexpr unsigned GameSessionMask =
 // Refusal codes of create, join and rejoin (the wire reason plus 209).
 enum JoinFailure {
     JoinInvalidGame = 210,
-    // A request past the player's limit: the widget client shows nothing for it, as for a
-    // game that closed as the player clicked, and stays in the lobby ready to try again;
-    // every other reason would tell the player something untrue.
-    JoinTooManyRequests = JoinInvalidGame,
     JoinInvalidPassword = 213,
     JoinNotAllowedAsGuest = 214,
     JoinNotInvited = 215,
@@ -33,8 +29,12 @@ enum JoinFailure {
     JoinInvalidSettings = 218,
     JoinIpAddressBlocked = 219,
     JoinRejoinFailed = 220,
-    JoinNoSpectatorsAllowed = 221
+    JoinNoSpectatorsAllowed = 221,
+    // A request past the player's limit: told with the time until one would pass.
+    JoinTooManyRequests = 222
 };
+
+constexpr int LastJoinFailure = JoinTooManyRequests;
 
 // The name as shown in every list: blanks trimmed at both ends, and every control character
 // (line breaks, tabs and the like, which would break the lists and the logs) made a blank.
@@ -57,13 +57,22 @@ bool IsLoopbackAddress(const std::string &address)
 }
 }
 
-void ServerLobbyThread::SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason)
+void ServerLobbyThread::SendJoinGameFailed(SessionPtr session, unsigned gameId, int reason, int64_t retryAfterUsec)
 {
     auto packet = NewLobbyPacket(TavolexMessage::Type_JoinGameFailedMessage);
     JoinGameFailedMessage *failed = packet->GetEnvelope()->mutable_joingamefailedmessage();
     failed->set_gameid(gameId);
-    const int wire = reason >= 211 && reason <= 221 ? reason - 209 : 1;
+    std::shared_ptr<PlayerData> player = session->GetPlayerData();
+    if (reason == JoinTooManyRequests && player && m_limits.IsUntimedClient(player->GetUniqueId())) {
+        // An older program could not parse the new reason: it gets the one it shows no box
+        // for, as for a game that closed as the player clicked.
+        reason = JoinInvalidGame;
+        retryAfterUsec = 0;
+    }
+    const int wire = reason >= 211 && reason <= LastJoinFailure ? reason - 209 : 1;
     failed->set_joingamefailurereason(static_cast<JoinGameFailedMessage::JoinGameFailureReason>(wire));
+    if (retryAfterUsec > 0) // whole seconds, rounded up: "try again in 0 s" would be untrue
+        failed->set_retryaftersec(static_cast<uint32_t>((retryAfterUsec + 999999) / 1000000));
     m_sender->Send(session, packet);
 }
 
@@ -86,6 +95,7 @@ void ServerLobbyThread::HandleNetPacketCreateGame(SessionPtr session, const Join
     const unsigned gameId = GetNextGameId();
 
     int failure = 0;
+    int64_t retryAfter = 0;
     if (name.empty() || static_cast<unsigned char>(name[0]) < 0x20 || static_cast<unsigned char>(name[0]) > 0x7e)
         failure = JoinBadGameName;
     else if (IsGameNameInUse(name))
@@ -101,10 +111,10 @@ void ServerLobbyThread::HandleNetPacketCreateGame(SessionPtr session, const Join
              && gameData.gameType == gameTypeRanking && !IsRankingExemptPlayer(*player)) {
         internal_log_err("not allowed due to ranklimit\n");
         failure = JoinIpAddressBlocked;
-    } else if (m_createLimit.IsOver(player->GetUniqueId(), MonotonicClock::now()))
+    } else if ((retryAfter = m_limits.create.Take(player->GetUniqueId(), MonotonicClock::now())) != 0)
         failure = JoinTooManyRequests;
     if (failure != 0) {
-        SendJoinGameFailed(session, gameId, failure);
+        SendJoinGameFailed(session, gameId, failure, retryAfter);
         return;
     }
     auto game = std::make_shared<ServerGame>(shared_from_this(), gameId, name, password, gameData,
@@ -128,8 +138,8 @@ void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinEx
     if (request.spectateonly()) {
         if (!gameData.allowSpectators)
             SendJoinGameFailed(session, request.gameid(), JoinNoSpectatorsAllowed);
-        else if (IsJoinFlood(*player))
-            SendJoinGameFailed(session, request.gameid(), JoinTooManyRequests);
+        else if (const int64_t retryAfter = m_limits.join.Take(player->GetUniqueId(), MonotonicClock::now()))
+            SendJoinGameFailed(session, request.gameid(), JoinTooManyRequests, retryAfter);
         else
             MoveSessionToGame(game, session, request.autoleave(), true);
         return;
@@ -149,10 +159,11 @@ void ServerLobbyThread::HandleNetPacketJoinGame(SessionPtr session, const JoinEx
                  && game->IsClientAddressConnected(session->GetClientAddr()))
             failure = JoinIpAddressBlocked;
     }
-    if (failure == 0 && IsJoinFlood(*player))
+    int64_t retryAfter = 0;
+    if (failure == 0 && (retryAfter = m_limits.join.Take(player->GetUniqueId(), MonotonicClock::now())) != 0)
         failure = JoinTooManyRequests;
     if (failure != 0) {
-        SendJoinGameFailed(session, request.gameid(), failure);
+        SendJoinGameFailed(session, request.gameid(), failure, retryAfter);
         return;
     }
     MoveSessionToGame(game, session, request.autoleave(), false);
@@ -163,33 +174,30 @@ void ServerLobbyThread::HandleNetPacketRejoinGame(SessionPtr session, const Rejo
     std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     int failure = 0;
+    int64_t retryAfter = 0;
     if (!game || !player)
         failure = JoinInvalidGame;
     else if (!game->IsRunning())
         // A rejoin leads back to a seat kept at a running table. A table that has not started
         // would seat the player as a join does, without its password, invitation or rights.
         failure = JoinRejoinFailed;
-    else if (IsJoinFlood(*player))
+    else if ((retryAfter = m_limits.join.Take(player->GetUniqueId(), MonotonicClock::now())) != 0)
         failure = JoinTooManyRequests;
     if (failure != 0) {
-        SendJoinGameFailed(session, request.gameid(), failure);
+        SendJoinGameFailed(session, request.gameid(), failure, retryAfter);
         return;
     }
     MoveSessionToGame(game, session, request.autoleave(), false);
-}
-
-bool ServerLobbyThread::IsJoinFlood(const PlayerData &player)
-{
-    // Joining, spectating and rejoining together: at most GameJoinsPerPeriod in any
-    // GameRequestPeriodSec seconds.
-    return m_joinLimit.IsOver(player.GetUniqueId(), MonotonicClock::now());
 }
 
 void ServerLobbyThread::HandleNetPacketRejectGameInvitation(SessionPtr session, const RejectGameInvitationMessage &request)
 {
     std::shared_ptr<ServerGame> game = InternalGetGameFromId(request.gameid());
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
-    if (!game || !player || !game->IsPlayerInvited(player->GetUniqueId()))
+    if (!game || !player)
+        return;
+    m_limits.InvitationAnswered(game->GetId(), player->GetUniqueId());
+    if (!game->IsPlayerInvited(player->GetUniqueId()))
         return;
     if (request.myrejectreason() == RejectGameInvitationMessage::rejectReasonNo)
         game->RemovePlayerInvitation(player->GetUniqueId());
@@ -236,6 +244,7 @@ void ServerLobbyThread::InternalRemoveGame(std::shared_ptr<ServerGame> game)
     game->RemoveAllSessions();
     ForgetClosedTableSessions(game);
     game->Exit();
+    m_limits.ForgetGame(gameId);
     NotifyGameRemoved(gameId);
 }
 
@@ -307,6 +316,11 @@ void ServerLobbyThread::RemoveComputerPlayer(std::shared_ptr<PlayerData> player)
         return;
     std::lock_guard<std::mutex> lock(m_computerPlayersMutex);
     m_computerPlayers.erase(player->GetUniqueId());
+}
+
+bool ServerLobbyThread::AdmitInvitation(unsigned gameId, unsigned inviterId, unsigned inviteeId)
+{
+    return m_limits.AdmitInvitation(gameId, inviterId, inviteeId, IsPlayerInLobby(inviteeId), MonotonicClock::now());
 }
 
 bool ServerLobbyThread::SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet)

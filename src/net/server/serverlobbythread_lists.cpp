@@ -78,14 +78,18 @@ void ServerLobbyThread::FlushLobbyNotifications()
     m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, GameSessionMask);
 }
 
+// Held with the game-list changes of the turn: a loop of logins and leaves costs every
+// receiver one block per turn, and a login that leaves within it costs nothing.
 void ServerLobbyThread::NotifyPlayerJoinedLobby(unsigned playerId)
 {
-    SendLobbyNotification(PlayerListPacket(playerId, PlayerListMessage::playerListNew));
+    QueueGameListChange(PlayerListPacket(playerId, PlayerListMessage::playerListNew),
+                        LobbyNotificationBatch::Change::PlayerLoggedIn, 0, playerId);
 }
 
 void ServerLobbyThread::NotifyPlayerLeftLobby(unsigned playerId)
 {
-    SendLobbyNotification(PlayerListPacket(playerId, PlayerListMessage::playerListLeft));
+    QueueGameListChange(PlayerListPacket(playerId, PlayerListMessage::playerListLeft),
+                        LobbyNotificationBatch::Change::PlayerLoggedOut, 0, playerId);
 }
 
 void ServerLobbyThread::NotifyPlayerJoinedGame(unsigned gameId, unsigned playerId)
@@ -190,7 +194,7 @@ void ServerLobbyThread::RunDeferredResubscriptions()
             it = m_deferredResubscriptions.erase(it);
             continue;
         }
-        if (m_resubscribeLimit.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
+        if (m_limits.resubscribe.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
             ++it;
             continue;
         }

@@ -149,6 +149,11 @@ void ServerLobbyThread::HandleNetPacketInit(SessionPtr session, const InitMessag
         player->SetOldGuid(initMessage.mylastsessionid());
     m_sessionManager.SetSessionPlayerData(session->GetId(), player);
     session->SetPlayerData(player);
+    const uint32_t build = initMessage.buildid();
+    const uint32_t clientType = build >> 24;
+    if (!(clientType == 1 && build >= TimedRefusalWidgetClientBuild)
+        && !(clientType == 2 && build >= TimedRefusalQmlClientBuild))
+        m_limits.NoteUntimedClient(player->GetUniqueId());
 
     if (authenticate) {
         if (initMessage.has_clientuserdata())

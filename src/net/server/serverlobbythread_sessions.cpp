@@ -211,6 +211,9 @@ void ServerLobbyThread::MoveSessionToGame(std::shared_ptr<ServerGame> game, Sess
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (autoLeave && player)
         game->SetPlayerAutoLeaveOnFinish(player->GetUniqueId());
+    // Out of the lobby, he is sent no invitation: the ones he has not answered are done.
+    if (player)
+        m_limits.ForgetInvitationsTo(player->GetUniqueId());
 }
 
 void ServerLobbyThread::ReAddSession(SessionPtr session, int reason, unsigned gameId)
@@ -330,7 +333,7 @@ void ServerLobbyThread::HandleSubscriptionRequest(SessionPtr session, const Subs
     std::shared_ptr<PlayerData> player = session->GetPlayerData();
     if (session->WantsLobbyMsg() || !player)
         return;
-    if (m_resubscribeLimit.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
+    if (m_limits.resubscribe.IsOver(player->GetUniqueId(), MonotonicClock::now())) {
         m_deferredResubscriptions.insert(session->GetId());
         return;
     }

@@ -86,6 +86,8 @@ int RunServerProgram(int argc, char **argv)
     loghelper_init(logDir, 1);
 
     AvatarManager avatarManager(false, std::string(), std::string(), std::string());
+    // Every login may upload an avatar: the cache is bounded while the server runs.
+    avatarManager.SetCacheBounds(AvatarManager::ServerCacheMaxBytes, AvatarManager::ServerCacheMaxAgeSec);
     avatarManager.Init(config.readConfigString("AppDataDir"), config.readConfigString("CacheDir"));
     HeadlessServerGui gui;
 

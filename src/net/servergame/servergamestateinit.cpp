@@ -186,6 +186,10 @@ void ServerGameStateInit::HandleInvitation(ServerGamePtr game, SessionPtr sessio
         return;
     if (request.gameid() != game->GetId() || game->IsPlayerConnected(request.playerid()))
         return;
+    // Bounded per inviter and per invitee, and a repeat of one not answered yet is dropped:
+    // each costs a player who did not ask for it a box and an answer, and the table a line.
+    if (!game->GetLobbyThread()->AdmitInvitation(game->GetId(), inviter->GetUniqueId(), request.playerid()))
+        return;
     auto notify = std::make_shared<NetPacket>();
     notify->GetEnvelope()->set_messagetype(TavolexMessage::Type_InviteNotifyMessage);
     InviteNotifyMessage *invite = notify->GetEnvelope()->mutable_invitenotifymessage();

@@ -43,6 +43,10 @@ public:
     virtual bool IsPlayerInAnotherGame(unsigned playerId, unsigned gameId) = 0;
     // False when the player has no session in the lobby.
     virtual bool SendToLobbyPlayer(unsigned playerId, std::shared_ptr<NetPacket> packet) = 0;
+    // Whether an invitation to that table may go to the invitee now: false for a repeat of
+    // one he has not answered, and past the inviter's or the invitee's limit. A lobby without
+    // limits lets every invitation pass.
+    virtual bool AdmitInvitation(unsigned /*gameId*/, unsigned /*inviterId*/, unsigned /*inviteeId*/) { return true; }
 
     // Sends the player RemovedFromGameMessage for the removal code (201 to 208) and takes the
     // session back into the lobby.

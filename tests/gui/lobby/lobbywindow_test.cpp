@@ -633,6 +633,58 @@ TEST_F(LobbyInvitations, AcceptedRefusedBusyAndIgnored)
     EXPECT_EQ(requests, std::vector<std::string>({"reject(40,1)"}));
 }
 
+// Invitations flooding in while the box is up: still one box, and one busy answer per table.
+TEST_F(LobbyInvitations, AFloodWhileTheBoxIsUpIsAnsweredOncePerTable)
+{
+    addPlayer(2, "Bob");
+    addPlayer(3, "Carl");
+    addGameRecord(40, "Invite game", 5, {2}, gameTypeInviteOnly);
+    addGameRecord(41, "Other game", 5, {3}, gameTypeInviteOnly);
+    int boxes = 0;
+    {
+        ModalAnswerer no([&](QWidget *w) {
+            ++boxes;
+            for (int i = 0; i < 100; ++i) {
+                gui->SignalSelfGameInvitation(41, 3);
+                gui->SignalSelfGameInvitation(40, 2);
+            }
+            press(w, QDialogButtonBox::No);
+        });
+        gui->SignalSelfGameInvitation(40, 2);
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(requests, std::vector<std::string>({"reject(41,1)", "reject(40,1)", "reject(40,0)"}));
+    // With the box closed, the next invitation opens one again.
+    requests.clear();
+    {
+        ModalAnswerer yes([](QWidget *w) { press(w, QDialogButtonBox::Yes); });
+        gui->SignalSelfGameInvitation(41, 3);
+        EXPECT_EQ(yes.answered(), 1);
+    }
+    EXPECT_EQ(requests, std::vector<std::string>({"accept(41)"}));
+}
+
+// A create or join refused as one of too many: a box says why and when to try again.
+TEST_F(LobbyFixture, RequestsTooFastShowWhyAndWhenInABox)
+{
+    QStringList texts;
+    {
+        ModalAnswerer close([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            texts << box->text();
+            box->done(QMessageBox::Close);
+        });
+        gui->SignalNetClientRequestsTooFast(7);
+        gui->SignalNetClientRequestsTooFast(0);
+    }
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains("too many games")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("7 second")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains("too many games")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("wait a moment")) << texts[1].toStdString();
+}
+
 TEST_F(LobbyInvitations, InviteFromTheNickMenuInAnInviteOnlyGame)
 {
     addPlayer(2, "Bob");

@@ -38,7 +38,7 @@ TEST(ClientConnect, LanLoginReachesLobbyAndSendsKeptBackRequestsAfterLogin)
     EXPECT_FALSE(msg.has_clientuserdata());
     EXPECT_FALSE(msg.has_mylastsessionid());
     EXPECT_EQ(msg.requestedversion().majorversion(), 5u);
-    EXPECT_EQ(msg.buildid(), 0x01020103u);
+    EXPECT_EQ(msg.buildid(), 0x01020104u);
     EXPECT_EQ(server.ReceivedTypes(), std::vector<int>{TavolexMessage::Type_InitMessage});
 
     server.Send(InitAck(5, std::string("0123456789abcdef")));

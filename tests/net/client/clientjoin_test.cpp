@@ -59,6 +59,12 @@ TEST(ClientJoin, FailedJoinsShowTheirNotification)
         server.Send(JoinFailed(tc.first));
         EXPECT_TRUE(c.gui.waitForCount("SignalNetClientNotification(" + std::to_string(tc.second) + ")", 1));
     }
+    // Too many requests: reported with the time to wait, not as a notification.
+    auto tooFast = JoinFailed(JoinGameFailedMessage::tooManyRequests);
+    tooFast->GetEnvelope()->mutable_joingamefailedmessage()->set_retryaftersec(7);
+    server.Send(tooFast);
+    EXPECT_TRUE(c.gui.waitForCount("SignalNetClientRequestsTooFast(7)", 1));
+    EXPECT_EQ(c.gui.count("SignalNetClientNotification(201)"), 0);
 }
 
 TEST(ClientJoin, JoinedPlayerWaitsForEveryDetailBeforeAcknowledgingTheStart)

@@ -47,6 +47,13 @@ std::shared_ptr<NetPacket> Packet(Change change, unsigned gameId, unsigned playe
         m.mutable_gamelistadminchangedmessage()->set_gameid(gameId);
         m.mutable_gamelistadminchangedmessage()->set_newadminplayerid(playerId);
         break;
+    case Change::PlayerLoggedIn:
+    case Change::PlayerLoggedOut:
+        m.set_messagetype(TavolexMessage::Type_PlayerListMessage);
+        m.mutable_playerlistmessage()->set_playerid(playerId);
+        m.mutable_playerlistmessage()->set_playerlistnotification(
+            change == Change::PlayerLoggedIn ? PlayerListMessage::playerListNew : PlayerListMessage::playerListLeft);
+        break;
     }
     return packet;
 }
@@ -70,6 +77,8 @@ std::string Describe(const TavolexMessage &m)
         return line(m.gamelistupdatemessage().gameid(), 0);
     case TavolexMessage::Type_GameListAdminChangedMessage:
         return line(m.gamelistadminchangedmessage().gameid(), m.gamelistadminchangedmessage().newadminplayerid());
+    case TavolexMessage::Type_PlayerListMessage:
+        return line(m.playerlistmessage().playerlistnotification(), m.playerlistmessage().playerid());
     default:
         return line(0, 0);
     }
@@ -132,6 +141,16 @@ TEST(LobbyNotificationBatch, KeepsOrderAndLeavesOutOnlyWhatCancelsOut)
          {{Change::PlayerJoined, 1, 7}, {Change::PlayerLeft, 1, 7}, {Change::SpectatorJoined, 1, 7},
           {Change::SpectatorLeft, 1, 7}, {Change::PlayerJoined, 1, 7}},
          {4}},
+        {"a login taken back by the logout", {{Change::PlayerLoggedIn, 0, 7}, {Change::PlayerLoggedOut, 0, 7}}, {}},
+        {"other players between a login and its logout do not matter",
+         {{Change::PlayerLoggedIn, 0, 7}, {Change::PlayerLoggedIn, 0, 8}, {Change::PlayerJoined, 1, 8},
+          {Change::PlayerLoggedOut, 0, 7}},
+         {1, 2}},
+        {"a change about him in between keeps his login and logout",
+         {{Change::PlayerLoggedIn, 0, 7}, {Change::Other, 1, 7}, {Change::PlayerLoggedOut, 0, 7}}, {0, 1, 2}},
+        {"a logout without a login held", {{Change::PlayerLoggedOut, 0, 7}}, {0}},
+        {"a removal leaves the player list alone",
+         {{Change::PlayerLoggedIn, 0, 7}, {Change::GameClosed, 1, 0}, {Change::PlayerLoggedOut, 0, 7}}, {1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

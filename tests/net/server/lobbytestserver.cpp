@@ -129,7 +129,7 @@ InitMessage GuestInit(const std::string &name)
     InitMessage init;
     init.mutable_requestedversion()->set_majorversion(5);
     init.mutable_requestedversion()->set_minorversion(1);
-    init.set_buildid(0x01020103);
+    init.set_buildid(0x01020104);
     init.set_login(InitMessage::guestLogin);
     if (!name.empty())
         init.set_nickname(name);

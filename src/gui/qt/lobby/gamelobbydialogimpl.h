@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "engine/gamedata.h"
 #include "engine/lobbytypes.h"
@@ -269,6 +270,8 @@ private:
     QAction *connectedPlayersOpenPlayerStatsAction = nullptr;
     int infoMsgToShowId = 0;
     bool inviteDialogIsCurrentlyShown = false;
+    // Tables whose invitation was answered busy while the box was up: one answer each.
+    std::set<unsigned> invitationsAnsweredBusy;
     QStandardItemModel *nickListModel = nullptr;
     QItemSelectionModel *nickListSelectionModel = nullptr;
     MyNickListSortFilterProxyModel *nickListProxyModel = nullptr;

@@ -45,7 +45,14 @@ void gameLobbyDialogImpl::invitePlayerToCurrentGame()
 
 void gameLobbyDialogImpl::showInvitationDialog(unsigned gameId, unsigned playerIdFrom)
 {
-    if (inviteDialogIsCurrentlyShown || playerIsOnIgnoreList(playerIdFrom)) {
+    // One box at a time. While it is up, another table's invitation is answered busy once:
+    // a flood of invitations is not answered with a flood of refusals.
+    if (inviteDialogIsCurrentlyShown) {
+        if (invitationsAnsweredBusy.insert(gameId).second)
+            requests->rejectGameInvitation(gameId, denyGameInvitationBusy);
+        return;
+    }
+    if (playerIsOnIgnoreList(playerIdFrom)) {
         requests->rejectGameInvitation(gameId, denyGameInvitationBusy);
         return;
     }
@@ -62,6 +69,7 @@ void gameLobbyDialogImpl::showInvitationDialog(unsigned gameId, unsigned playerI
     else
         requests->rejectGameInvitation(gameId, denyGameInvitationNo);
     inviteDialogIsCurrentlyShown = false;
+    invitationsAnsweredBusy.clear();
 }
 
 void gameLobbyDialogImpl::chatInfoPlayerInvitation(unsigned gameId, unsigned playerIdWho, unsigned playerIdFrom)

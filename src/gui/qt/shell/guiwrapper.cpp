@@ -63,6 +63,12 @@ void GuiWrapper::SignalNetClientNotification(int notificationId)
         emit ownerWindow->signalNetClientNotification(notificationId);
 }
 
+void GuiWrapper::SignalNetClientRequestsTooFast(unsigned retryAfterSec)
+{
+    if (ownerWindow)
+        emit ownerWindow->signalNetClientRequestsTooFast(retryAfterSec);
+}
+
 void GuiWrapper::SignalNetClientStatsUpdate(const ServerStats &stats)
 {
     if (ownerWindow)

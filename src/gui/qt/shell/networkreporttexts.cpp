@@ -1,5 +1,7 @@
 #include "gui/qt/shell/networkreporttexts.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include "gui/qt/dialogs/abouttavoleximpl.h"
@@ -138,6 +140,16 @@ QString notificationText(int notificationId)
     case 232: return downloadNotice(tr("This beta release of Tavolex is outdated."));
     default: return QString();
     }
+}
+
+QString requestsTooFastText(unsigned retryAfterSec)
+{
+    const QString first = tr("You have created or joined too many games in a short time.");
+    if (retryAfterSec == 0)
+        return first + QLatin1Char('\n') + tr("Please wait a moment and try again.");
+    return first + QLatin1Char('\n')
+        + QCoreApplication::translate("startWindowImpl", "Please try again in %n second(s).", nullptr,
+                                      static_cast<int>(std::min(retryAfterSec, 86400u)));
 }
 
 QString serverMessageText(unsigned messageId)

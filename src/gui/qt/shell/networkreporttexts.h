@@ -15,6 +15,9 @@ QString errorText(int errorId, int detail = 0);
 // Text for a notification id, empty for ids that show nothing. The release notices 231 and
 // 232 are rich text.
 QString notificationText(int notificationId);
+// Text for a create or join that the server refused as one of too many in a short time,
+// with the seconds until the player may try again (0: the server did not say).
+QString requestsTooFastText(unsigned retryAfterSec);
 // Text for a server message id, empty for ids that show nothing.
 QString serverMessageText(unsigned messageId);
 } // namespace NetworkReportTexts

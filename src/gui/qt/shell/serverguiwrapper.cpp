@@ -45,6 +45,11 @@ void ServerGuiWrapper::SignalNetClientNotification(int notificationId)
     FORWARD_CLIENT(SignalNetClientNotification(notificationId));
 }
 
+void ServerGuiWrapper::SignalNetClientRequestsTooFast(unsigned retryAfterSec)
+{
+    FORWARD_CLIENT(SignalNetClientRequestsTooFast(retryAfterSec));
+}
+
 void ServerGuiWrapper::SignalNetClientStatsUpdate(const ServerStats &stats)
 {
     FORWARD_CLIENT(SignalNetClientStatsUpdate(stats));

@@ -25,6 +25,7 @@ public:
     void SignalNetClientGameInfo(int actionID) override;
     void SignalNetClientError(int errorID, int osErrorID) override;
     void SignalNetClientNotification(int notificationId) override;
+    void SignalNetClientRequestsTooFast(unsigned retryAfterSec) override;
     void SignalNetClientStatsUpdate(const ServerStats &stats) override;
     void SignalNetClientPingUpdate(unsigned minPing, unsigned avgPing, unsigned maxPing) override;
     void SignalNetClientShowTimeoutDialog(NetTimeoutReason reason, unsigned remainingSec) override;

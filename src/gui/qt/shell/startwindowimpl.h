@@ -81,6 +81,7 @@ signals:
     void signalNetClientGameInfo(int actionID);
     void signalNetClientError(int errorID, int osErrorID);
     void signalNetClientNotification(int notificationId);
+    void signalNetClientRequestsTooFast(unsigned retryAfterSec);
     void signalNetClientStatsUpdate(ServerStats stats);
     void signalNetClientShowTimeoutDialog(int reason, unsigned remainingSec);
     void signalNetClientRemovedFromGame(int notificationId);
@@ -143,6 +144,8 @@ public slots:
     // Numbered reports of the network client and the internal server, shown as boxes.
     void networkError(int errorID, int osErrorID);
     void networkNotification(int notificationId);
+    // A create or join refused as one of too many: a box that says when to try again.
+    void networkRequestsTooFast(unsigned retryAfterSec);
     void networkMessage(QString msg);
     void networkMessage(unsigned msgId);
     // The connection watch: reports from the server count as activity.
@@ -224,6 +227,9 @@ private:
     void followLanJoin(int actionID);
     // A removal, failed join or error: a join still without its seat is refused.
     void refuseUnseatedJoin();
+    // A refused create or join: the LAN join flow, if it waits for one, ends.
+    void endRefusedJoin();
+    void closeRefusedLanJoin();
     // A removal from the game: refuses a join without its seat, ends one with its seat.
     void removeFromLanJoin();
     // The table of a network game that has started takes over from the start window.

@@ -79,6 +79,7 @@ void startWindowImpl::wireNetworkReports()
     connect(this, &S::signalNetClientShowTimeoutDialog, this, &S::showTimeoutDialog);
     connect(this, &S::signalNetClientError, this, &S::networkError);
     connect(this, &S::signalNetClientNotification, this, &S::networkNotification);
+    connect(this, &S::signalNetClientRequestsTooFast, this, &S::networkRequestsTooFast);
     connect(this, &S::signalNetServerError, this, &S::networkError);
     connect(this, &S::signalNetClientRemovedFromGame, this, &S::networkNotification);
     connect(this, &S::signalNetClientGameStart, this, &S::networkStart);
@@ -182,10 +183,32 @@ void startWindowImpl::networkNotification(int notificationId)
         if (notificationId == 207 && answer == QMessageBox::Close)
             myGameLobbyDialog->hideWaitStartGameMsgBox();
     }
+    if (JoinFailure::isJoinFailure(notificationId))
+        endRefusedJoin();
+    else
+        closeRefusedLanJoin();
+}
+
+void startWindowImpl::networkRequestsTooFast(unsigned retryAfterSec)
+{
+    if (myConnectionLostDialogOpen)
+        return;
+    myTimeoutMsgBox->hide();
+    MyMessageBox::warning(this, tr("Network Notification"), NetworkReportTexts::requestsTooFastText(retryAfterSec),
+                          QMessageBox::Close, QMessageBox::NoButton);
+    endRefusedJoin();
+}
+
+void startWindowImpl::endRefusedJoin()
+{
     // A LAN join that the server refused ends, once the player has read why, as a failed
     // connection does: the join flow sees the refusal when its progress dialog or room closes.
-    if (JoinFailure::isJoinFailure(notificationId))
-        refuseUnseatedJoin();
+    refuseUnseatedJoin();
+    closeRefusedLanJoin();
+}
+
+void startWindowImpl::closeRefusedLanJoin()
+{
     if (myLanJoin == LanJoin::Refused) {
         myConnectToServerDialog->reject();
         myStartNetworkGameDialog->reject();
