@@ -100,7 +100,8 @@ struct Shared
     std::atomic<long long> resubscribes{0};
     std::atomic<long long> logins{0};
     std::atomic<long long> created{0}, joined{0}, spectated{0}, left{0}, startsAsked{0}, gamesStarted{0}, gamesEnded{0},
-        hands{0}, actions{0}, lastHandsFound{0}, watchedThenJoined{0}, startCrossings{0};
+        hands{0}, actions{0}, lastHandsFound{0}, watchedThenJoined{0}, startCrossings{0},
+        leftAtStart{0}, emptiedJoined{0}, undealt{0};
 
     void Count(Findings &into, const std::string &what, long long n = 1)
     {
@@ -426,7 +427,7 @@ protected:
             if (m_startPending)
                 break;
             if (m_admin) {
-                if (m_table.Tables().count(m_game) && m_table.Tables().at(m_game).players.size() >= 2 && Since(m_since) > m_startAfter
+                if (TablePlayers() >= 2 && Since(m_since) > m_startAfter
                     && TableOpen()) {
                     Send(benchnet::StartRequest(m_game, true));
                     m_startPending = true;
@@ -506,9 +507,29 @@ protected:
             break;
         }
         case TavolexMessage::Type_StartEventMessage:
-            if (!m_spectator && message.starteventmessage().starteventtype() == StartEventMessage::startEvent)
+            if (m_spectator || message.starteventmessage().starteventtype() != StartEventMessage::startEvent)
+                break;
+            // Now and then the second of two players leaves as the start comes: the start is
+            // given up while the admin's acknowledgement is on its way.
+            if (!m_admin && TablePlayers() == 2 && Chance(0.1)) {
+                ++m_shared.leftAtStart;
+                Leave();
+            } else {
                 Acknowledge(message.starteventmessage().gameid());
+            }
             break;
+        case TavolexMessage::Type_GameListPlayerLeftMessage: {
+            // A table that its last player just left, joined at once (before the lobby's sweep
+            // removes it) now and then.
+            const unsigned gameId = message.gamelistplayerleftmessage().gameid();
+            auto entry = m_picture.Tables().find(gameId);
+            if (m_state == State::Lobby && !m_shared.paused && m_watchTarget == 0 && entry != m_picture.Tables().end()
+                && entry->second.players.empty() && Chance(0.5)) {
+                ++m_shared.emptiedJoined;
+                Join(gameId, false);
+            }
+            break;
+        }
         case TavolexMessage::Type_GameStartInitialMessage:
             m_hand = 0;
             if (!m_spectator) {
@@ -577,6 +598,12 @@ private:
     {
         m_state = state;
         m_since = Clock::now();
+    }
+
+    size_t TablePlayers() const
+    {
+        auto entry = m_table.Tables().find(m_game);
+        return entry == m_table.Tables().end() ? 0 : entry->second.players.size();
     }
 
     bool TableOpen() const
@@ -674,7 +701,10 @@ private:
         m_startPending = true;
         if (m_admin) {
             std::lock_guard<std::mutex> lock(m_shared.mutex);
-            m_shared.starts[gameId] = StartRecord{};
+            StartRecord &record = m_shared.starts[gameId];
+            if (record.acked && !record.measured)
+                ++m_shared.undealt;
+            record = StartRecord{};
         }
         After(m_admin ? 0.03 : Uniform(0.3, 3), [this, gameId] {
             if (m_game != gameId || m_spectator || (m_state != State::Seated && m_state != State::Playing))
@@ -1061,11 +1091,13 @@ void PrintSummary(const Options &options, const Totals &totals, const CheckResul
     std::printf("activity: %lld logins, %lld list switches on, %lld tables created, %lld joins, %lld spectates, %lld leaves,\n"
                 "          %lld starts asked, %lld games started, %lld ended, %lld hands dealt, %lld actions, %lld list messages\n"
                 "crossings sought: %lld lists switched off and on as a start was announced, %lld last hands found,\n"
-                "          %lld joins of a table's next game after watching its last hand\n",
+                "          %lld joins of a table's next game after watching its last hand, %lld leaves as a start came,\n"
+                "          %lld joins of a table its last player had just left\n",
                 (long long)shared.logins, (long long)shared.resubscribes, (long long)shared.created, (long long)shared.joined,
                 (long long)shared.spectated, (long long)shared.left, (long long)shared.startsAsked, (long long)shared.gamesStarted,
                 (long long)shared.gamesEnded, (long long)shared.hands, (long long)shared.actions, (long long)shared.listMessages,
-                (long long)shared.startCrossings, (long long)shared.lastHandsFound, (long long)shared.watchedThenJoined);
+                (long long)shared.startCrossings, (long long)shared.lastHandsFound, (long long)shared.watchedThenJoined, (long long)shared.leftAtStart,
+                (long long)shared.emptiedJoined);
     std::printf("\nquiet moments: %d checks (%d not compared: the list kept changing), %d client pictures compared\n", totals.checks,
                 totals.unsettled, totals.compared);
     std::printf("  %-36s %10s %8s %12s %8s\n", "client list vs server list", "entries", "checks", "max clients", "at end");
@@ -1101,6 +1133,11 @@ void PrintSummary(const Options &options, const Totals &totals, const CheckResul
     std::printf("first hand after the last acknowledgement, ms: p50 %.1f, p99 %.1f, max %.1f (n=%zu); over 1 s: %zu\n",
                 shared.firstDeal.Percentile(50), shared.firstDeal.Percentile(99), shared.firstDeal.Max(), shared.firstDeal.Size(),
                 shared.firstDeal.CountAbove(1000));
+    long long undealt = shared.undealt;
+    for (const auto &record : shared.starts)
+        if (record.second.acked && !record.second.measured && Since(record.second.lastAck) > 2)
+            ++undealt;
+    std::printf("starts acknowledged by every player that dealt no hand: %lld\n", undealt);
     std::printf("churners met: %s\n", Text(shared.events).c_str());
     std::fflush(stdout);
 }
