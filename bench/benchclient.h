@@ -1,11 +1,11 @@
 #pragma once
 
-// Loopback clients of the game server for the server benchmarks and the load probe: the
+// Loopback clients of the game server for the server benchmarks and the probes: the
 // protocol side of a client (Client: what it does with each envelope) apart from its
 // transport (StreamTransport: plain TCP or TLS with the 4-byte length framing;
-// WebTransport: a websocketpp client connection, one envelope per binary message), so that
-// every measuring tool speaks the protocol the same way. Also the process helpers they share:
-// raising the open-file limit and reading a process's memory from /proc.
+// WebTransport: a websocketpp client connection, plain or over TLS, one envelope per binary
+// message), so that every measuring tool speaks the protocol the same way. Also the process
+// helpers they share: raising the open-file limit and reading a process's memory from /proc.
 
 #include <sys/resource.h>
 

@@ -48,6 +48,8 @@ using benchnet::ListPicture;
 // for the rest of its 10 s before it ends.
 constexpr double LastHandSeconds = 6.5;
 constexpr unsigned MaxTables = 8;
+// How soon the admin acknowledges the start he asked for (the program takes about this).
+constexpr double AdminAckSeconds = 0.03;
 
 struct Options
 {
@@ -461,6 +463,7 @@ protected:
             m_admin = ack.areyougameadmin();
             m_spectator = ack.spectateonly();
             m_table.Clear();
+            m_joinedAt.clear();
             m_table.OpenTable(m_game, ack.gameinfo().maxnumberofplayers());
             if (m_spectator)
                 m_table.SpectatorJoined(m_game, m_playerId, order);
@@ -478,8 +481,10 @@ protected:
             Enter(State::Lobby);
             break;
         case TavolexMessage::Type_GamePlayerJoinedMessage:
-            if (message.gameplayerjoinedmessage().gameid() == m_game && message.gameplayerjoinedmessage().playerid() != m_playerId)
+            if (message.gameplayerjoinedmessage().gameid() == m_game && message.gameplayerjoinedmessage().playerid() != m_playerId) {
                 m_table.PlayerJoined(m_game, message.gameplayerjoinedmessage().playerid(), order);
+                m_joinedAt[message.gameplayerjoinedmessage().playerid()] = Clock::now();
+            }
             break;
         case TavolexMessage::Type_GamePlayerLeftMessage:
             if (message.gameplayerleftmessage().gameid() == m_game)
@@ -510,10 +515,17 @@ protected:
             if (m_spectator || message.starteventmessage().starteventtype() != StartEventMessage::startEvent)
                 break;
             // Now and then the second of two players leaves as the start comes: the start is
-            // given up while the admin's acknowledgement is on its way.
-            if (!m_admin && TablePlayers() == 2 && Chance(0.1)) {
+            // given up while the admin's acknowledgement is on its way: the leave goes when
+            // the admin's acknowledgement does. (The computer players
+            // of the fill are seated in the same moment as the start is announced.)
+            if (!m_admin && SeatedBefore(Clock::now() - std::chrono::milliseconds(20)) == 2 && Chance(0.3)) {
                 ++m_shared.leftAtStart;
-                Leave();
+                m_startPending = true;
+                const unsigned gameId = m_game;
+                After(Uniform(AdminAckSeconds - 0.005, AdminAckSeconds + 0.005), [this, gameId] {
+                    if (m_game == gameId && m_state == State::Seated)
+                        Leave();
+                });
             } else {
                 Acknowledge(message.starteventmessage().gameid());
             }
@@ -604,6 +616,18 @@ private:
     {
         auto entry = m_table.Tables().find(m_game);
         return entry == m_table.Tables().end() ? 0 : entry->second.players.size();
+    }
+
+    // The players at this churner's table who were seated by `before`.
+    size_t SeatedBefore(Clock::time_point before) const
+    {
+        auto entry = m_table.Tables().find(m_game);
+        if (entry == m_table.Tables().end())
+            return 0;
+        return size_t(std::count_if(entry->second.players.begin(), entry->second.players.end(), [&](unsigned id) {
+            auto at = m_joinedAt.find(id);
+            return at == m_joinedAt.end() || at->second < before;
+        }));
     }
 
     bool TableOpen() const
@@ -706,7 +730,7 @@ private:
                 ++m_shared.undealt;
             record = StartRecord{};
         }
-        After(m_admin ? 0.03 : Uniform(0.3, 3), [this, gameId] {
+        After(m_admin ? AdminAckSeconds : Uniform(0.3, 3), [this, gameId] {
             if (m_game != gameId || m_spectator || (m_state != State::Seated && m_state != State::Playing))
                 return;
             TavolexMessage ack;
@@ -803,6 +827,7 @@ private:
     double m_watchFor = 5;
     Clock::time_point m_startAskedAt;
     ListPicture m_table; // the table this churner sits at, from the table's own messages
+    std::map<unsigned, Clock::time_point> m_joinedAt; // when each other player's arrival came
     unsigned m_hand = 0;
     long long m_handsSeen = 0;
     unsigned m_created = 0;
