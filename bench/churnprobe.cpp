@@ -134,6 +134,8 @@ public:
 
     bool LoggedIn() const { return m_loggedIn; }
     bool Gone() const { return m_gone; }
+    // True once the server (or the network) ended the session.
+    bool Lost() const { return m_lostCounted; }
     unsigned PlayerId() const { return m_playerId; }
 
     // Starts the client's own doings once logged in.
@@ -347,7 +349,7 @@ private:
     int m_barriers = 0;
     std::deque<Ping> m_pings;
     long long m_changes = 0;
-    bool m_lostCounted = false;
+    std::atomic<bool> m_lostCounted{false};
     std::string m_lastError;
     std::mutex m_snapshotMutex;
     ListPicture m_snapshot;
@@ -464,6 +466,7 @@ protected:
             m_spectator = ack.spectateonly();
             m_table.Clear();
             m_joinedAt.clear();
+            m_lastSeatedGame = ack.spectateonly() ? 0 : m_game;
             m_table.OpenTable(m_game, ack.gameinfo().maxnumberofplayers());
             if (m_spectator)
                 m_table.SpectatorJoined(m_game, m_playerId, order);
@@ -515,14 +518,13 @@ protected:
             if (m_spectator || message.starteventmessage().starteventtype() != StartEventMessage::startEvent)
                 break;
             // Now and then the second of two players leaves as the start comes: the start is
-            // given up while the admin's acknowledgement is on its way: the leave goes when
-            // the admin's acknowledgement does. (The computer players
+            // given up while the admin's acknowledgement is on its way. (The computer players
             // of the fill are seated in the same moment as the start is announced.)
             if (!m_admin && SeatedBefore(Clock::now() - std::chrono::milliseconds(20)) == 2 && Chance(0.3)) {
                 ++m_shared.leftAtStart;
                 m_startPending = true;
                 const unsigned gameId = m_game;
-                After(Uniform(AdminAckSeconds - 0.005, AdminAckSeconds + 0.005), [this, gameId] {
+                After(Uniform(0.003, 0.008), [this, gameId] {
                     if (m_game == gameId && m_state == State::Seated)
                         Leave();
                 });
@@ -730,8 +732,12 @@ private:
                 ++m_shared.undealt;
             record = StartRecord{};
         }
-        After(m_admin ? AdminAckSeconds : Uniform(0.3, 3), [this, gameId] {
-            if (m_game != gameId || m_spectator || (m_state != State::Seated && m_state != State::Playing))
+        // The admin's acknowledgement goes even when the table removed him in between (it
+        // crossed his removal on the wire); a slow one is not sent once the player is away.
+        const bool admin = m_admin;
+        After(admin ? AdminAckSeconds : Uniform(0.3, 3), [this, gameId, admin] {
+            const bool seated = m_game == gameId && !m_spectator && (m_state == State::Seated || m_state == State::Playing);
+            if (!seated && !(admin && m_lastSeatedGame == gameId))
                 return;
             TavolexMessage ack;
             ack.set_messagetype(TavolexMessage::Type_StartEventAckMessage);
@@ -743,7 +749,8 @@ private:
                 record.lastAck = std::max(record.lastAck, Clock::now());
                 record.acked = true;
             }
-            Unsubscribe();
+            if (seated)
+                Unsubscribe();
         });
     }
 
@@ -828,6 +835,7 @@ private:
     Clock::time_point m_startAskedAt;
     ListPicture m_table; // the table this churner sits at, from the table's own messages
     std::map<unsigned, Clock::time_point> m_joinedAt; // when each other player's arrival came
+    unsigned m_lastSeatedGame = 0;
     unsigned m_hand = 0;
     long long m_handsSeen = 0;
     unsigned m_created = 0;
@@ -889,12 +897,13 @@ private:
 };
 
 // The clients of the run: churners first, then listers (each replaced by a fresh login when
-// it asks); all accessed from the driver's thread.
+// it asks, or when the server ended its session); all accessed from the driver's thread.
 struct Crowd
 {
     std::vector<std::shared_ptr<Churner>> churners;
     std::vector<std::shared_ptr<Lister>> listers;
-    std::vector<unsigned> listerLogins; // per lister slot
+    std::vector<unsigned> churnerLogins; // per churner slot
+    std::vector<unsigned> listerLogins;  // per lister slot
     int referees = 0;
 
     std::vector<std::shared_ptr<ChurnClient>> All() const
@@ -929,8 +938,10 @@ public:
     bool Start()
     {
         const int listers = std::max(0, m_options.clients - m_options.churners);
-        for (int i = 0; i < m_options.churners; ++i)
-            m_crowd.churners.push_back(m_transports.Make<Churner>(size_t(i), m_shared, "churner" + std::to_string(i), m_options.seed * 1000 + unsigned(i)));
+        for (int i = 0; i < m_options.churners; ++i) {
+            m_crowd.churners.push_back(MakeChurner(size_t(i)));
+            m_crowd.churnerLogins.push_back(0);
+        }
         for (int i = 0; i < listers; ++i) {
             m_crowd.listers.push_back(MakeLister(size_t(i)));
             m_crowd.listerLogins.push_back(0);
@@ -940,15 +951,16 @@ public:
     }
 
     // Replaces the listers that asked to log in again.
+    // Replaces the listers that asked to log in again, and every client whose session the
+    // server ended, with a fresh login.
     void Relogins()
     {
-        for (size_t i = 0; i < m_crowd.listers.size(); ++i) {
-            if (!m_crowd.listers[i]->wantsRelogin)
-                continue;
-            m_crowd.listers[i] = MakeLister(i);
-            const tcp::endpoint server = m_transports.Endpoint(m_options.churners + i);
-            benchnet::PostTo(m_crowd.listers[i], [server](Lister &client) { client.Connect(server); });
-        }
+        for (size_t i = 0; i < m_crowd.listers.size(); ++i)
+            if (m_crowd.listers[i]->wantsRelogin || m_crowd.listers[i]->Lost())
+                Replace(m_crowd.listers[i], MakeLister(i), m_options.churners + i);
+        for (size_t i = 0; i < m_crowd.churners.size(); ++i)
+            if (m_crowd.churners[i]->Lost())
+                Replace(m_crowd.churners[i], MakeChurner(i), i);
     }
 
     // Pauses the churners, lets things settle, and compares every listening client's picture
@@ -975,6 +987,20 @@ public:
     }
 
 private:
+    template <class T>
+    void Replace(std::shared_ptr<T> &slot, std::shared_ptr<T> fresh, size_t index)
+    {
+        slot = std::move(fresh);
+        const tcp::endpoint server = m_transports.Endpoint(index);
+        benchnet::PostTo(slot, [server](T &client) { client.Connect(server); });
+    }
+
+    std::shared_ptr<Churner> MakeChurner(size_t slot)
+    {
+        const unsigned login = slot < m_crowd.churnerLogins.size() ? ++m_crowd.churnerLogins[slot] : 0;
+        return m_transports.Make<Churner>(slot, m_shared, Name("churner", slot, login), m_options.seed * 1000 + unsigned(slot) * 131 + login);
+    }
+
     std::shared_ptr<Lister> MakeLister(size_t slot)
     {
         const unsigned login = slot < m_crowd.listerLogins.size() ? ++m_crowd.listerLogins[slot] : 0;
@@ -1162,7 +1188,7 @@ void PrintSummary(const Options &options, const Totals &totals, const CheckResul
     for (const auto &record : shared.starts)
         if (record.second.acked && !record.second.measured && Since(record.second.lastAck) > 2)
             ++undealt;
-    std::printf("starts acknowledged by every player that dealt no hand: %lld\n", undealt);
+    std::printf("starts acknowledged that dealt no hand (given up, or waiting for ever): %lld\n", undealt);
     std::printf("churners met: %s\n", Text(shared.events).c_str());
     std::fflush(stdout);
 }
