@@ -10,8 +10,10 @@
 //
 // The churners seek the moments where a list and a table cross: a client resubscribes right
 // after a start is announced (while the start waits for its acknowledgements, which the
-// churners give as the program does, up to 3 s late), and a churner who learns from a table
-// that its last hand is over spectates it, leaves a second later and joins the next game.
+// churners give as the program does, up to 3 s late); a churner who learns from a table that
+// its last hand is over has another spectate it, leave a second later and join the next game;
+// the second of two players leaves as the start comes, while the admin's acknowledgement is on
+// its way; and a table that its last player just left is joined at once.
 
 #include <algorithm>
 #include <array>
