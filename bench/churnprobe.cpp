@@ -432,6 +432,11 @@ protected:
         case State::Seated:
             if (m_startPending)
                 break;
+            // Alone at a table and not its admin: nobody there can ever start it.
+            if (!m_admin && TablePlayers() == 1 && !m_aloneCounted) {
+                m_aloneCounted = true;
+                m_shared.Count(m_shared.events, "alone at a table without being its admin");
+            }
             if (m_admin) {
                 if (TablePlayers() >= 2 && Since(m_since) > m_startAfter
                     && TableOpen()) {
@@ -469,6 +474,7 @@ protected:
             m_table.Clear();
             m_joinedAt.clear();
             m_lastSeatedGame = ack.spectateonly() ? 0 : m_game;
+            m_aloneCounted = false;
             m_table.OpenTable(m_game, ack.gameinfo().maxnumberofplayers());
             if (m_spectator)
                 m_table.SpectatorJoined(m_game, m_playerId, order);
@@ -838,6 +844,7 @@ private:
     ListPicture m_table; // the table this churner sits at, from the table's own messages
     std::map<unsigned, Clock::time_point> m_joinedAt; // when each other player's arrival came
     unsigned m_lastSeatedGame = 0;
+    bool m_aloneCounted = false;
     unsigned m_hand = 0;
     long long m_handsSeen = 0;
     unsigned m_created = 0;
