@@ -1,11 +1,11 @@
 #pragma once
 
-// Loopback clients of the game server for the server benchmarks and the load probe: the
+// Loopback clients of the game server for the server benchmarks and the probes: the
 // protocol side of a client (Client: what it does with each envelope) apart from its
 // transport (StreamTransport: plain TCP or TLS with the 4-byte length framing;
-// WebTransport: a websocketpp client connection, one envelope per binary message), so that
-// every measuring tool speaks the protocol the same way. Also the process helpers they share:
-// raising the open-file limit and reading a process's memory from /proc.
+// WebTransport: a websocketpp client connection, plain or over TLS, one envelope per binary
+// message), so that every measuring tool speaks the protocol the same way. Also the process
+// helpers they share: raising the open-file limit and reading a process's memory from /proc.
 
 #include <sys/resource.h>
 
@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -26,7 +27,7 @@
 #include <boost/asio/ssl/rfc2818_verification.hpp>
 #include <boost/asio/write.hpp>
 #include <websocketpp/client.hpp>
-#include <websocketpp/config/asio_no_tls_client.hpp>
+#include <websocketpp/config/asio_client.hpp>
 
 #include "net/netpacket.h"
 #include "net/protocol/tavolex.pb.h"
@@ -94,6 +95,39 @@ inline TavolexMessage JoinGameRequest(unsigned gameId, bool spectateOnly = false
     message.mutable_joinexistinggamemessage()->set_gameid(gameId);
     message.mutable_joinexistinggamemessage()->set_spectateonly(spectateOnly);
     return message;
+}
+
+inline TavolexMessage LeaveRequest(unsigned gameId)
+{
+    TavolexMessage leave;
+    leave.set_messagetype(TavolexMessage::Type_LeaveGameRequestMessage);
+    leave.mutable_leavegamerequestmessage()->set_gameid(gameId);
+    return leave;
+}
+
+// The admin's start of a game, filled up with computer players when `fill`.
+inline TavolexMessage StartRequest(unsigned gameId, bool fill = false)
+{
+    TavolexMessage start;
+    start.set_messagetype(TavolexMessage::Type_StartEventMessage);
+    start.mutable_starteventmessage()->set_gameid(gameId);
+    start.mutable_starteventmessage()->set_starteventtype(StartEventMessage::startEvent);
+    start.mutable_starteventmessage()->set_fillwithcomputerplayers(fill);
+    return start;
+}
+
+// A player's action in hand `handNum` (counted from the game's first) at `state`.
+inline TavolexMessage ActionRequest(unsigned gameId, unsigned handNum, NetGameState state, NetPlayerAction action)
+{
+    TavolexMessage request;
+    request.set_messagetype(TavolexMessage::Type_MyActionRequestMessage);
+    MyActionRequestMessage *body = request.mutable_myactionrequestmessage();
+    body->set_gameid(gameId);
+    body->set_handnum(handNum);
+    body->set_gamestate(state);
+    body->set_myaction(action);
+    body->set_myrelativebet(0);
+    return request;
 }
 
 inline TavolexMessage ChatRequest(const std::string &text)
@@ -304,30 +338,58 @@ private:
 };
 
 // The websocket clients of one I/O context: one websocketpp client endpoint drives all their
-// connections, as a browser's would drive its own.
+// connections, as a browser's would drive its own. SecureWebClient speaks websocket over TLS.
 using WebClient = websocketpp::client<websocketpp::config::asio_client>;
+using SecureWebClient = websocketpp::client<websocketpp::config::asio_tls_client>;
 
-inline std::unique_ptr<WebClient> MakeWebClient(asio::io_context &io)
+template <class Endpoint>
+std::unique_ptr<Endpoint> MakeWebEndpoint(asio::io_context &io)
 {
-    auto client = std::make_unique<WebClient>();
+    auto client = std::make_unique<Endpoint>();
     client->clear_access_channels(websocketpp::log::alevel::all);
     client->clear_error_channels(websocketpp::log::elevel::all);
     client->init_asio(&io);
-    client->set_socket_init_handler([](websocketpp::connection_hdl, tcp::socket &socket) {
+    client->set_socket_init_handler([](websocketpp::connection_hdl, auto &socket) {
         boost::system::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
+        socket.lowest_layer().set_option(tcp::no_delay(true), ignored);
     });
     return client;
 }
 
-// A client over a websocket, one envelope per binary message (no subprotocol). Constructed
-// with the websocketpp client of its I/O context and the client class's further arguments.
-template <class Base>
+inline std::unique_ptr<WebClient> MakeWebClient(asio::io_context &io)
+{
+    return MakeWebEndpoint<WebClient>(io);
+}
+
+// The TLS client context given (verifying the server against what it trusts) serves every
+// connection of the endpoint.
+inline std::unique_ptr<SecureWebClient> MakeSecureWebClient(asio::io_context &io, std::shared_ptr<asio::ssl::context> tls)
+{
+    auto client = MakeWebEndpoint<SecureWebClient>(io);
+    client->set_tls_init_handler([tls](websocketpp::connection_hdl) { return tls; });
+    return client;
+}
+
+// A TLS client context that trusts only the certificate (or CA) in `trustedFile` and checks
+// that the server's certificate is issued for `host`.
+inline std::shared_ptr<asio::ssl::context> MakeClientTlsContext(const std::string &trustedFile, const std::string &host = "localhost")
+{
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+    context->load_verify_file(trustedFile);
+    context->set_verify_mode(asio::ssl::verify_peer);
+    context->set_verify_callback(asio::ssl::rfc2818_verification(host));
+    return context;
+}
+
+// A client over a websocket (over TLS when Endpoint is SecureWebClient), one envelope per
+// binary message (no subprotocol). Constructed with the websocketpp client of its I/O context
+// and the client class's further arguments.
+template <class Base, class Endpoint = WebClient>
 class WebTransport final : public Base
 {
 public:
     template <class... Args>
-    WebTransport(WebClient &client, Args &&...args)
+    WebTransport(Endpoint &client, Args &&...args)
         : Base(client.get_io_service(), std::forward<Args>(args)...), m_client(client)
     {
     }
@@ -335,12 +397,13 @@ public:
     void Connect(const tcp::endpoint &server) override
     {
         websocketpp::lib::error_code ec;
-        m_connection = m_client.get_connection("ws://127.0.0.1:" + std::to_string(server.port()) + "/", ec);
+        const char *scheme = std::is_same<Endpoint, SecureWebClient>::value ? "wss://" : "ws://";
+        m_connection = m_client.get_connection(scheme + server.address().to_string() + ":" + std::to_string(server.port()) + "/", ec);
         if (ec)
             return this->Lose("websocket connection: " + ec.message());
         // The connection outlives no run, but it must not keep its client alive either.
         std::weak_ptr<Client> weak = this->shared_from_this();
-        m_connection->set_message_handler([weak](websocketpp::connection_hdl, WebClient::message_ptr message) {
+        m_connection->set_message_handler([weak](websocketpp::connection_hdl, typename Endpoint::message_ptr message) {
             if (auto self = std::static_pointer_cast<WebTransport>(weak.lock())) {
                 const std::string &payload = message->get_payload();
                 if (!self->m_closed)
@@ -388,8 +451,8 @@ public:
     size_t QueuedBytes() const override { return m_connection ? m_connection->get_buffered_amount() : 0; }
 
 private:
-    WebClient &m_client;
-    WebClient::connection_ptr m_connection;
+    Endpoint &m_client;
+    typename Endpoint::connection_ptr m_connection;
     bool m_closed = false;
 };
 

@@ -40,16 +40,6 @@ public:
     std::atomic<int> hands{0};
     std::atomic<int> rejected{0};
 
-    static TavolexMessage StartRequest(unsigned gameId)
-    {
-        TavolexMessage start;
-        start.set_messagetype(TavolexMessage::Type_StartEventMessage);
-        start.mutable_starteventmessage()->set_gameid(gameId);
-        start.mutable_starteventmessage()->set_starteventtype(StartEventMessage::startEvent);
-        start.mutable_starteventmessage()->set_fillwithcomputerplayers(false);
-        return start;
-    }
-
     void Handle(Client &client, unsigned me, const TavolexMessage &message)
     {
         switch (message.messagetype()) {
@@ -96,17 +86,9 @@ public:
 private:
     void Act(Client &client, unsigned me, NetGameState state, NetPlayerAction action)
     {
-        TavolexMessage request;
-        request.set_messagetype(TavolexMessage::Type_MyActionRequestMessage);
-        MyActionRequestMessage *body = request.mutable_myactionrequestmessage();
-        body->set_gameid(m_table.gameId);
-        body->set_handnum(unsigned(hands));
-        body->set_gamestate(state);
-        body->set_myaction(action);
-        body->set_myrelativebet(0);
         m_table.actor = me;
         m_table.sent = std::chrono::steady_clock::now();
-        client.Send(request);
+        client.Send(ActionRequest(m_table.gameId, unsigned(hands), state, action));
     }
 
     TableInPlay &m_table;
@@ -252,14 +234,6 @@ private:
             ++m_sequence;
             ++m_outstanding;
         }
-    }
-
-    static TavolexMessage LeaveRequest(unsigned gameId)
-    {
-        TavolexMessage leave;
-        leave.set_messagetype(TavolexMessage::Type_LeaveGameRequestMessage);
-        leave.mutable_leavegamerequestmessage()->set_gameid(gameId);
-        return leave;
     }
 
     void Send(Client &client, const TavolexMessage &message)

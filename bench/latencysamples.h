@@ -34,6 +34,11 @@ public:
 
     double Max() const { return m_samples.empty() ? 0 : *std::max_element(m_samples.begin(), m_samples.end()); }
 
+    size_t CountAbove(double milliseconds) const
+    {
+        return static_cast<size_t>(std::count_if(m_samples.begin(), m_samples.end(), [milliseconds](double s) { return s > milliseconds; }));
+    }
+
     // Counters <prefix>p50_ms, p90_ms, p99_ms and max_ms.
     void Report(benchmark::State &state, const std::string &prefix) const
     {

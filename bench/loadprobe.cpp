@@ -43,6 +43,7 @@
 
 #include "benchclient.h"
 #include "benchplay.h"
+#include "probesupport.h"
 #include "latencysamples.h"
 
 namespace {
@@ -51,10 +52,12 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using benchnet::Client;
+using benchnet::LogIn;
+using benchnet::Sleep;
+using benchnet::WaitUntil;
 
 constexpr auto ChatPeriod = std::chrono::milliseconds(1100);
 constexpr auto PingPeriod = std::chrono::milliseconds(20);
-constexpr int LoginWave = 100;
 
 enum Phase { Setup, Baseline, Flood, Recovery, Done };
 
@@ -175,11 +178,6 @@ public:
     {
     }
 
-    template <class Self, class Action>
-    static void PostTo(const std::shared_ptr<Self> &self, Action action)
-    {
-        asio::post(self->Io(), [self, action] { action(*self); });
-    }
 
     unsigned PlayerId() const { return m_playerId; }
     bool LoggedIn() const { return m_loggedIn; }
@@ -453,18 +451,6 @@ std::shared_ptr<T> MakeClient(Threads &threads, asio::io_context &io, bool web, 
     return std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
 }
 
-bool WaitUntil(const std::function<bool()> &done, double seconds)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 std::string Figures(const LatencySamples &samples)
 {
@@ -495,27 +481,6 @@ void MakeAvatar(Shared &shared)
     shared.avatarHash.assign(reinterpret_cast<const char *>(md5), size);
 }
 
-// Connects clients in waves of LoginWave and waits for their logins; false after 60 s.
-template <class T>
-bool LogIn(const std::vector<std::shared_ptr<T>> &clients, const tcp::endpoint &server)
-{
-    for (size_t wave = 0; wave < clients.size(); wave += LoginWave) {
-        const size_t end = std::min(clients.size(), wave + LoginWave);
-        for (size_t i = wave; i < end; ++i)
-            ProbeClient::PostTo(clients[i], [server](T &client) { client.Connect(server); });
-        if (!WaitUntil([&] {
-                for (size_t i = wave; i < end; ++i)
-                    if (!clients[i]->LoggedIn())
-                        return false;
-                return true;
-            }, 60)) {
-            std::cerr << "logins " << wave << " to " << end - 1 << " did not finish within 60 s" << std::endl;
-            return false;
-        }
-    }
-    return true;
-}
-
 int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWatch &memory)
 {
     const tcp::endpoint tcpServer(asio::ip::make_address("127.0.0.1"), options.port);
@@ -543,25 +508,25 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
     // Games the join-leave flooders join and leave, held by idle sessions.
     const int holders = std::min<int>(maxFlooders, options.idle);
     for (int i = 0; i < holders; ++i)
-        ProbeClient::PostTo(idle[size_t(i)], [i](IdleClient &client) { client.Send(benchnet::NewGameRequest("flood target " + std::to_string(i))); });
-    ProbeClient::PostTo(seats[0], [](TableClient &client) { client.Send(benchnet::NewGameRequest("probe table", 2, 11, 5)); });
+        benchnet::PostTo(idle[size_t(i)], [i](IdleClient &client) { client.Send(benchnet::NewGameRequest("flood target " + std::to_string(i))); });
+    benchnet::PostTo(seats[0], [](TableClient &client) { client.Send(benchnet::NewGameRequest("probe table", 2, 11, 5)); });
     if (!WaitUntil([&] { return seats[0]->seat.seated.load(); }, 10)) {
         std::cerr << "the table was not opened" << std::endl;
         return 1;
     }
     const unsigned tableId = table.gameId;
-    ProbeClient::PostTo(seats[1], [tableId](TableClient &client) { client.Send(benchnet::JoinGameRequest(tableId)); });
+    benchnet::PostTo(seats[1], [tableId](TableClient &client) { client.Send(benchnet::JoinGameRequest(tableId)); });
     if (!WaitUntil([&] { return seats[1]->seat.seated.load(); }, 10)) {
         std::cerr << "the table was not joined" << std::endl;
         return 1;
     }
-    ProbeClient::PostTo(seats[0], [tableId](TableClient &client) { client.Send(benchnet::TableSeat::StartRequest(tableId)); });
+    benchnet::PostTo(seats[0], [tableId](TableClient &client) { client.Send(benchnet::StartRequest(tableId)); });
     if (!WaitUntil([&] { return seats[0]->seat.hands > 0; }, 20)) {
         std::cerr << "the table did not start" << std::endl;
         return 1;
     }
     for (size_t i = 0; i < timed.size(); ++i)
-        ProbeClient::PostTo(timed[i], [i](TimedClient &client) { client.Start(std::chrono::milliseconds(i * 220)); });
+        benchnet::PostTo(timed[i], [i](TimedClient &client) { client.Start(std::chrono::milliseconds(i * 220)); });
 
     int runNumber = 0;
     for (const std::string &kind : options.kinds) {
@@ -589,7 +554,7 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             shared.phase = Flood;
             const Clock::time_point floodStart = Clock::now();
             for (auto &flooder : flooders)
-                ProbeClient::PostTo(flooder, [](FloodClient &client) { client.Start(); });
+                benchnet::PostTo(flooder, [](FloodClient &client) { client.Start(); });
             Sleep(options.floodSeconds);
             const double floodTime = std::chrono::duration<double>(Clock::now() - floodStart).count();
             long long sent = 0, answered = 0;
@@ -601,7 +566,7 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             const Clock::time_point closed = Clock::now();
             shared.phase = Recovery;
             for (auto &flooder : flooders)
-                ProbeClient::PostTo(flooder, [](FloodClient &client) { client.Stop(); });
+                benchnet::PostTo(flooder, [](FloodClient &client) { client.Stop(); });
             Sleep(options.recoverySeconds);
             const Clock::time_point watchEnd = Clock::now();
             shared.phase = Setup;
@@ -636,11 +601,11 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
         }
     }
     for (auto &client : idle)
-        ProbeClient::PostTo(client, [](IdleClient &c) { c.Close(); });
+        benchnet::PostTo(client, [](IdleClient &c) { c.Close(); });
     for (auto &client : timed)
-        ProbeClient::PostTo(client, [](TimedClient &c) { c.Close(); });
+        benchnet::PostTo(client, [](TimedClient &c) { c.Close(); });
     for (auto &client : seats)
-        ProbeClient::PostTo(client, [](TableClient &c) { c.Close(); });
+        benchnet::PostTo(client, [](TableClient &c) { c.Close(); });
     Sleep(0.5);
     return 0;
 }
@@ -670,7 +635,7 @@ int RunNoRead(const Options &options, Threads &threads, Shared &shared, MemoryWa
         shared.floodersLost = 0;
         for (auto *peers : {&tcpPeers, &wsPeers})
             for (auto &peer : *peers)
-                ProbeClient::PostTo(peer, [](FloodClient &client) {
+                benchnet::PostTo(peer, [](FloodClient &client) {
                     client.PauseReading();
                     client.Start();
                 });
@@ -687,7 +652,7 @@ int RunNoRead(const Options &options, Threads &threads, Shared &shared, MemoryWa
                 sent += peer->pipeline.sent;
         for (auto *peers : {&tcpPeers, &wsPeers})
             for (auto &peer : *peers)
-                ProbeClient::PostTo(peer, [](FloodClient &client) { client.Stop(); });
+                benchnet::PostTo(peer, [](FloodClient &client) { client.Stop(); });
         Sleep(5);
         std::printf("\nnoread %d: kind=%s, %zu TCP and %zu websocket peers asking, never reading, for %.0f s\n", runNumber, kind.c_str(),
                     tcpPeers.size(), wsPeers.size(), options.noreadSeconds);

@@ -474,7 +474,7 @@ bool StartTableInPlay(std::vector<std::shared_ptr<Peer>> &peers, benchnet::Table
     });
     if (!WaitFor(totals, [&peers] { return peers[size_t(TableGuest)]->GameId() != 0; }, "joining the table in play", why))
         return false;
-    peers[size_t(TableAdmin)]->Post([gameId](Peer &peer) { peer.Send(benchnet::TableSeat::StartRequest(gameId)); });
+    peers[size_t(TableAdmin)]->Post([gameId](Peer &peer) { peer.Send(benchnet::StartRequest(gameId)); });
     return WaitFor(totals, [&table] { return table.handsStarted > 0; }, "starting the table in play", why);
 }
 
