@@ -3,6 +3,8 @@
 #include <chrono>
 #include <limits>
 
+#include <poll.h>
+
 #include <boost/asio/post.hpp>
 
 #include "net/asioreceivebuffer.h"
@@ -185,6 +187,22 @@ bool SessionData::PeerHungUp() const
         return m_webData->endpoint && m_webData->endpoint->PeerHungUp(m_webData->handle);
     TcpSocket::lowest_layer_type *socket = LowestLayer();
     return socket && socket->is_open() && SocketPeerHungUp(socket->native_handle());
+}
+
+SessionData::PeerEnd SessionData::GetPeerEnd() const
+{
+    if (m_webData)
+        return PeerHungUp() ? PeerEnd::Gone : PeerEnd::Open;
+    TcpSocket::lowest_layer_type *socket = LowestLayer();
+    if (!socket || !socket->is_open())
+        return PeerEnd::Gone;
+    pollfd entry{socket->native_handle(), POLLRDHUP, 0};
+    if (::poll(&entry, 1, 0) != 1)
+        return PeerEnd::Open;
+    // A hang-up in both directions (POLLHUP) comes with a reset, or once this end shut down too.
+    if (entry.revents & (POLLHUP | POLLERR))
+        return PeerEnd::Gone;
+    return (entry.revents & POLLRDHUP) ? PeerEnd::SendingDone : PeerEnd::Open;
 }
 
 TcpSocket::lowest_layer_type *SessionData::LowestLayer() const

@@ -92,6 +92,11 @@ public:
     // Whether the peer has shut down or reset its side of the connection, even with what it
     // sent before still unread.
     bool PeerHungUp() const;
+    // How far the peer has ended the connection: a TCP or TLS peer that has only shut down its
+    // sending still reads what it is sent; one that reset it, or a websocket peer whose
+    // connection went, reads nothing more.
+    enum class PeerEnd { Open, SendingDone, Gone };
+    PeerEnd GetPeerEnd() const;
     // Closes the TCP socket (for TLS the one under the stream, without a close notification);
     // neither changes the state nor reports.
     void CloseSocketHandle();

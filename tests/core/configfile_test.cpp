@@ -179,7 +179,7 @@ TEST_F(ConfigFileTest, FirstStartWritesEveryKeyInOrderWithDefaults)
     ASSERT_EQ(expected.size(), 179u);
     EXPECT_EQ(childTags(conf), expected);
 
-    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "108");
+    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "109");
     EXPECT_EQ(valueOf(conf, "AndroidUiScalePercent"), "0");
     const std::string dataPath = valueOf(conf, "AppDataDir");
     EXPECT_EQ(dataPath.back(), '/');
@@ -251,7 +251,7 @@ TEST_F(ConfigFileTest, OlderFileGainsMissingKeysAndKeepsEverythingElse)
                                               "NotAKey"}));
     EXPECT_EQ(tags[5], "Language");
     EXPECT_EQ(tags.back(), "AndroidUiScalePercent");
-    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "108");
+    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "109");
     EXPECT_EQ(valueOf(conf, "AppDataDir"), config.readConfigString("AppDataDir"));
     EXPECT_NE(valueOf(conf, "AppDataDir"), "/somewhere/else/data/");
     EXPECT_EQ(valueOf(conf, "NotAKey"), "kept");
@@ -291,7 +291,7 @@ TEST_F(ConfigFileTest, RevisionDecidesWhetherToUpgrade)
             EXPECT_EQ(config.readConfigInt("StartCash"), 5000);
         } else {
             EXPECT_EQ(childTags(conf).size(), 180u);
-            EXPECT_EQ(valueOf(conf, "ConfigRevision"), "108");
+            EXPECT_EQ(valueOf(conf, "ConfigRevision"), "109");
         }
         // Every start corrects the data folder.
         EXPECT_EQ(valueOf(conf, "AppDataDir"), config.readConfigString("AppDataDir"));
