@@ -119,6 +119,8 @@ struct Flooder
         return false;
     }
     virtual void SendOne(const NetPacket &packet) = 0;
+    // The packet that many times, in as few writes as the transport allows.
+    virtual void SendMany(const NetPacket &packet, unsigned count) = 0;
     // The next packet, or null when none comes in time.
     virtual std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) = 0;
     std::shared_ptr<NetPacket> Receive() { return Receive(std::chrono::seconds(5)); }
@@ -131,6 +133,13 @@ struct TcpFlooder : Flooder
     unsigned Login(const std::string &name) override { return client.LoginGuest(name); }
     void Flood(unsigned count) override { client.SendRaw(FloodBytes(count)); }
     void SendOne(const NetPacket &packet) override { client.Send(packet); }
+    void SendMany(const NetPacket &packet, unsigned count) override
+    {
+        std::string bytes;
+        for (unsigned i = 0; i < count; ++i)
+            bytes += RawPeer::Frame(packet);
+        client.SendRaw(bytes);
+    }
     std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) override { return client.Receive(timeout); }
     LobbyTestClient client;
 };
@@ -164,6 +173,11 @@ struct WebFlooder : Flooder
     }
     void Send(const NetPacket &packet) { client.SendBinary(packet.ToString()); }
     void SendOne(const NetPacket &packet) override { Send(packet); }
+    void SendMany(const NetPacket &packet, unsigned count) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            Send(packet);
+    }
     WebSocketTestClient client;
     size_t m_read = 0;
 };
@@ -310,8 +324,8 @@ long VoluntarySwitches(pid_t thread)
     return -1L;
 }
 
-// A client alone on an idle server, with thousands of look-ups in one write, is served at
-// full speed: the lobby thread works them off without waiting for anything (a fixed
+// A client alone on an idle server, with thousands of look-ups of ten ids in one write, is
+// served at full speed: the lobby thread works them off without waiting for anything (a fixed
 // allowance would have it sleep on a timer at nearly every turn once the allowance ran out).
 TEST_P(ServerFairness, AClientAloneIsServedAtFullSpeed)
 {
@@ -320,19 +334,23 @@ TEST_P(ServerFairness, AClientAloneIsServedAtFullSpeed)
     ASSERT_TRUE(flooder->Drain());
     const pid_t lobbyThread = LobbyThreadId(server);
     ASSERT_NE(lobbyThread, 0);
-    constexpr unsigned Requests = 4000;
+    std::vector<unsigned> ids;
+    for (int i = 0; i < NetPacketValidator::MaxPlayerInfoIds; ++i)
+        ids.push_back(UnknownIdBase + i);
+    constexpr unsigned Requests = 2000;
+    const unsigned expected = Requests * ids.size();
     const long before = VoluntarySwitches(lobbyThread);
-    flooder->Flood(Requests);
+    flooder->SendMany(*PlayerInfoRequest(ids), Requests);
     unsigned answers = 0;
-    while (answers < Requests) {
+    while (answers < expected) {
         std::shared_ptr<NetPacket> packet = flooder->Receive();
-        ASSERT_NE(packet, nullptr) << answers << " of " << Requests << " answers came";
+        ASSERT_NE(packet, nullptr) << answers << " of " << expected << " answers came";
         if (packet->GetEnvelope()->has_playerinforeplymessage())
             ++answers;
     }
     const long slept = VoluntarySwitches(lobbyThread) - before;
     // Waits for the peer's next bytes, and the lobby's own timers, come to a few dozen at most.
-    EXPECT_LT(slept, 100) << "the lobby thread slept " << slept << " times while " << Requests
+    EXPECT_LT(slept, 50) << "the lobby thread slept " << slept << " times while " << Requests
                           << " requests of a lone client waited";
 }
 
@@ -475,8 +493,12 @@ TEST(ServerLastWords, APeerThatClosesItsSendingGetsEveryAnswer)
     for (unsigned requests : {1u, 10u, 100u, 1000u}) {
         LobbyTestClient closer(server.Port());
         ASSERT_NE(closer.LoginGuest("Closer" + std::to_string(requests)), 0u);
-        closer.SendRaw(FloodBytes(requests));
-        closer.ShutdownWrite();
+        {
+            // All of it, the close included, is in the server's socket before it reads.
+            LobbyHold hold(server);
+            closer.SendRaw(FloodBytes(requests));
+            closer.ShutdownWrite();
+        }
         unsigned answered = 0;
         for (std::shared_ptr<NetPacket> packet; (packet = closer.Receive());) {
             if (packet->GetEnvelope()->has_playerinforeplymessage()) {
