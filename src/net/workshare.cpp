@@ -41,7 +41,7 @@ std::string WorkShare::ClientKey(const std::string &address)
     return boost::asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
-WorkShare::Membership WorkShare::Admit(const std::string &address)
+WorkShare::Client *WorkShare::Admissible(const std::string &address)
 {
     const std::chrono::nanoseconds now = m_clock();
     if (now - m_forgottenAt >= ForgetPeriod)
@@ -51,16 +51,28 @@ WorkShare::Membership WorkShare::Admit(const std::string &address)
     if (!entry)
         entry.reset(new Client(key));
     Client *client = entry.get();
-    if (m_sessionsPerAddress > 0 && client->m_sessions >= m_sessionsPerAddress) {
-        ++client->m_refused;
-        if (now - client->m_refusalLoggedAt >= RefusalLogPeriod) {
-            internal_log_err("Refused " + std::to_string(client->m_refused) + " connection(s) from " + key + ": it has "
-                             + std::to_string(client->m_sessions) + " sessions, the most one address may have\n");
-            client->m_refused = 0;
-            client->m_refusalLoggedAt = now;
-        }
-        return nullptr;
+    if (m_sessionsPerAddress == 0 || client->m_sessions < m_sessionsPerAddress)
+        return client;
+    ++client->m_refused;
+    if (now - client->m_refusalLoggedAt >= RefusalLogPeriod) {
+        internal_log_err("Refused " + std::to_string(client->m_refused) + " connection(s) from " + key + ": it has "
+                         + std::to_string(client->m_sessions) + " sessions, the most one address may have\n");
+        client->m_refused = 0;
+        client->m_refusalLoggedAt = now;
     }
+    return nullptr;
+}
+
+bool WorkShare::Refuses(const std::string &address)
+{
+    return Admissible(address) == nullptr;
+}
+
+WorkShare::Membership WorkShare::Admit(const std::string &address)
+{
+    Client *client = Admissible(address);
+    if (!client)
+        return nullptr;
     ++client->m_sessions;
     std::weak_ptr<WorkShare> share = weak_from_this();
     return Membership(client, [share](Client *member) {

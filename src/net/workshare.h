@@ -89,6 +89,8 @@ public:
     // sessions as the bound allows; refusals are logged, at most one per RefusalLogPeriod
     // per address with the number refused since.
     Membership Admit(const std::string &address);
+    // Whether a new session of that address would be refused; a refusal is logged as Admit's.
+    bool Refuses(const std::string &address);
 
     // Charges that much of the thread's time to the client.
     void Charge(Client &client, std::chrono::nanoseconds spent);
@@ -117,6 +119,8 @@ public:
 
 private:
     void Leave(Client *client);
+    // The client of that address, made if new; null when it is at its bound (logged).
+    Client *Admissible(const std::string &address);
     void PostTurn();
     void Forget(std::chrono::nanoseconds now);
 

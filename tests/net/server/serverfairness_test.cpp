@@ -446,6 +446,21 @@ TEST(ServerShare, TheSessionsOfAnAddressAreBounded)
     EXPECT_NE(again.LoginGuest("Again"), 0u);
 }
 
+// Over TLS the bound is kept before the handshake: an address at it has its connection
+// closed at once, before the server computes anything for it.
+TEST(ServerShare, AnAddressAtItsBoundGetsNoTlsHandshake)
+{
+    LobbyTestOptions options;
+    options.tls = true;
+    options.configure = [](ConfigFile &config) { config.writeConfigInt("ServerMaxSessionsPerAddress", 1); };
+    LobbyTestServer server(options);
+    LobbyTestClient first(server.Port(), true);
+    ASSERT_NE(first.LoginGuest("First"), 0u);
+    EXPECT_ANY_THROW(LobbyTestClient(server.Port(), true));
+    LobbyTestClient elsewhere(server.Port(), true, "127.0.0.2");
+    EXPECT_NE(elsewhere.LoginGuest("Elsewhere"), 0u);
+}
+
 // An address whose session left and that logs in again starts where it stood: its usage
 // goes on, not from nothing.
 TEST(ServerShare, ANewSessionOfAnAddressKeepsItsStanding)
