@@ -69,10 +69,21 @@ void ReceiveBuffer::PeerClosed(const std::shared_ptr<SessionData> &session)
         ContinueLater(session);
 }
 
+bool ReceiveBuffer::KeepsLastWords(const std::shared_ptr<SessionData> &session)
+{
+    if (m_closeWhenDrained)
+        return true;
+    if (m_readyPackets.empty() || session->GetPeerEnd() != SessionData::PeerEnd::SendingDone)
+        return false;
+    m_peerClosed = true;
+    return true;
+}
+
 bool ReceiveBuffer::SeePeerClosed(const std::shared_ptr<SessionData> &session)
 {
-    // Looked at once per read: what the peer sent before its close comes first anyway.
-    if (m_lookedSinceRead)
+    // Looked at once per read: what the peer sent before its close comes first anyway. A
+    // peer whose close was reported (PeerClosed) is known to be gone already.
+    if (m_lookedSinceRead || m_closeWhenDrained)
         return false;
     m_lookedSinceRead = true;
     switch (session->GetPeerEnd()) {

@@ -65,6 +65,11 @@ public:
     // the lowest priority), and the session is reported closed once they are through. A
     // transport that can read no more (a websocket whose close was received) calls this.
     void PeerClosed(const std::shared_ptr<SessionData> &session);
+    // Whether the session should stay open for its last words although its sends failed: its
+    // peer has closed its side (a websocket close) and they are not through yet; they are
+    // handled at the lowest priority from now on. The session ends with them: after
+    // PeerClosed once they are drained, in any case at LastWordsBound.
+    bool KeepsLastWords(const std::shared_ptr<SessionData> &session);
 
     virtual ~ReceiveBuffer() = default;
 

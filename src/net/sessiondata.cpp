@@ -171,8 +171,13 @@ void SessionData::PostReportClosed()
     std::weak_ptr<SessionData> weak = weak_from_this();
     boost::asio::post(m_ioContext, [weak] {
         std::shared_ptr<SessionData> session = weak.lock();
-        if (session && session->GetState() != SessionStateClosed)
-            session->ReportClosed();
+        if (!session || session->GetState() == SessionStateClosed)
+            return;
+        // A peer that closed its side cannot be sent to; what it sent before is still handled
+        // as its last words, and the session ends with them (bounded).
+        if (session->m_receiveBuffer && session->m_receiveBuffer->KeepsLastWords(session))
+            return;
+        session->ReportClosed();
     });
 }
 
@@ -191,8 +196,10 @@ bool SessionData::PeerHungUp() const
 
 SessionData::PeerEnd SessionData::GetPeerEnd() const
 {
+    // A websocket connection that hangs up is closing: the listener reports its end once the
+    // library is through with it, and what was read before is handled as its last words.
     if (m_webData)
-        return PeerHungUp() ? PeerEnd::Gone : PeerEnd::Open;
+        return PeerHungUp() ? PeerEnd::SendingDone : PeerEnd::Open;
     TcpSocket::lowest_layer_type *socket = LowestLayer();
     if (!socket || !socket->is_open())
         return PeerEnd::Gone;

@@ -20,6 +20,7 @@
 #include "net/netpacketvalidator.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
+#include "support/rawwebsocket.h"
 #include "support/websockettestclient.h"
 
 namespace {
@@ -523,6 +524,49 @@ TEST(ServerLastWords, APeerThatClosesItsSendingGetsEveryAnswer)
         }
         EXPECT_EQ(answered, requests) << "of " << requests << " requests before the close";
     }
+}
+
+// A websocket peer whose close frame comes in the same write as its requests has them all
+// handled, in order, before its session ends (the library answers the close frame as soon as
+// it reads it, so the answers no longer reach the peer; a last chat line or leave does its
+// work).
+TEST(ServerLastWords, AWebsocketPeersRequestsBeforeItsCloseAreHandled)
+{
+    LobbyTestServer server{WithWebSocket()};
+    RawPeer closer(server.WebSocketPort(), false);
+    ASSERT_TRUE(RawWebSocket::Open(closer, server.WebSocketPort()));
+    closer.Write(RawWebSocket::Frame(RawWebSocket::Binary, MakePacket(PlayerInit("Closer"))->ToString()));
+    std::string received;
+    bool loggedIn = false;
+    while (!loggedIn) {
+        std::string chunk;
+        ASSERT_FALSE(closer.ReadSome(chunk, 4096, std::chrono::seconds(5))) << "no login answer";
+        received += chunk;
+        int opcode = 0;
+        for (std::string payload; !loggedIn && RawWebSocket::TakeFrame(received, opcode, payload);) {
+            std::shared_ptr<NetPacket> packet = NetPacket::Create(payload.data(), payload.size());
+            loggedIn = packet && packet->GetEnvelope()->has_initackmessage();
+        }
+    }
+    constexpr unsigned Requests = 500;
+    std::string lastWords;
+    for (unsigned i = 0; i < Requests; ++i)
+        lastWords += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
+    lastWords += RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2));
+    uint64_t base = 0;
+    {
+        // All of it is in the server's socket before the listener reads any.
+        LobbyHold hold(server);
+        base = server.Lobby().GetDispatchedPacketCount();
+        closer.Write(lastWords);
+    }
+    EXPECT_TRUE(closer.WaitForClose());
+    for (int i = 0; i < 500 && LobbySessions(server) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(LobbySessions(server), 0u);
+    uint64_t handled = 0;
+    server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
+    EXPECT_EQ(handled, Requests);
 }
 
 // A flooder that closes with thousands of requests in the server's socket has no more than
