@@ -120,8 +120,6 @@ struct Flooder
         return false;
     }
     virtual void SendOne(const NetPacket &packet) = 0;
-    // The packet that many times, in as few writes as the transport allows.
-    virtual void SendMany(const NetPacket &packet, unsigned count) = 0;
     // The next packet, or null when none comes in time.
     virtual std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) = 0;
     std::shared_ptr<NetPacket> Receive() { return Receive(std::chrono::seconds(5)); }
@@ -134,13 +132,6 @@ struct TcpFlooder : Flooder
     unsigned Login(const std::string &name) override { return client.LoginGuest(name); }
     void Flood(unsigned count) override { client.SendRaw(FloodBytes(count)); }
     void SendOne(const NetPacket &packet) override { client.Send(packet); }
-    void SendMany(const NetPacket &packet, unsigned count) override
-    {
-        std::string bytes;
-        for (unsigned i = 0; i < count; ++i)
-            bytes += RawPeer::Frame(packet);
-        client.SendRaw(bytes);
-    }
     std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) override { return client.Receive(timeout); }
     LobbyTestClient client;
 };
@@ -174,11 +165,6 @@ struct WebFlooder : Flooder
     }
     void Send(const NetPacket &packet) { client.SendBinary(packet.ToString()); }
     void SendOne(const NetPacket &packet) override { Send(packet); }
-    void SendMany(const NetPacket &packet, unsigned count) override
-    {
-        for (unsigned i = 0; i < count; ++i)
-            Send(packet);
-    }
     WebSocketTestClient client;
     size_t m_read = 0;
 };
@@ -328,31 +314,33 @@ long VoluntarySwitches(pid_t thread)
 // A client alone on an idle server, with thousands of look-ups of ten ids in one write, is
 // served at full speed: the lobby thread works them off without waiting for anything (a fixed
 // allowance would have it sleep on a timer at nearly every turn once the allowance ran out).
-TEST_P(ServerFairness, AClientAloneIsServedAtFullSpeed)
+// Over TCP, where one write puts them all in the server's socket at once; the share is the
+// same for every transport.
+TEST(ServerShare, AClientAloneIsServedAtFullSpeed)
 {
-    std::unique_ptr<Flooder> flooder = MakeFlooder();
-    ASSERT_NE(flooder->Login("Alone"), 0u);
-    ASSERT_TRUE(flooder->Drain());
+    LobbyTestServer server;
+    LobbyTestClient alone(server.Port());
+    ASSERT_NE(alone.LoginGuest("Alone"), 0u);
     const pid_t lobbyThread = LobbyThreadId(server);
     ASSERT_NE(lobbyThread, 0);
     std::vector<unsigned> ids;
     for (int i = 0; i < NetPacketValidator::MaxPlayerInfoIds; ++i)
         ids.push_back(UnknownIdBase + i);
+    const std::string request = RawPeer::Frame(*PlayerInfoRequest(ids));
     constexpr unsigned Requests = 2000;
+    std::string bytes;
+    for (unsigned i = 0; i < Requests; ++i)
+        bytes += request;
     const unsigned expected = Requests * ids.size();
     const long before = VoluntarySwitches(lobbyThread);
-    flooder->SendMany(*PlayerInfoRequest(ids), Requests);
-    unsigned answers = 0;
-    while (answers < expected) {
-        std::shared_ptr<NetPacket> packet = flooder->Receive();
-        ASSERT_NE(packet, nullptr) << answers << " of " << expected << " answers came";
-        if (packet->GetEnvelope()->has_playerinforeplymessage())
-            ++answers;
-    }
+    alone.SendRaw(bytes);
+    for (unsigned answers = 0; answers < expected; ++answers)
+        ASSERT_NE(alone.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr)
+            << answers << " of " << expected << " answers came";
     const long slept = VoluntarySwitches(lobbyThread) - before;
     // Waits for the peer's next bytes, and the lobby's own timers, come to a few dozen at most.
     EXPECT_LT(slept, 50) << "the lobby thread slept " << slept << " times while " << Requests
-                          << " requests of a lone client waited";
+                         << " requests of a lone client waited";
 }
 
 // With nobody connected, the lobby thread sleeps until a timer is due: it gives the processor
