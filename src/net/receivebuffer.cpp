@@ -31,8 +31,10 @@ ReceiveBuffer::ChargedWork::~ChargedWork()
 void ReceiveBuffer::Charge(std::chrono::nanoseconds spent)
 {
     m_workCharged += spent;
-    if (m_share && m_client)
-        m_share->Charge(*m_client, spent);
+    if (!m_client)
+        return;
+    if (std::shared_ptr<WorkShare> share = m_share.lock())
+        share->Charge(*m_client, spent);
 }
 
 void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
@@ -40,7 +42,8 @@ void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
     if (m_turnPosted || CutLastWords(session))
         return;
     // Others waiting for the thread go first if they used less; a closed peer goes last.
-    if (!m_readyPackets.empty() && m_share && m_client && (m_peerClosed || m_share->Busy()))
+    std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr;
+    if (!m_readyPackets.empty() && share && (m_peerClosed || share->Busy()))
         ContinueLater(session);
     else
         HandleTurn(session);
@@ -124,8 +127,8 @@ bool ReceiveBuffer::CutLastWords(const std::shared_ptr<SessionData> &session)
 
 void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
 {
-    if (m_share && m_client)
-        m_share->CountTurn(*m_client);
+    if (std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr)
+        share->CountTurn(*m_client);
     {
         ChargedWork charged(*this);
         for (size_t handled = 0; handled < PacketsPerTurn && !m_readyPackets.empty(); ++handled) {
@@ -166,8 +169,8 @@ void ReceiveBuffer::ContinueLater(const std::shared_ptr<SessionData> &session)
     m_turnPosted = true;
     std::shared_ptr<ReceiveBuffer> self = shared_from_this();
     auto turn = [self, session] { self->RunLaterTurn(session); };
-    if (m_share && m_client)
-        m_share->Queue(*m_client, std::move(turn), m_peerClosed);
+    if (std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr)
+        share->Queue(*m_client, std::move(turn), m_peerClosed);
     else
         boost::asio::post(session->GetIoContext(), std::move(turn));
 }
@@ -183,7 +186,7 @@ void ReceiveBuffer::RunLaterTurn(const std::shared_ptr<SessionData> &session)
     if (SeePeerClosed(session) || CutLastWords(session))
         return;
     // From the close on, its turns wait behind everyone else's.
-    if (m_peerClosed && !wasClosed && m_share && m_client) {
+    if (m_peerClosed && !wasClosed && m_client && !m_share.expired()) {
         ContinueLater(session);
         return;
     }

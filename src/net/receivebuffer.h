@@ -53,9 +53,9 @@ public:
     // From now on this session's work is charged to its client in that share, its later turns
     // wait there, and its turns are sliced. The membership is held as long as this buffer
     // (without a share too, for the bound of sessions per address).
-    void ShareWork(std::shared_ptr<WorkShare> share, WorkShare::Membership client)
+    void ShareWork(const std::shared_ptr<WorkShare> &share, WorkShare::Membership client)
     {
-        m_share = std::move(share);
+        m_share = share;
         m_client = std::move(client);
         m_sliced = true;
     }
@@ -130,7 +130,8 @@ private:
     std::deque<std::shared_ptr<NetPacket>> m_readyPackets;
     bool m_turnPosted = false;
     bool m_sliced = false;
-    std::shared_ptr<WorkShare> m_share;
+    // Weak: the share's queue holds this buffer while a turn of it waits there.
+    std::weak_ptr<WorkShare> m_share;
     WorkShare::Membership m_client;
     std::chrono::nanoseconds m_workCharged{0};
     bool m_peerClosed = false;
