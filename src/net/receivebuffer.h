@@ -59,6 +59,9 @@ public:
         m_client = std::move(client);
         m_sliced = true;
     }
+    // The session is closed: it no longer counts among its client's sessions, whatever still
+    // holds it while its connection lingers.
+    void LeaveShare() { m_client.reset(); }
     // Time charged to this session so far.
     std::chrono::nanoseconds WorkCharged() const { return m_workCharged; }
     // The peer has closed its side: what is queued is handled as its last words (bounded, at

@@ -129,6 +129,7 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         internal_log_msg("Closing session #" + id + " player=\"" + name + "\" ip=" + session->GetClientAddr()
                          + tablePart + ".\n");
         session->SetState(SessionData::SessionStateClosed);
+        session->GetReceiveBuffer()->LeaveShare();
         m_loginSteps.erase(session->GetId());
         try {
             session->CancelTimers();

@@ -435,6 +435,33 @@ TEST(ServerShare, TheSessionsOfAnAddressAreBounded)
     EXPECT_NE(again.LoginGuest("Again"), 0u);
 }
 
+// A session the server closed no longer counts against its address, although its connection
+// lingers while its peer reads nothing of what is still on its way to it.
+TEST(ServerShare, AClosedSessionNoLongerCountsAgainstItsAddress)
+{
+    LobbyTestOptions options;
+    options.configure = [](ConfigFile &config) { config.writeConfigInt("ServerMaxSessionsPerAddress", 1); };
+    LobbyTestServer server(options);
+    LobbyTestClient first(server.Port());
+    ASSERT_NE(first.LoginGuest("First"), 0u);
+    // Far more answers than the kernel holds for a peer that reads none of them.
+    std::vector<unsigned> ids;
+    for (int i = 0; i < NetPacketValidator::MaxPlayerInfoIds; ++i)
+        ids.push_back(UnknownIdBase + i);
+    const std::string request = RawPeer::Frame(*PlayerInfoRequest(ids));
+    std::string bytes;
+    for (int i = 0; i < 1500; ++i)
+        bytes += request;
+    // Then a frame no packet may have, which ends the session.
+    bytes += std::string(4, '\0');
+    first.SendRaw(bytes);
+    for (int i = 0; i < 500 && LobbySessions(server) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(LobbySessions(server), 0u);
+    LobbyTestClient second(server.Port());
+    EXPECT_NE(second.LoginGuest("Second"), 0u);
+}
+
 // Over TLS the bound is kept before the handshake: an address at it has its connection
 // closed at once, before the server computes anything for it.
 TEST(ServerShare, AnAddressAtItsBoundGetsNoTlsHandshake)
