@@ -54,10 +54,11 @@ WorkShare::Client *WorkShare::Admissible(const std::string &address)
     if (m_sessionsPerAddress == 0 || client->m_sessions < m_sessionsPerAddress)
         return client;
     ++client->m_refused;
-    if (now - client->m_refusalLoggedAt >= RefusalLogPeriod) {
+    if (!client->m_refusalLogged || now - client->m_refusalLoggedAt >= RefusalLogPeriod) {
         internal_log_err("Refused " + std::to_string(client->m_refused) + " connection(s) from " + key + ": it has "
                          + std::to_string(client->m_sessions) + " sessions, the most one address may have\n");
         client->m_refused = 0;
+        client->m_refusalLogged = true;
         client->m_refusalLoggedAt = now;
     }
     return nullptr;

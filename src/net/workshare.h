@@ -65,7 +65,8 @@ public:
         size_t m_queued = 0;
         uint64_t m_lastTurn = 0;
         uint64_t m_refused = 0;
-        std::chrono::nanoseconds m_refusalLoggedAt{INT64_MIN};
+        bool m_refusalLogged = false;
+        std::chrono::nanoseconds m_refusalLoggedAt{0};
     };
     // A session's place in its client, given back (the session count dropped) when the last
     // copy goes.

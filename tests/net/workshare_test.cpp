@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "net/workshare.h"
+#include "support/textcount.h"
 
 namespace {
 
@@ -119,6 +120,22 @@ TEST_F(WorkShareTest, AnAddressHasAtMostTheBoundsSessions)
     for (int i = 0; i < 10; ++i)
         held.push_back(share->Admit("2001:db8:1:2::7"));
     EXPECT_NE(held.back(), nullptr) << "0 is no bound";
+}
+
+// Refusals are logged once per period at most, with the number refused since the last line.
+TEST_F(WorkShareTest, RefusalsAreLoggedOncePerPeriod)
+{
+    share->SetSessionsPerAddress(1);
+    WorkShare::Membership held = share->Admit("192.0.2.5");
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(share->Admit("192.0.2.5"), nullptr);
+    now += WorkShare::RefusalLogPeriod;
+    EXPECT_EQ(share->Admit("192.0.2.5"), nullptr);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(logged, "Refused"), 2u) << logged;
+    EXPECT_NE(logged.find("Refused 1 connection(s) from 192.0.2.5"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Refused 5 connection(s) from 192.0.2.5"), std::string::npos) << logged;
 }
 
 // An address whose sessions all left keeps its standing: its next session starts with the

@@ -41,8 +41,12 @@ void ServerLobbyThread::AddConnection(SessionPtr session)
     if (!address.empty()) {
         client = m_workShare->Admit(address);
         if (!client) {
-            // Told why, as a full server tells it; the share logs the refusals, bounded.
-            SendError(session, 103);
+            // Told why, as a full server tells it; the share logs the refusals, bounded, so
+            // nothing is logged here for each.
+            auto refusal = NewLobbyPacket(TavolexMessage::Type_ErrorMessage);
+            refusal->GetEnvelope()->mutable_errormessage()->set_errorreason(
+                static_cast<ErrorMessage::ErrorReason>(NetPacket::GameErrorToNetError(103)));
+            m_sender->Send(session, refusal);
             session->SetState(SessionData::SessionStateClosed);
             CloseConnectionAfterSend(session);
             return;

@@ -21,6 +21,7 @@
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
 #include "support/rawwebsocket.h"
+#include "support/textcount.h"
 #include "support/websockettestclient.h"
 
 namespace {
@@ -419,12 +420,18 @@ TEST(ServerShare, TheSessionsOfAnAddressAreBounded)
         clients.push_back(std::make_unique<LobbyTestClient>(server.Port()));
         ASSERT_NE(clients.back()->LoginGuest("Member" + std::to_string(i)), 0u);
     }
-    LobbyTestClient refused(server.Port());
-    std::shared_ptr<NetPacket> answer = refused.Receive();
-    ASSERT_NE(answer, nullptr);
-    ASSERT_TRUE(answer->GetEnvelope()->has_errormessage());
-    EXPECT_EQ(answer->GetEnvelope()->errormessage().errorreason(), ErrorMessage::initServerFull);
-    EXPECT_TRUE(refused.WaitForClose());
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) {
+        LobbyTestClient refused(server.Port());
+        std::shared_ptr<NetPacket> answer = refused.Receive();
+        ASSERT_NE(answer, nullptr);
+        ASSERT_TRUE(answer->GetEnvelope()->has_errormessage());
+        EXPECT_EQ(answer->GetEnvelope()->errormessage().errorreason(), ErrorMessage::initServerFull);
+        EXPECT_TRUE(refused.WaitForClose());
+    }
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(logged, "Refused"), 1u) << logged;
+    EXPECT_NE(logged.find("from 127.0.0.1"), std::string::npos) << logged;
     LobbyTestClient elsewhere(server.Port(), false, "127.0.0.2");
     EXPECT_NE(elsewhere.LoginGuest("Elsewhere"), 0u);
 
