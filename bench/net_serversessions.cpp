@@ -14,7 +14,8 @@
 //
 // The peers log in as unauthenticated players, not as guests: the server takes one guest per
 // address and 50 in all, and guests may not chat in the lobby. The login lock per address is
-// turned off ("ServerBruteForceProtection" 0), as an operator does for a load test, so all
+// turned off ("ServerBruteForceProtection" 0) and so is the bound of sessions per address
+// ("ServerMaxSessionsPerAddress" 0), as an operator does for a load test, so all
 // peers can share 127.0.0.1. The peers are driven by two Asio I/O contexts of one thread each.
 //
 // Arguments: idle seconds, chat seconds, lobby chat lines per second, TLS (1) or plain TCP (0),
@@ -409,6 +410,7 @@ public:
         loghelper_init(std::string(), 0);
         m_config = std::make_unique<ConfigFile>("tavolex", false);
         m_config->writeConfigInt("ServerBruteForceProtection", 0);
+        m_config->writeConfigInt("ServerMaxSessionsPerAddress", 0);
         if (tls) {
             const std::filesystem::path folder = std::filesystem::path(m_config->getConfigFileName()).parent_path() / "tls";
             std::filesystem::create_directories(folder);

@@ -32,7 +32,7 @@ struct DefaultKey {
 // are filled in by the constructor. The host names are reserved example domains so that
 // nothing reaches a real machine before the user enters a server.
 const DefaultKey kDefaultKeys[] = {
-    {"ConfigRevision", configTypeInt, "108"},
+    {"ConfigRevision", configTypeInt, "109"},
     {"AppDataDir", configTypeString, ""},
     {"Language", configTypeInt, ""},
     {"ShowLeftToolBox", configTypeInt, "1"},
@@ -125,6 +125,7 @@ const DefaultKey kDefaultKeys[] = {
     {"ServerPutAvatarsUser", configTypeString, ""},
     {"ServerPutAvatarsPassword", configTypeString, ""},
     {"ServerBruteForceProtection", configTypeInt, "1"},
+    {"ServerMaxSessionsPerAddress", configTypeInt, "64"},
     {"InternetServerConfigMode", configTypeInt, "0"},
     {"InternetServerListAddress", configTypeString, "tavolex.example.net/serverlist.xml.z"},
     {"InternetServerAddress", configTypeString, "game.tavolex.example.net"},

@@ -70,7 +70,7 @@ public:
     // The path of config.xml (the folder alone when the store uses no file).
     std::string getConfigFileName() const;
 
-    static constexpr int currentRevision = 108;
+    static constexpr int currentRevision = 109;
 
 private:
     void buildDefaultTable();

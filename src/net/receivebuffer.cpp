@@ -1,8 +1,5 @@
 #include "net/receivebuffer.h"
 
-#include <algorithm>
-#include <ctime>
-
 #include <boost/asio/post.hpp>
 
 #include "core/loghelper.h"
@@ -17,48 +14,36 @@ bool isClosed(const std::shared_ptr<SessionData> &session)
     return !session || session->GetState() == SessionData::SessionStateClosed;
 }
 
-// The processor time this thread has used: what a session's work costs the I/O thread,
-// whether or not the system ran other threads meanwhile.
-std::chrono::nanoseconds threadTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 } // namespace
 
-ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(threadTime()) {}
+ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(WorkShare::SteadyNow()) {}
 
 std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 {
-    return threadTime() - m_start;
+    return WorkShare::SteadyNow() - m_start;
 }
 
 ReceiveBuffer::ChargedWork::~ChargedWork()
 {
-    const std::chrono::nanoseconds spent = Elapsed();
-    m_buffer.m_workCharged += spent;
-    m_buffer.m_credit -= spent;
+    m_buffer.Charge(Elapsed());
 }
 
-std::chrono::nanoseconds ReceiveBuffer::Debt()
+void ReceiveBuffer::Charge(std::chrono::nanoseconds spent)
 {
-    const auto now = std::chrono::steady_clock::now();
-    // An hour repays any debt a turn can leave, and keeps the product below overflow however
-    // long the session was quiet.
-    const auto waited = std::min<std::chrono::nanoseconds>(now - m_creditAt, std::chrono::hours(1));
-    const auto earned = waited * m_workPerSecond.count() / std::chrono::microseconds(std::chrono::seconds(1)).count();
-    m_creditAt = now;
-    m_credit = std::min<std::chrono::nanoseconds>(m_credit + earned, WorkBurst);
-    return m_credit < std::chrono::nanoseconds::zero() ? -m_credit : std::chrono::nanoseconds::zero();
+    m_workCharged += spent;
+    if (!m_client)
+        return;
+    if (std::shared_ptr<WorkShare> share = m_share.lock())
+        share->Charge(*m_client, spent);
 }
 
 void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
 {
-    if (m_turnPosted)
+    if (m_turnPosted || CutLastWords(session))
         return;
-    if (!m_readyPackets.empty() && m_paced && Debt() > std::chrono::nanoseconds::zero())
+    // Others waiting for the thread go first if they used less; a closed peer goes last.
+    std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr;
+    if (!m_readyPackets.empty() && share && (m_peerClosed || share->Busy()))
         ContinueLater(session);
     else
         HandleTurn(session);
@@ -70,16 +55,93 @@ void ReceiveBuffer::PostQueued(const std::shared_ptr<SessionData> &session)
         ContinueLater(session);
 }
 
+void ReceiveBuffer::PeerClosed(const std::shared_ptr<SessionData> &session)
+{
+    if (isClosed(session))
+        return;
+    m_peerClosed = true;
+    m_closeWhenDrained = true;
+    if (!m_turnPosted && m_readyPackets.empty()) {
+        session->ReportClosed();
+        return;
+    }
+    internal_log_level("Session " + std::to_string(session->GetId()) + " - peer closed with "
+                           + std::to_string(m_readyPackets.size()) + " requests still to handle\n",
+                       2);
+    if (!m_turnPosted)
+        ContinueLater(session);
+}
+
+bool ReceiveBuffer::KeepsLastWords(const std::shared_ptr<SessionData> &session)
+{
+    if (m_closeWhenDrained)
+        return true;
+    if (m_readyPackets.empty() || session->GetPeerEnd() != SessionData::PeerEnd::SendingDone)
+        return false;
+    m_peerClosed = true;
+    return true;
+}
+
+bool ReceiveBuffer::SeePeerClosed(const std::shared_ptr<SessionData> &session)
+{
+    // Looked at once per read: what the peer sent before its close comes first anyway. A
+    // peer whose close was reported (PeerClosed) is known to be gone already.
+    if (m_lookedSinceRead || m_closeWhenDrained)
+        return false;
+    m_lookedSinceRead = true;
+    switch (session->GetPeerEnd()) {
+    case SessionData::PeerEnd::Open:
+        return false;
+    case SessionData::PeerEnd::SendingDone:
+        // It still reads: what it sent before is handled and answered, as its last words.
+        if (!m_peerClosed)
+            internal_log_level("Session " + std::to_string(session->GetId()) + " - peer closed its sending with "
+                                   + std::to_string(m_readyPackets.size()) + " requests still to handle\n",
+                               2);
+        m_peerClosed = true;
+        return false;
+    case SessionData::PeerEnd::Gone:
+        break;
+    }
+    // Gone: it would read no answer, and a flood would go on long after its sender.
+    internal_log_level("Session " + std::to_string(session->GetId()) + " - peer hung up with "
+                           + std::to_string(m_readyPackets.size()) + " requests unhandled\n",
+                       2);
+    m_readyPackets.clear();
+    session->ReportClosed();
+    return true;
+}
+
+bool ReceiveBuffer::CutLastWords(const std::shared_ptr<SessionData> &session)
+{
+    if (!m_peerClosed || m_lastWordsLeft > 0 || m_readyPackets.empty())
+        return false;
+    internal_log_level("Session " + std::to_string(session->GetId()) + " - peer closed, "
+                           + std::to_string(m_readyPackets.size()) + " more requests beyond the "
+                           + std::to_string(LastWordsBound) + " handled after its close dropped\n",
+                       2);
+    m_readyPackets.clear();
+    session->ReportClosed();
+    return true;
+}
+
 void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
 {
+    if (std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr)
+        share->CountTurn(*m_client);
     {
         ChargedWork charged(*this);
         for (size_t handled = 0; handled < PacketsPerTurn && !m_readyPackets.empty(); ++handled) {
             // An owner that closed the session while handling a packet gets none of the rest.
             if (isClosed(session))
                 break;
-            if (m_paced && handled > 0 && charged.Elapsed() >= TurnSlice)
+            if (m_sliced && handled > 0 && charged.Elapsed() >= TurnSlice)
                 break;
+            if (m_peerClosed) {
+                if (m_lastWordsLeft == 0)
+                    break;
+                --m_lastWordsLeft;
+            }
             std::shared_ptr<NetPacket> packet = std::move(m_readyPackets.front());
             m_readyPackets.pop_front();
             session->ReportPacket(std::move(packet));
@@ -89,28 +151,28 @@ void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
         m_readyPackets.clear();
         return;
     }
-    if (m_readyPackets.empty())
-        Drained(session);
-    else
+    if (CutLastWords(session))
+        return;
+    if (!m_readyPackets.empty()) {
         ContinueLater(session);
+        return;
+    }
+    m_lookedSinceRead = false;
+    if (m_closeWhenDrained)
+        session->ReportClosed();
+    else
+        Drained(session);
 }
 
 void ReceiveBuffer::ContinueLater(const std::shared_ptr<SessionData> &session)
 {
     m_turnPosted = true;
     std::shared_ptr<ReceiveBuffer> self = shared_from_this();
-    const std::chrono::nanoseconds debt = m_paced ? Debt() : std::chrono::nanoseconds::zero();
-    if (debt == std::chrono::nanoseconds::zero()) {
-        boost::asio::post(session->GetIoContext(), [self, session] { self->RunLaterTurn(session); });
-        return;
-    }
-    // Repaid at m_workPerSecond per second of waiting.
-    const auto wait = debt * std::chrono::microseconds(std::chrono::seconds(1)).count() / m_workPerSecond.count();
-    ++m_pacedWaits;
-    if (!m_waitTimer)
-        m_waitTimer = std::make_unique<boost::asio::steady_timer>(session->GetIoContext());
-    m_waitTimer->expires_after(wait);
-    m_waitTimer->async_wait([self, session](const boost::system::error_code &) { self->RunLaterTurn(session); });
+    auto turn = [self, session] { self->RunLaterTurn(session); };
+    if (std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr)
+        share->Queue(*m_client, std::move(turn), m_peerClosed);
+    else
+        boost::asio::post(session->GetIoContext(), std::move(turn));
 }
 
 void ReceiveBuffer::RunLaterTurn(const std::shared_ptr<SessionData> &session)
@@ -120,14 +182,12 @@ void ReceiveBuffer::RunLaterTurn(const std::shared_ptr<SessionData> &session)
         m_readyPackets.clear();
         return;
     }
-    // A peer that has gone while its requests still queued here gets none of them handled:
-    // it would read no answer, and a flood would go on long after its sender.
-    if (session->PeerHungUp()) {
-        internal_log_level("Session " + std::to_string(session->GetId()) + " - peer hung up with "
-                               + std::to_string(m_readyPackets.size()) + " requests unhandled\n",
-                           2);
-        m_readyPackets.clear();
-        session->ReportClosed();
+    const bool wasClosed = m_peerClosed;
+    if (SeePeerClosed(session) || CutLastWords(session))
+        return;
+    // From the close on, its turns wait behind everyone else's.
+    if (m_peerClosed && !wasClosed && m_client && !m_share.expired()) {
+        ContinueLater(session);
         return;
     }
     HandleTurn(session);

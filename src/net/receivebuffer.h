@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "net/netpacketvalidator.h"
+#include "net/workshare.h"
 
 class NetPacket;
 class SessionData;
@@ -18,18 +18,20 @@ class SessionData;
 // them and hands the valid ones to the session's owner in arrival order.
 //
 // One session gets the I/O thread for a bounded turn at a time: what one read brought is
-// handled PacketsPerTurn packets per turn, and the next turn is posted behind everything the
-// I/O context holds by then (other sessions' reads, the sends, the timers). Nothing more is
-// read from the connection until what was read has been handled, so a peer that sends faster
-// than it is served fills its own socket, not the server's time or memory. A session that is
-// closed, or whose peer hung up, gets none of what it still had queued.
+// handled PacketsPerTurn packets per turn, and nothing more is read from the connection until
+// what was read has been handled, so a peer that sends faster than it is served fills its own
+// socket, not the server's time or memory. Without a share the next turn is posted behind
+// everything the I/O context holds by then.
 //
-// A server's session is also paced over time: the processor time that handling its packets
-// takes (parsing included) is charged to it, and it earns WorkPerSecond of it back each
-// second, up to WorkBurst. A session in debt gets its next turn from a timer once the debt is
-// repaid, so that whatever a peer pipelines and however costly each request is, it makes the
-// thread work for it a bounded share of the time, and a few flooders leave the rest to the
-// lobby's sends, the tables and everyone else. An honest client stays far within it.
+// A server's session takes part in the thread's share (WorkShare): the time that handling its
+// packets takes (parsing included) is charged to its client, its later turns wait in the
+// share, and the client that has used least lately goes first. While no other client waits,
+// a read's first turn runs at once, so that a client alone is served at full speed.
+//
+// A peer that has closed its side (a TCP FIN, a websocket close) still has what it sent
+// before handled in order, as its last words: at the lowest priority, and at most
+// LastWordsBound packets of it once the close is seen; the rest is dropped with the session.
+// A session closed by its owner gets none of what it still had queued.
 class ReceiveBuffer : public std::enable_shared_from_this<ReceiveBuffer>
 {
 public:
@@ -37,23 +39,40 @@ public:
     // takes some microseconds, so a turn stays well under a millisecond, and a session that
     // pipelines hundreds of requests gets no more of the thread than one that sends a few.
     static constexpr size_t PacketsPerTurn = 4;
-    // The processor time a paced session may take of the I/O thread per second, and at once.
-    static constexpr std::chrono::microseconds WorkPerSecond{25000};
-    static constexpr std::chrono::microseconds WorkBurst{5000};
-    // A paced session's turn ends early once it has taken this long: a few costly requests
+    // A sliced session's turn ends early once it has taken this long: a few costly requests
     // (avatars) then hold the others up no longer than a few cheap ones.
     static constexpr std::chrono::microseconds TurnSlice{500};
+    // The most packets handled for a peer once its close is seen: an honest client's last
+    // requests fit (a thousand look-ups), a closed flooder's backlog beyond it is dropped.
+    static constexpr size_t LastWordsBound = 1024;
 
-    // From now on this session's turns are paced at that much processor time per second (a
-    // server's sessions; a client's own connection to its server is not).
-    void PaceWork(std::chrono::microseconds perSecond = WorkPerSecond)
+    // From now on this session's turns end at TurnSlice (a server's sessions; a client's own
+    // connection to its server is not sliced). Kept for callers of the fixed allowance this
+    // replaced: the argument is ignored.
+    void PaceWork(std::chrono::microseconds = {}) { m_sliced = true; }
+    // From now on this session's work is charged to its client in that share, its later turns
+    // wait there, and its turns are sliced. The membership is held as long as this buffer
+    // (without a share too, for the bound of sessions per address).
+    void ShareWork(const std::shared_ptr<WorkShare> &share, WorkShare::Membership client)
     {
-        m_paced = perSecond.count() > 0;
-        m_workPerSecond = perSecond;
+        m_share = share;
+        m_client = std::move(client);
+        m_sliced = true;
     }
-    // Processor time charged to this session so far, and how often it waited for its credit.
+    // The session is closed: it no longer counts among its client's sessions, whatever still
+    // holds it while its connection lingers.
+    void LeaveShare() { m_client.reset(); }
+    // Time charged to this session so far.
     std::chrono::nanoseconds WorkCharged() const { return m_workCharged; }
-    uint64_t PacedWaits() const { return m_pacedWaits; }
+    // The peer has closed its side: what is queued is handled as its last words (bounded, at
+    // the lowest priority), and the session is reported closed once they are through. A
+    // transport that can read no more (a websocket whose close was received) calls this.
+    void PeerClosed(const std::shared_ptr<SessionData> &session);
+    // Whether the session should stay open for its last words although its sends failed: its
+    // peer has closed its side (a websocket close) and they are not through yet; they are
+    // handled at the lowest priority from now on. The session ends with them: after
+    // PeerClosed once they are drained, in any case at LastWordsBound.
+    bool KeepsLastWords(const std::shared_ptr<SessionData> &session);
 
     virtual ~ReceiveBuffer() = default;
 
@@ -80,13 +99,14 @@ protected:
     virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
     void DropQueued() { m_readyPackets.clear(); }
 
-    // Charges the processor time of its scope's work on the I/O thread to this session.
+    // Charges the time of its scope's work on the I/O thread to this session and its client
+    // (read on the steady clock, which costs no system call).
     class ChargedWork
     {
     public:
         explicit ChargedWork(ReceiveBuffer &buffer);
         ~ChargedWork();
-        // The processor time taken so far in this scope.
+        // The time taken so far in this scope.
         std::chrono::nanoseconds Elapsed() const;
         ChargedWork(const ChargedWork &) = delete;
         ChargedWork &operator=(const ChargedWork &) = delete;
@@ -98,19 +118,28 @@ protected:
 
 private:
     void HandleTurn(const std::shared_ptr<SessionData> &session);
-    // The next turn: posted behind what is ready, or from a timer while this session is in debt.
+    // The next turn: queued in the share, or posted behind what is ready without one.
     void ContinueLater(const std::shared_ptr<SessionData> &session);
     void RunLaterTurn(const std::shared_ptr<SessionData> &session);
-    // The credit's debt now, after what was earned since it was last looked at; zero if none.
-    std::chrono::nanoseconds Debt();
+    // Looks at the peer's end once per read: a peer that only closed its sending has its
+    // queue handled as last words from now on; one that is gone has it dropped and the
+    // session reported closed (true).
+    bool SeePeerClosed(const std::shared_ptr<SessionData> &session);
+    // A closed peer's words beyond the bound: dropped, and the session reported closed.
+    // Returns whether it did so.
+    bool CutLastWords(const std::shared_ptr<SessionData> &session);
+    void Charge(std::chrono::nanoseconds spent);
 
     std::deque<std::shared_ptr<NetPacket>> m_readyPackets;
     bool m_turnPosted = false;
-    bool m_paced = false;
-    std::chrono::microseconds m_workPerSecond = WorkPerSecond;
-    std::chrono::nanoseconds m_credit = WorkBurst;
-    std::chrono::steady_clock::time_point m_creditAt = std::chrono::steady_clock::now();
+    bool m_sliced = false;
+    // Weak: the share's queue holds this buffer while a turn of it waits there.
+    std::weak_ptr<WorkShare> m_share;
+    WorkShare::Membership m_client;
     std::chrono::nanoseconds m_workCharged{0};
-    uint64_t m_pacedWaits = 0;
-    std::unique_ptr<boost::asio::steady_timer> m_waitTimer;
+    bool m_peerClosed = false;
+    bool m_lookedSinceRead = false;
+    // Set by PeerClosed: nothing more will be read, so the session ends once drained.
+    bool m_closeWhenDrained = false;
+    size_t m_lastWordsLeft = LastWordsBound;
 };

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <limits>
 
+#include <poll.h>
+
 #include <boost/asio/post.hpp>
 
 #include "net/asioreceivebuffer.h"
@@ -169,8 +171,13 @@ void SessionData::PostReportClosed()
     std::weak_ptr<SessionData> weak = weak_from_this();
     boost::asio::post(m_ioContext, [weak] {
         std::shared_ptr<SessionData> session = weak.lock();
-        if (session && session->GetState() != SessionStateClosed)
-            session->ReportClosed();
+        if (!session || session->GetState() == SessionStateClosed)
+            return;
+        // A peer that closed its side cannot be sent to; what it sent before is still handled
+        // as its last words, and the session ends with them (bounded).
+        if (session->m_receiveBuffer && session->m_receiveBuffer->KeepsLastWords(session))
+            return;
+        session->ReportClosed();
     });
 }
 
@@ -185,6 +192,24 @@ bool SessionData::PeerHungUp() const
         return m_webData->endpoint && m_webData->endpoint->PeerHungUp(m_webData->handle);
     TcpSocket::lowest_layer_type *socket = LowestLayer();
     return socket && socket->is_open() && SocketPeerHungUp(socket->native_handle());
+}
+
+SessionData::PeerEnd SessionData::GetPeerEnd() const
+{
+    // A websocket connection that hangs up is closing: the listener reports its end once the
+    // library is through with it, and what was read before is handled as its last words.
+    if (m_webData)
+        return PeerHungUp() ? PeerEnd::SendingDone : PeerEnd::Open;
+    TcpSocket::lowest_layer_type *socket = LowestLayer();
+    if (!socket || !socket->is_open())
+        return PeerEnd::Gone;
+    pollfd entry{socket->native_handle(), POLLRDHUP, 0};
+    if (::poll(&entry, 1, 0) != 1)
+        return PeerEnd::Open;
+    // A hang-up in both directions (POLLHUP) comes with a reset, or once this end shut down too.
+    if (entry.revents & (POLLHUP | POLLERR))
+        return PeerEnd::Gone;
+    return (entry.revents & POLLRDHUP) ? PeerEnd::SendingDone : PeerEnd::Open;
 }
 
 TcpSocket::lowest_layer_type *SessionData::LowestLayer() const

@@ -84,14 +84,21 @@ public:
 
     // Asks the owner to close the session (SessionDataCallback::CloseSession).
     void ReportClosed();
-    // The same, later, on the session's I/O thread, unless the session is closed by then;
-    // for code that must not call the owner where it stands (under a send buffer's lock).
+    // The same, later, on the session's I/O thread, unless the session is closed by then or
+    // its connection is gone and its last words are being handled (they end it); for code
+    // that must not call the owner where it stands (under a send buffer's lock).
     void PostReportClosed();
     // Hands one valid packet to the owner (SessionDataCallback::HandlePacket).
     void ReportPacket(std::shared_ptr<NetPacket> packet);
     // Whether the peer has shut down or reset its side of the connection, even with what it
     // sent before still unread.
     bool PeerHungUp() const;
+    // How far the peer has ended the connection: a TCP or TLS peer that has only shut down its
+    // sending still reads what it is sent, one that reset it reads nothing more. A websocket
+    // connection that hung up counts as SendingDone: the listener reports its end
+    // (ReceiveBuffer::PeerClosed) once the library is through with it.
+    enum class PeerEnd { Open, SendingDone, Gone };
+    PeerEnd GetPeerEnd() const;
     // Closes the TCP socket (for TLS the one under the stream, without a close notification);
     // neither changes the state nor reports.
     void CloseSocketHandle();

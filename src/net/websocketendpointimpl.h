@@ -136,7 +136,10 @@ public:
         bool hungUp = false;
         OnConnection(handle, [&hungUp](typename Server::connection_type &connection) {
             auto &socket = connection.get_raw_socket();
-            hungUp = socket.is_open() && SocketPeerHungUp(socket.native_handle());
+            // Once a close frame has come (or gone) the library sends nothing more but the
+            // closing handshake.
+            hungUp = connection.get_state() != websocketpp::session::state::open
+                || (socket.is_open() && SocketPeerHungUp(socket.native_handle()));
         });
         return hungUp;
     }

@@ -40,7 +40,7 @@ const char *const kKeyOrder[] = {
     "ServerUseWebSocket", "ServerUseWebSocketTls", "ServerPort", "ServerWebSocketPort",
     "ServerWebSocketResource", "ServerWebSocketOrigin", "DiscordChatWebhookUrl", "ServerUsePutAvatars",
     "ServerPutAvatarsAddress", "ServerPutAvatarsUser", "ServerPutAvatarsPassword",
-    "ServerBruteForceProtection", "InternetServerConfigMode", "InternetServerListAddress",
+    "ServerBruteForceProtection", "ServerMaxSessionsPerAddress", "InternetServerConfigMode", "InternetServerListAddress",
     "InternetServerAddress", "InternetServerPort", "InternetServerUseIpv6", "InternetServerUseSctp",
     "InternetServerUseTls", "UseAvatarServer", "AvatarServerAddress", "UseInternetGamePassword",
     "InternetGamePassword", "InternetGameType", "InternetGameName", "InternetGameAllowSpectators",
@@ -176,10 +176,10 @@ TEST_F(ConfigFileTest, FirstStartWritesEveryKeyInOrderWithDefaults)
     EXPECT_EQ(doc.documentElement().tagName(), "Tavolex");
     const QDomElement conf = configurationOf(doc);
     const std::vector<std::string> expected(std::begin(kKeyOrder), std::end(kKeyOrder));
-    ASSERT_EQ(expected.size(), 179u);
+    ASSERT_EQ(expected.size(), 180u);
     EXPECT_EQ(childTags(conf), expected);
 
-    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "108");
+    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "109");
     EXPECT_EQ(valueOf(conf, "AndroidUiScalePercent"), "0");
     const std::string dataPath = valueOf(conf, "AppDataDir");
     EXPECT_EQ(dataPath.back(), '/');
@@ -203,7 +203,8 @@ TEST_F(ConfigFileTest, FirstStartWritesEveryKeyInOrderWithDefaults)
         {"ServerWebSocketPort", 7233}, {"GameTableHeightSave", 621}, {"GameTableWidthSave", 1024},
         {"DarkMode", 2}, {"SoundVolume", 8}, {"NetDelayBetweenHands", 7}, {"NetTimeOutPlayerAction", 20},
         {"ChatCleanerPort", 4327}, {"ServerLimitRankNum", 4}, {"ServerLimitRankPeriod", 60},
-        {"ServerBruteForceProtection", 1}, {"LogInterval", 1}, {"LogStoreDuration", 2},
+        {"ServerBruteForceProtection", 1}, {"ServerMaxSessionsPerAddress", 64}, {"LogInterval", 1},
+        {"LogStoreDuration", 2},
     };
     for (const auto &[key, value] : ints)
         EXPECT_EQ(config.readConfigInt(key), value) << key;
@@ -244,14 +245,14 @@ TEST_F(ConfigFileTest, OlderFileGainsMissingKeysAndKeepsEverythingElse)
     const QDomDocument doc = parse(home.configFile());
     const QDomElement conf = configurationOf(doc);
     const std::vector<std::string> tags = childTags(conf);
-    ASSERT_EQ(tags.size(), 180u);
+    ASSERT_EQ(tags.size(), 181u);
     // The elements already there keep their place; the missing ones follow in table order.
     const std::vector<std::string> head(tags.begin(), tags.begin() + 5);
     EXPECT_EQ(head, (std::vector<std::string>{"ConfigRevision", "AppDataDir", "NetStartCash", "PlayerIgnoreList",
                                               "NotAKey"}));
     EXPECT_EQ(tags[5], "Language");
     EXPECT_EQ(tags.back(), "AndroidUiScalePercent");
-    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "108");
+    EXPECT_EQ(valueOf(conf, "ConfigRevision"), "109");
     EXPECT_EQ(valueOf(conf, "AppDataDir"), config.readConfigString("AppDataDir"));
     EXPECT_NE(valueOf(conf, "AppDataDir"), "/somewhere/else/data/");
     EXPECT_EQ(valueOf(conf, "NotAKey"), "kept");
@@ -276,7 +277,7 @@ TEST_F(ConfigFileTest, RevisionDecidesWhetherToUpgrade)
     };
     const Case cases[] = {
         {"  <ConfigRevision value=\"250\"/>\n", configStateOk},
-        {"  <ConfigRevision value=\"108\"/>\n", configStateOk},
+        {"  <ConfigRevision value=\"109\"/>\n", configStateOk},
         {"  <ConfigRevision value=\"abc\"/>\n", configStateOld},
         {"", configStateOld},
     };
@@ -290,8 +291,8 @@ TEST_F(ConfigFileTest, RevisionDecidesWhetherToUpgrade)
             EXPECT_EQ(childTags(conf).size(), 5u) << "a current file gains no keys";
             EXPECT_EQ(config.readConfigInt("StartCash"), 5000);
         } else {
-            EXPECT_EQ(childTags(conf).size(), 180u);
-            EXPECT_EQ(valueOf(conf, "ConfigRevision"), "108");
+            EXPECT_EQ(childTags(conf).size(), 181u);
+            EXPECT_EQ(valueOf(conf, "ConfigRevision"), "109");
         }
         // Every start corrects the data folder.
         EXPECT_EQ(valueOf(conf, "AppDataDir"), config.readConfigString("AppDataDir"));
@@ -309,7 +310,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsBadBeforeDefaultsAreWritten)
         EXPECT_EQ(config.getConfigState(), configStateNonexistent);
         EXPECT_EQ(readFile(home.configFile() + ".bad"), broken);
         EXPECT_NE(err.find("config.xml.bad"), std::string::npos) << err;
-        EXPECT_EQ(childTags(configurationOf(parse(home.configFile()))).size(), 179u);
+        EXPECT_EQ(childTags(configurationOf(parse(home.configFile()))).size(), 180u);
         EXPECT_EQ(config.readConfigInt("StartCash"), 5000);
     }
 }
@@ -328,7 +329,7 @@ TEST_F(ConfigFileTest, FileWithoutConfigurationIsReplacedAtTheNextSave)
     config.writeBuffer();
     const QDomDocument doc = parse(home.configFile());
     EXPECT_EQ(doc.documentElement().tagName(), "Tavolex");
-    EXPECT_EQ(childTags(configurationOf(doc)).size(), 179u);
+    EXPECT_EQ(childTags(configurationOf(doc)).size(), 180u);
 }
 
 TEST_F(ConfigFileTest, FolderComesFromXdgThenHome)
@@ -364,7 +365,7 @@ TEST_F(ConfigFileTest, WithoutXdgAndHomeTheFileIsInTheWorkingFolder)
         EXPECT_EQ(config.readConfigString("UserDataDir"), "");
         EXPECT_EQ(config.readConfigString("CacheDir"), "");
     }
-    EXPECT_EQ(childTags(configurationOf(parse(home.base() + "/config.xml"))).size(), 179u);
+    EXPECT_EQ(childTags(configurationOf(parse(home.base() + "/config.xml"))).size(), 180u);
     struct stat st {};
     EXPECT_NE(::stat((home.base() + "/.tavolex").c_str(), &st), 0) << "no folder is created";
     ASSERT_EQ(::chdir(oldCwd), 0);

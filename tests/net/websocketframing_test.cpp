@@ -146,21 +146,14 @@ TEST_F(WebSocketBuffers, NothingIsDeliveredOnceTheOwnerClosedTheSession)
     }
 }
 
-// A server's session is paced: requests that each take 300 µs of the thread are handled in
-// turns that end once they took half a millisecond, and once its credit is spent the session
-// waits for timers, so that forty such requests take the time that its share per second
-// allows, not the 12 ms of their work.
-TEST_F(WebSocketBuffers, APacedSessionsCostlyRequestsGetShortTurnsAndWaitForTheirShare)
+// A server's session has its turns sliced: requests that each take 300 µs of the thread are
+// handled in turns that end once they took half a millisecond, and their time is charged.
+TEST_F(WebSocketBuffers, ASlicedSessionsCostlyRequestsGetShortTurns)
 {
     constexpr auto cost = std::chrono::microseconds(300);
     callback.onPacket = [cost](std::shared_ptr<SessionData>, std::shared_ptr<NetPacket>) {
-        auto cpu = [] {
-            timespec now{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-        };
-        const auto start = cpu();
-        while (cpu() - start < cost) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < cost) {
         }
     };
     std::shared_ptr<SessionData> session = Session(false);
@@ -169,7 +162,6 @@ TEST_F(WebSocketBuffers, APacedSessionsCostlyRequestsGetShortTurnsAndWaitForThei
     for (size_t i = 0; i < requests; ++i)
         session->GetReceiveBuffer()->HandleMessage(session, envelopeOf(std::to_string(i)));
     io.restart();
-    const auto start = std::chrono::steady_clock::now();
     std::vector<size_t> perTurn;
     size_t handled = 0;
     while (handled < requests && io.run_one() > 0) {
@@ -178,14 +170,8 @@ TEST_F(WebSocketBuffers, APacedSessionsCostlyRequestsGetShortTurnsAndWaitForThei
             perTurn.push_back(now - handled);
         handled = now;
     }
-    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(handled, requests);
     EXPECT_LE(*std::max_element(perTurn.begin(), perTurn.end()), 2u) << "a turn ran on past its slice";
-    // What the work takes beyond the credit, at the session's share per second.
-    const auto owed = requests * cost - ReceiveBuffer::WorkBurst;
-    const auto least = owed * (std::chrono::microseconds(std::chrono::seconds(1)).count() / ReceiveBuffer::WorkPerSecond.count());
-    EXPECT_GE(took, least * 3 / 4) << "the session's work was not paced";
-    EXPECT_GT(session->GetReceiveBuffer()->PacedWaits(), 0u);
     EXPECT_GE(session->GetReceiveBuffer()->WorkCharged(), requests * cost);
 }
 

@@ -8,21 +8,29 @@
 #include "net/netpacket.h"
 #include "support/testca.h"
 
-RawPeer::RawPeer(unsigned short port, bool tls)
+RawPeer::RawPeer(unsigned short port, bool tls, const std::string &from)
     : m_sslContext(boost::asio::ssl::context::tls_client)
 {
     const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), port);
+    auto bindFrom = [&from](TcpSocket::lowest_layer_type &socket) {
+        if (from.empty())
+            return;
+        socket.open(boost::asio::ip::tcp::v4());
+        socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    };
     if (tls) {
         SSL_CTX_set_min_proto_version(m_sslContext.native_handle(), TLS1_2_VERSION);
         m_sslContext.load_verify_file(TestCa::Instance().caCertFile);
         m_ssl = std::make_unique<SslStream>(m_io, m_sslContext);
         m_ssl->set_verify_mode(boost::asio::ssl::verify_peer);
         m_ssl->set_verify_callback(boost::asio::ssl::rfc2818_verification("localhost"));
+        bindFrom(m_ssl->lowest_layer());
         m_ssl->lowest_layer().connect(endpoint);
         m_ssl->lowest_layer().set_option(boost::asio::ip::tcp::no_delay(true));
         m_ssl->handshake(boost::asio::ssl::stream_base::client);
     } else {
         m_tcp = std::make_unique<TcpSocket>(m_io);
+        bindFrom(m_tcp->lowest_layer());
         m_tcp->connect(endpoint);
         m_tcp->set_option(boost::asio::ip::tcp::no_delay(true));
     }
@@ -40,6 +48,15 @@ void RawPeer::Close()
         m_ssl->lowest_layer().close(ec);
     if (m_tcp)
         m_tcp->close(ec);
+}
+
+void RawPeer::ShutdownWrite()
+{
+    boost::system::error_code ec;
+    if (m_tcp)
+        m_tcp->shutdown(boost::asio::socket_base::shutdown_send, ec);
+    else if (m_ssl)
+        m_ssl->lowest_layer().shutdown(boost::asio::socket_base::shutdown_send, ec);
 }
 
 unsigned short RawPeer::LocalPort() const

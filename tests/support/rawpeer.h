@@ -17,7 +17,9 @@ class NetPacket;
 class RawPeer
 {
 public:
-    RawPeer(unsigned short port, bool tls);
+    // From a loopback address of its own (127.0.0.2, ...) when one is given, so that the
+    // server sees another client.
+    RawPeer(unsigned short port, bool tls, const std::string &from = std::string());
     ~RawPeer();
 
     void Write(const std::string &bytes);
@@ -36,6 +38,8 @@ public:
     // True once the server has ended the connection.
     bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     void Close();
+    // Ends this end's sending (a TCP half-close); the connection still reads.
+    void ShutdownWrite();
     // The port of this end, which the server sees as its peer's.
     unsigned short LocalPort() const;
     // Fixes the kernel's send buffer of this end, so that a write waits once the server stops

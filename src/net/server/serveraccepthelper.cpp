@@ -254,6 +254,15 @@ void ServerAcceptHelper::HandleAccept(std::shared_ptr<tcp::socket> socket, const
         }
         return;
     }
+    // An address at its bound of sessions costs no handshake: the lobby would refuse the
+    // session it made, and a TLS connection cannot be told why before it.
+    boost::system::error_code addressError;
+    const tcp::endpoint peer = socket->remote_endpoint(addressError);
+    if (!addressError && m_lobby->GetWorkShare().Refuses(peer.address().to_string(addressError))) {
+        boost::system::error_code ignored;
+        socket->close(ignored);
+        return;
+    }
     StartTlsHandshake(socket);
 }
 

@@ -295,8 +295,9 @@ private:
             return;
         std::shared_ptr<SessionData> session = it->second.session.lock();
         m_connections.erase(it);
+        // What the peer sent before its close is still handled, as its last words.
         if (session)
-            session->ReportClosed();
+            session->GetReceiveBuffer()->PeerClosed(session);
     }
 
     void Message(websocketpp::connection_hdl hdl, MessagePtr message)

@@ -1,5 +1,7 @@
 #include "net/server/serverlobbythread.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +49,10 @@ ServerLobbyThread::ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigF
         internal_log_msg("Discord chat webhook enabled.\n");
     ServerDBFactoryGeneric dbFactory;
     m_database = dbFactory.CreateServerDBObject(*m_internalServerCallback, m_ioContext);
+    m_workShare->SetIoContext(m_ioContext.get());
+    // 0 (or less) leaves the sessions of one address unbounded.
+    m_workShare->SetSessionsPerAddress(
+        static_cast<unsigned>(std::max(0, m_config.readConfigInt("ServerMaxSessionsPerAddress"))));
 }
 
 ServerLobbyThread::~ServerLobbyThread() = default;

@@ -93,10 +93,13 @@ public:
 
     // A player database in place of the one without: before Init, on the owner's thread.
     void UseDatabase(ServerDBFactoryGeneric &factory);
-    // The processor time of this thread that one session's requests may take per second;
-    // zero leaves them unpaced (a test of what the server holds, not of its pacing). Before
-    // Init, on the owner's thread.
-    void SetRequestWorkPerSecond(std::chrono::microseconds work) { m_requestWorkPerSecond = work; }
+    // Whether the sessions' requests share this thread by their clients' recent usage (the
+    // default); without, each session's turns are posted in turn (a test of what the server
+    // holds, not of its sharing). Before Init, on the owner's thread.
+    void SetSharedRequests(bool shared) { m_sharedRequests = shared; }
+    // How the sessions' clients share this thread, and the bound of sessions per address
+    // (lobby thread).
+    WorkShare &GetWorkShare() { return *m_workShare; }
     void Init(const std::string &logDir);
     void SignalTermination() override;
 
@@ -365,7 +368,8 @@ private:
     // wait would hold the lobby inside the I/O context the lobby holds.
     std::atomic<bool> m_timersStopped{false};
     std::atomic<uint64_t> m_packetsDispatched{0};
-    std::chrono::microseconds m_requestWorkPerSecond = ReceiveBuffer::WorkPerSecond;
+    bool m_sharedRequests = true;
+    const std::shared_ptr<WorkShare> m_workShare = std::make_shared<WorkShare>();
 
     boost::uuids::random_generator m_sessionIdGenerator;
     const std::time_t m_startTime;

@@ -34,9 +34,25 @@ void ServerLobbyThread::AddConnection(SessionPtr session)
     // Set before the session joins the table, which indexes it under its address.
     const std::string address = session->GetRemoteIPAddressFromSocket();
     session->SetClientAddr(address);
-    // Whatever a peer pipelines, its requests take a bounded share of this thread.
-    if (m_requestWorkPerSecond.count() > 0)
-        session->GetReceiveBuffer()->PaceWork(m_requestWorkPerSecond);
+    // All sessions of one address are one client of this thread, which shares its time among
+    // its clients by their recent usage; an address at its bound gets no more sessions.
+    // (A session without an address is refused below.)
+    WorkShare::Membership client;
+    if (!address.empty()) {
+        client = m_workShare->Admit(address);
+        if (!client) {
+            // Told why, as a full server tells it; the share logs the refusals, bounded, so
+            // nothing is logged here for each.
+            auto refusal = NewLobbyPacket(TavolexMessage::Type_ErrorMessage);
+            refusal->GetEnvelope()->mutable_errormessage()->set_errorreason(
+                static_cast<ErrorMessage::ErrorReason>(NetPacket::GameErrorToNetError(103)));
+            m_sender->Send(session, refusal);
+            session->SetState(SessionData::SessionStateClosed);
+            CloseConnectionAfterSend(session);
+            return;
+        }
+    }
+    session->GetReceiveBuffer()->ShareWork(m_sharedRequests ? m_workShare : nullptr, std::move(client));
     m_sessionManager.AddSession(session);
     internal_log_level(address + " Accepted connection - session #"
                            + std::to_string(session->GetId()) + ".\n",
@@ -117,6 +133,7 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         internal_log_msg("Closing session #" + id + " player=\"" + name + "\" ip=" + session->GetClientAddr()
                          + tablePart + ".\n");
         session->SetState(SessionData::SessionStateClosed);
+        session->GetReceiveBuffer()->LeaveShare();
         m_loginSteps.erase(session->GetId());
         try {
             session->CancelTimers();

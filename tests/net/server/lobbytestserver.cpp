@@ -33,7 +33,7 @@ LobbyTestServer::LobbyTestServer(const Options &options)
     if (options.database)
         m_manager->GetLobbyThread()->UseDatabase(*options.database);
     if (!options.pacedRequests)
-        m_manager->GetLobbyThread()->SetRequestWorkPerSecond(std::chrono::microseconds::zero());
+        m_manager->GetLobbyThread()->SetSharedRequests(false);
     int transports = ServerManager::TransportTcp | (options.webSocket ? ServerManager::TransportWebSocket : 0);
     m_manager->Init(0, 0, false, options.tls, options.webSocketTls, transports, options.logDir,
                     options.webSocketResource, options.webSocketOrigin);
@@ -69,7 +69,7 @@ void LobbyTestServer::WakeTimers()
     });
 }
 
-LobbyTestClient::LobbyTestClient(unsigned short port, bool tls) : m_peer(port, tls) {}
+LobbyTestClient::LobbyTestClient(unsigned short port, bool tls, const std::string &from) : m_peer(port, tls, from) {}
 
 void LobbyTestClient::Send(const NetPacket &packet)
 {

@@ -28,7 +28,7 @@ struct LobbyTestOptions
     bool installTlsFiles = true;
     // A player database in place of the one without.
     std::shared_ptr<ServerDBFactoryGeneric> database;
-    // Each session's requests paced to their share of the lobby thread, as on a real server.
+    // The sessions' requests sharing the lobby thread by their clients' usage, as on a real server.
     bool pacedRequests = true;
 };
 
@@ -66,7 +66,8 @@ private:
 class LobbyTestClient
 {
 public:
-    LobbyTestClient(unsigned short port, bool tls = false);
+    // From another loopback address (RawPeer) when one is given.
+    LobbyTestClient(unsigned short port, bool tls = false, const std::string &from = std::string());
 
     void Send(const NetPacket &packet);
     void SendRaw(const std::string &bytes) { m_peer.Write(bytes); }
@@ -78,6 +79,7 @@ public:
     bool WaitForClose() { return m_peer.WaitForClose(); }
     // Whether something comes within the time-out; the connection stays usable when nothing does.
     bool WaitReadable(std::chrono::milliseconds timeout) { return m_peer.WaitReadable(timeout); }
+    void ShutdownWrite() { m_peer.ShutdownWrite(); }
 
     // Reads the announcement, sends the init message and returns the answer (InitAckMessage
     // or ErrorMessage), or null.

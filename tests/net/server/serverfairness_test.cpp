@@ -20,6 +20,8 @@
 #include "net/netpacketvalidator.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
+#include "support/rawwebsocket.h"
+#include "support/textcount.h"
 #include "support/websockettestclient.h"
 
 namespace {
@@ -221,9 +223,9 @@ TEST_P(ServerFairness, AnHonestRequestWaitsForAFewTurnsOfAFlooderOnly)
         << between << " of the flooder's requests were handled while the honest line waited";
 }
 
-// A flooder who leaves with thousands of requests unread by the server costs it nothing more:
-// they are dropped with his session, not handled.
-TEST_P(ServerFairness, AFlooderThatLeavesGetsNoneOfHisQueuedRequestsHandled)
+// A flooder who leaves with thousands of requests unread by the server costs it little more:
+// they are dropped with his session, not handled, beyond his bounded last words.
+TEST_P(ServerFairness, AFlooderThatLeavesHasAtMostHisLastWordsHandled)
 {
     std::unique_ptr<Flooder> flooder = MakeFlooder();
     ASSERT_NE(flooder->Login("Flooder"), 0u);
@@ -247,7 +249,11 @@ TEST_P(ServerFairness, AFlooderThatLeavesGetsNoneOfHisQueuedRequestsHandled)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const uint64_t after = server.Lobby().GetDispatchedPacketCount() - atClose - 20;
-    EXPECT_LE(after, 2 * ReceiveBuffer::PacketsPerTurn) << after << " requests handled after the flooder left";
+    // Over TCP he leaves with answers unread, which resets the connection: nothing of his is
+    // handled. A websocket close makes what was read before it his last words, which are
+    // bounded (and no more is read).
+    const uint64_t lastWords = GetParam() ? ReceiveBuffer::LastWordsBound : 0;
+    EXPECT_LE(after, lastWords + 2 * ReceiveBuffer::PacketsPerTurn) << after << " requests handled after the flooder left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerFairness, ::testing::Bool(),
@@ -294,71 +300,48 @@ pid_t LobbyThreadId(LobbyTestServer &server)
     return lobbyThread;
 }
 
-// The processor time that thread has used so far, user and system.
-std::chrono::milliseconds ThreadProcessorTime(pid_t thread)
+// How often the thread has given the processor up of its own accord so far.
+long VoluntarySwitches(pid_t thread)
 {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
     std::string line;
-    std::getline(stat, line);
-    // The fields after the name (which may hold spaces), from the third: utime is the 14th.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index >= 14)
-            ticks += std::stol(field);
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
     }
-    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+    return -1L;
 }
 
-// A flooder who pipelines look-ups of as many unknown ids as a request takes and reads every answer, so
-// that nothing but the server's own pacing slows him: over two seconds he makes the lobby
-// thread work a small share of the time (his credit at the start and his share per second,
-// with the answers' writes around it), not all of it; and every request of his is answered in
-// the end.
-TEST_P(ServerFairness, AFloodersRequestsTakeABoundedShareOfTheLobbyThreadOverTime)
+// A client alone on an idle server, with thousands of look-ups of ten ids in one write, is
+// served at full speed: the lobby thread works them off without waiting for anything (a fixed
+// allowance would have it sleep on a timer at nearly every turn once the allowance ran out).
+// Over TCP, where one write puts them all in the server's socket at once; the share is the
+// same for every transport.
+TEST(ServerShare, AClientAloneIsServedAtFullSpeed)
 {
-    std::unique_ptr<Flooder> flooder = MakeFlooder();
-    ASSERT_NE(flooder->Login("Flooder"), 0u);
-    ASSERT_TRUE(flooder->Drain());
+    LobbyTestServer server;
+    LobbyTestClient alone(server.Port());
+    ASSERT_NE(alone.LoginGuest("Alone"), 0u);
     const pid_t lobbyThread = LobbyThreadId(server);
     ASSERT_NE(lobbyThread, 0);
     std::vector<unsigned> ids;
     for (int i = 0; i < NetPacketValidator::MaxPlayerInfoIds; ++i)
         ids.push_back(UnknownIdBase + i);
-    const std::shared_ptr<NetPacket> request = PlayerInfoRequest(ids);
-
-    constexpr std::chrono::seconds Window{2};
-    constexpr unsigned InFlight = 32;
-    const std::chrono::milliseconds cpuBefore = ThreadProcessorTime(lobbyThread);
-    const auto end = std::chrono::steady_clock::now() + Window;
-    unsigned sent = 0;
-    uint64_t answers = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        while (sent < answers / ids.size() + InFlight) {
-            flooder->SendOne(*request);
-            ++sent;
-        }
-        std::shared_ptr<NetPacket> packet = flooder->Receive(std::chrono::milliseconds(500));
-        if (packet && packet->GetEnvelope()->has_playerinforeplymessage())
-            ++answers;
-    }
-    const std::chrono::milliseconds used = ThreadProcessorTime(lobbyThread) - cpuBefore;
-    const uint64_t answeredInWindow = answers;
-    // A quarter of the window: several times his credit and share, far from the whole thread
-    // that an unpaced flood takes.
-    EXPECT_LT(used, std::chrono::milliseconds(Window) / 4) << "the lobby thread worked " << used.count() << " ms of "
-                                << std::chrono::milliseconds(Window).count() << " for " << answeredInWindow / ids.size()
-                                << " requests of the flooder";
-    EXPECT_GT(answeredInWindow, 0u);
-    // The rest of his requests are answered, then the marker behind them.
-    while (answers < uint64_t(sent) * ids.size()) {
-        std::shared_ptr<NetPacket> packet = flooder->Receive(std::chrono::seconds(10));
-        ASSERT_NE(packet, nullptr) << answers << " of " << uint64_t(sent) * ids.size() << " answers came";
-        if (packet->GetEnvelope()->has_playerinforeplymessage())
-            ++answers;
-    }
-    EXPECT_TRUE(flooder->Drain());
+    const std::string request = RawPeer::Frame(*PlayerInfoRequest(ids));
+    constexpr unsigned Requests = 2000;
+    std::string bytes;
+    for (unsigned i = 0; i < Requests; ++i)
+        bytes += request;
+    const unsigned expected = Requests * ids.size();
+    const long before = VoluntarySwitches(lobbyThread);
+    alone.SendRaw(bytes);
+    for (unsigned answers = 0; answers < expected; ++answers)
+        ASSERT_NE(alone.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr)
+            << answers << " of " << expected << " answers came";
+    const long slept = VoluntarySwitches(lobbyThread) - before;
+    // Waits for the peer's next bytes, and the lobby's own timers, come to a few dozen at most.
+    EXPECT_LT(slept, 50) << "the lobby thread slept " << slept << " times while " << Requests
+                         << " requests of a lone client waited";
 }
 
 // With nobody connected, the lobby thread sleeps until a timer is due: it gives the processor
@@ -368,21 +351,268 @@ TEST(ServerIdle, TheLobbyThreadWaitsForWork)
     LobbyTestServer server;
     const pid_t lobbyThread = LobbyThreadId(server);
     ASSERT_NE(lobbyThread, 0);
-    auto switches = [&] {
-        std::ifstream status("/proc/self/task/" + std::to_string(lobbyThread) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::stol(line.substr(line.find(':') + 1));
-        }
-        return -1L;
-    };
-    const long before = switches();
+    const long before = VoluntarySwitches(lobbyThread);
     ASSERT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long woken = switches() - before;
+    const long woken = VoluntarySwitches(lobbyThread) - before;
     // Its periodic timers wake it three times a second.
     EXPECT_LE(woken, 20) << "the idle lobby thread woke " << woken << " times in a second";
+}
+
+// The logged-in lobby session count of the server, read on its thread.
+size_t LobbySessions(LobbyTestServer &server)
+{
+    size_t count = 0;
+    server.RunOnLobby([&] { count = server.Lobby().GetLobbySessionManager().GetRawSessionCount(); });
+    return count;
+}
+
+// Many sessions of one address, each with hundreds of look-ups queued, are one client: an
+// honest client of another address waits for no more than the flooders' turn under way,
+// counted in turns of the lobby's share from the moment his request is in its socket.
+TEST(ServerShare, ManySessionsOfOneAddressDoNotHoldAnotherAddress)
+{
+    LobbyTestServer server;
+    constexpr int Sessions = 40;
+    std::vector<std::unique_ptr<LobbyTestClient>> flooders;
+    for (int i = 0; i < Sessions; ++i) {
+        flooders.push_back(std::make_unique<LobbyTestClient>(server.Port()));
+        ASSERT_NE(flooders.back()->LoginGuest("Flooder" + std::to_string(i)), 0u);
+    }
+    LobbyTestClient honest(server.Port(), false, "127.0.0.2");
+    const unsigned honestId = honest.LoginGuest("Honest");
+    ASSERT_NE(honestId, 0u);
+    const std::string flood = FloodBytes(400);
+    for (auto &flooder : flooders)
+        flooder->SendRaw(flood);
+    // Every flooder has been served once, and has the rest of his requests waiting.
+    for (auto &flooder : flooders)
+        ASSERT_NE(flooder->ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr);
+    uint64_t atRequest = 0;
+    {
+        LobbyHold hold(server);
+        ASSERT_TRUE(server.Lobby().GetWorkShare().Busy()) << "the flood was over before the honest request";
+        honest.Send(*PlayerInfoRequest({honestId}));
+        atRequest = server.Lobby().GetWorkShare().TurnsRun();
+    }
+    ASSERT_NE(honest.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr);
+    uint64_t honestTurn = 0;
+    bool stillFlooding = false;
+    server.RunOnLobby([&] {
+        honestTurn = server.Lobby().GetWorkShare().Find("127.0.0.2")->LastTurn();
+        stillFlooding = server.Lobby().GetWorkShare().Busy();
+    });
+    EXPECT_TRUE(stillFlooding);
+    ASSERT_GT(honestTurn, atRequest);
+    const uint64_t before = honestTurn - atRequest - 1;
+    EXPECT_LE(before, 2u) << before << " turns of the flooders' went before the honest request";
+}
+
+// The (N+1)th session of an address is told the server is full and closed, with one line in
+// the log; another address is not held to it, and a place that comes free is taken again.
+TEST(ServerShare, TheSessionsOfAnAddressAreBounded)
+{
+    LobbyTestOptions options;
+    options.configure = [](ConfigFile &config) { config.writeConfigInt("ServerMaxSessionsPerAddress", 3); };
+    LobbyTestServer server(options);
+    std::vector<std::unique_ptr<LobbyTestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<LobbyTestClient>(server.Port()));
+        ASSERT_NE(clients.back()->LoginGuest("Member" + std::to_string(i)), 0u);
+    }
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) {
+        LobbyTestClient refused(server.Port());
+        std::shared_ptr<NetPacket> answer = refused.Receive();
+        ASSERT_NE(answer, nullptr);
+        ASSERT_TRUE(answer->GetEnvelope()->has_errormessage());
+        EXPECT_EQ(answer->GetEnvelope()->errormessage().errorreason(), ErrorMessage::initServerFull);
+        EXPECT_TRUE(refused.WaitForClose());
+    }
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(logged, "Refused"), 1u) << logged;
+    EXPECT_NE(logged.find("from 127.0.0.1"), std::string::npos) << logged;
+    LobbyTestClient elsewhere(server.Port(), false, "127.0.0.2");
+    EXPECT_NE(elsewhere.LoginGuest("Elsewhere"), 0u);
+
+    clients.pop_back();
+    for (int i = 0; i < 100 && LobbySessions(server) > 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    LobbyTestClient again(server.Port());
+    EXPECT_NE(again.LoginGuest("Again"), 0u);
+}
+
+// A session the server closed no longer counts against its address, although its connection
+// lingers while its peer reads nothing of what is still on its way to it.
+TEST(ServerShare, AClosedSessionNoLongerCountsAgainstItsAddress)
+{
+    LobbyTestOptions options;
+    options.configure = [](ConfigFile &config) { config.writeConfigInt("ServerMaxSessionsPerAddress", 1); };
+    LobbyTestServer server(options);
+    LobbyTestClient first(server.Port());
+    ASSERT_NE(first.LoginGuest("First"), 0u);
+    // Far more answers than the kernel holds for a peer that reads none of them.
+    std::vector<unsigned> ids;
+    for (int i = 0; i < NetPacketValidator::MaxPlayerInfoIds; ++i)
+        ids.push_back(UnknownIdBase + i);
+    const std::string request = RawPeer::Frame(*PlayerInfoRequest(ids));
+    std::string bytes;
+    for (int i = 0; i < 1500; ++i)
+        bytes += request;
+    // Then a frame no packet may have, which ends the session.
+    bytes += std::string(4, '\0');
+    first.SendRaw(bytes);
+    for (int i = 0; i < 500 && LobbySessions(server) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(LobbySessions(server), 0u);
+    LobbyTestClient second(server.Port());
+    EXPECT_NE(second.LoginGuest("Second"), 0u);
+}
+
+// Over TLS the bound is kept before the handshake: an address at it has its connection
+// closed at once, before the server computes anything for it.
+TEST(ServerShare, AnAddressAtItsBoundGetsNoTlsHandshake)
+{
+    LobbyTestOptions options;
+    options.tls = true;
+    options.configure = [](ConfigFile &config) { config.writeConfigInt("ServerMaxSessionsPerAddress", 1); };
+    LobbyTestServer server(options);
+    LobbyTestClient first(server.Port(), true);
+    ASSERT_NE(first.LoginGuest("First"), 0u);
+    EXPECT_ANY_THROW(LobbyTestClient(server.Port(), true));
+    LobbyTestClient elsewhere(server.Port(), true, "127.0.0.2");
+    EXPECT_NE(elsewhere.LoginGuest("Elsewhere"), 0u);
+}
+
+// An address whose session left and that logs in again starts where it stood: its usage
+// goes on, not from nothing.
+TEST(ServerShare, ANewSessionOfAnAddressKeepsItsStanding)
+{
+    LobbyTestServer server;
+    const std::string address = "127.0.0.3";
+    auto usage = [&] {
+        double value = -1;
+        unsigned sessions = 0;
+        server.RunOnLobby([&] {
+            WorkShare &share = server.Lobby().GetWorkShare();
+            if (const WorkShare::Client *client = share.Find(address)) {
+                value = share.Usage(*client);
+                sessions = client->Sessions();
+            }
+        });
+        return std::make_pair(value, sessions);
+    };
+    double used = 0;
+    {
+        LobbyTestClient first(server.Port(), false, address);
+        ASSERT_NE(first.LoginGuest("First"), 0u);
+        first.SendRaw(FloodBytes(500));
+        for (int i = 0; i < 500; ++i)
+            ASSERT_NE(first.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr);
+        used = usage().first;
+        ASSERT_GT(used, 0);
+    }
+    for (int i = 0; i < 100 && usage().second > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(usage().second, 0u);
+    LobbyTestClient second(server.Port(), false, address);
+    ASSERT_NE(second.LoginGuest("Second"), 0u);
+    const auto [now, sessions] = usage();
+    EXPECT_EQ(sessions, 1u);
+    // A second at most has passed: a quarter of it is left however slow the machine.
+    EXPECT_GT(now, used / 4) << "the new session started with a fresh standing";
+}
+
+// What a peer sent before closing its sending is handled in order and answered: it still
+// reads, and gets every answer before the server closes the connection.
+TEST(ServerLastWords, APeerThatClosesItsSendingGetsEveryAnswer)
+{
+    LobbyTestServer server;
+    for (unsigned requests : {1u, 10u, 100u, 1000u}) {
+        LobbyTestClient closer(server.Port());
+        ASSERT_NE(closer.LoginGuest("Closer" + std::to_string(requests)), 0u);
+        {
+            // All of it, the close included, is in the server's socket before it reads.
+            LobbyHold hold(server);
+            closer.SendRaw(FloodBytes(requests));
+            closer.ShutdownWrite();
+        }
+        unsigned answered = 0;
+        for (std::shared_ptr<NetPacket> packet; (packet = closer.Receive());) {
+            if (packet->GetEnvelope()->has_playerinforeplymessage()) {
+                EXPECT_EQ(packet->GetEnvelope()->playerinforeplymessage().playerid(), UnknownIdBase + answered);
+                ++answered;
+            }
+        }
+        EXPECT_EQ(answered, requests) << "of " << requests << " requests before the close";
+    }
+}
+
+// A websocket peer whose close frame comes in the same write as its requests has them all
+// handled, in order, before its session ends (the library answers the close frame as soon as
+// it reads it, so the answers no longer reach the peer; a last chat line or leave does its
+// work).
+TEST(ServerLastWords, AWebsocketPeersRequestsBeforeItsCloseAreHandled)
+{
+    LobbyTestServer server{WithWebSocket()};
+    RawPeer closer(server.WebSocketPort(), false);
+    ASSERT_TRUE(RawWebSocket::Open(closer, server.WebSocketPort()));
+    closer.Write(RawWebSocket::Frame(RawWebSocket::Binary, MakePacket(PlayerInit("Closer"))->ToString()));
+    std::string received;
+    bool loggedIn = false;
+    while (!loggedIn) {
+        std::string chunk;
+        ASSERT_FALSE(closer.ReadSome(chunk, 4096, std::chrono::seconds(5))) << "no login answer";
+        received += chunk;
+        int opcode = 0;
+        for (std::string payload; !loggedIn && RawWebSocket::TakeFrame(received, opcode, payload);) {
+            std::shared_ptr<NetPacket> packet = NetPacket::Create(payload.data(), payload.size());
+            loggedIn = packet && packet->GetEnvelope()->has_initackmessage();
+        }
+    }
+    constexpr unsigned Requests = 500;
+    std::string lastWords;
+    for (unsigned i = 0; i < Requests; ++i)
+        lastWords += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
+    lastWords += RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2));
+    uint64_t base = 0;
+    {
+        // All of it is in the server's socket before the listener reads any.
+        LobbyHold hold(server);
+        base = server.Lobby().GetDispatchedPacketCount();
+        closer.Write(lastWords);
+    }
+    EXPECT_TRUE(closer.WaitForClose());
+    for (int i = 0; i < 500 && LobbySessions(server) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(LobbySessions(server), 0u);
+    uint64_t handled = 0;
+    server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
+    EXPECT_EQ(handled, Requests);
+}
+
+// A flooder that closes with thousands of requests in the server's socket has no more than
+// the bound of them handled after its close; then the connection ends (with a reset: the rest
+// of his requests are left unread, so he may not read all the answers either).
+TEST(ServerLastWords, AClosedFloodersBacklogIsCutAtTheBound)
+{
+    LobbyTestServer server;
+    LobbyTestClient flooder(server.Port());
+    ASSERT_NE(flooder.LoginGuest("Flooder"), 0u);
+    constexpr unsigned Requests = 3000;
+    uint64_t base = 0;
+    {
+        LobbyHold hold(server);
+        base = server.Lobby().GetDispatchedPacketCount();
+        flooder.SendRaw(FloodBytes(Requests));
+        flooder.ShutdownWrite();
+    }
+    EXPECT_TRUE(flooder.WaitForClose());
+    // Whatever the server still had in hand when the close came is handled by then.
+    uint64_t handled = 0;
+    server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
+    EXPECT_GE(handled, ReceiveBuffer::LastWordsBound);
+    EXPECT_LE(handled, ReceiveBuffer::LastWordsBound + 2 * ReceiveBuffer::PacketsPerTurn);
 }
 
 } // namespace

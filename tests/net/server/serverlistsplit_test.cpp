@@ -39,7 +39,8 @@ TEST(ServerLobbyLists, AFullTableWithAHundredSpectatorsIsListedWithinTheFrame)
     std::set<unsigned> spectators;
     std::vector<std::unique_ptr<LobbyTestClient>> watching;
     for (int i = 0; i < 100; ++i) {
-        watching.push_back(std::make_unique<LobbyTestClient>(server.Port()));
+        // Each from an address of its own: one address has at most 64 sessions.
+        watching.push_back(std::make_unique<LobbyTestClient>(server.Port(), false, "127.0.1." + std::to_string(i + 1)));
         const unsigned id = watching.back()->LoginGuest("S" + std::to_string(i));
         ASSERT_NE(id, 0u);
         watching.back()->Send(*JoinGame(gameId, "", true));

@@ -1,0 +1,186 @@
+#include "net/workshare.h"
+
+#include <cmath>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+
+#include "core/loghelper.h"
+
+namespace {
+
+// A standing below this is no standing: the client's record may go.
+constexpr double ForgottenUsage = 1000; // 1 µs of work
+constexpr std::chrono::seconds ForgetPeriod{1};
+
+} // namespace
+
+WorkShare::WorkShare(Clock clock) : m_clock(std::move(clock)) {}
+
+std::chrono::nanoseconds WorkShare::SteadyNow()
+{
+    // Read through the vDSO: no system call, so that charging every turn costs next to nothing.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+std::string WorkShare::ClientKey(const std::string &address)
+{
+    boost::system::error_code ec;
+    const boost::asio::ip::address parsed = boost::asio::ip::make_address(address, ec);
+    if (ec)
+        return address;
+    if (parsed.is_v4())
+        return parsed.to_string();
+    const boost::asio::ip::address_v6 v6 = parsed.to_v6();
+    if (v6.is_v4_mapped())
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
+    // One subscriber gets a /64 at least, and may use every address in it.
+    boost::asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+    for (size_t i = 8; i < bytes.size(); ++i)
+        bytes[i] = 0;
+    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+WorkShare::Client *WorkShare::Admissible(const std::string &address)
+{
+    const std::chrono::nanoseconds now = m_clock();
+    if (now - m_forgottenAt >= ForgetPeriod)
+        Forget(now);
+    const std::string key = ClientKey(address);
+    std::unique_ptr<Client> &entry = m_clients[key];
+    if (!entry)
+        entry.reset(new Client(key));
+    Client *client = entry.get();
+    if (m_sessionsPerAddress == 0 || client->m_sessions < m_sessionsPerAddress)
+        return client;
+    ++client->m_refused;
+    if (!client->m_refusalLogged || now - client->m_refusalLoggedAt >= RefusalLogPeriod) {
+        internal_log_err("Refused " + std::to_string(client->m_refused) + " connection(s) from " + key + ": it has "
+                         + std::to_string(client->m_sessions) + " sessions, the most one address may have\n");
+        client->m_refused = 0;
+        client->m_refusalLogged = true;
+        client->m_refusalLoggedAt = now;
+    }
+    return nullptr;
+}
+
+bool WorkShare::Refuses(const std::string &address)
+{
+    return Admissible(address) == nullptr;
+}
+
+WorkShare::Membership WorkShare::Admit(const std::string &address)
+{
+    Client *client = Admissible(address);
+    if (!client)
+        return nullptr;
+    ++client->m_sessions;
+    std::weak_ptr<WorkShare> share = weak_from_this();
+    return Membership(client, [share](Client *member) {
+        if (std::shared_ptr<WorkShare> alive = share.lock())
+            alive->Leave(member);
+    });
+}
+
+const WorkShare::Client *WorkShare::Find(const std::string &address) const
+{
+    const auto it = m_clients.find(ClientKey(address));
+    return it == m_clients.end() ? nullptr : it->second.get();
+}
+
+void WorkShare::Leave(Client *client)
+{
+    if (client->m_sessions > 0)
+        --client->m_sessions;
+}
+
+void WorkShare::Forget(std::chrono::nanoseconds now)
+{
+    m_forgottenAt = now;
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        const Client &client = *it->second;
+        if (client.m_sessions == 0 && client.m_queued == 0 && Usage(client) < ForgottenUsage)
+            it = m_clients.erase(it);
+        else
+            ++it;
+    }
+}
+
+double WorkShare::Usage(const Client &client) const
+{
+    const auto since = m_clock() - client.m_usageAt;
+    if (since <= std::chrono::nanoseconds::zero())
+        return client.m_usage;
+    const double halfLives = std::chrono::duration<double>(since) / std::chrono::duration<double>(UsageHalfLife);
+    return client.m_usage * std::exp2(-halfLives);
+}
+
+void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
+{
+    if (spent <= std::chrono::nanoseconds::zero())
+        return;
+    client.m_usage = Usage(client) + static_cast<double>(spent.count());
+    client.m_usageAt = m_clock();
+}
+
+void WorkShare::Queue(Client &client, Task task, bool lastWords)
+{
+    ++client.m_queued;
+    if (lastWords) {
+        m_lastWords.emplace_back(&client, std::move(task));
+    } else {
+        if (client.m_waiting.empty())
+            m_ready.push_back(&client);
+        client.m_waiting.push_back(std::move(task));
+    }
+    PostTurn();
+}
+
+bool WorkShare::RunNext()
+{
+    Task task;
+    Client *client = nullptr;
+    if (!m_ready.empty()) {
+        size_t least = 0;
+        double leastUsage = Usage(*m_ready[0]);
+        for (size_t i = 1; i < m_ready.size(); ++i) {
+            const double usage = Usage(*m_ready[i]);
+            if (usage < leastUsage) {
+                least = i;
+                leastUsage = usage;
+            }
+        }
+        client = m_ready[least];
+        task = std::move(client->m_waiting.front());
+        client->m_waiting.pop_front();
+        if (client->m_waiting.empty()) {
+            m_ready[least] = m_ready.back();
+            m_ready.pop_back();
+        }
+    } else if (!m_lastWords.empty()) {
+        client = m_lastWords.front().first;
+        task = std::move(m_lastWords.front().second);
+        m_lastWords.pop_front();
+    } else {
+        return false;
+    }
+    --client->m_queued;
+    task();
+    return true;
+}
+
+void WorkShare::PostTurn()
+{
+    if (!m_io || m_turnPosted || !Busy())
+        return;
+    m_turnPosted = true;
+    std::weak_ptr<WorkShare> weak = weak_from_this();
+    boost::asio::post(*m_io, [weak] {
+        std::shared_ptr<WorkShare> share = weak.lock();
+        if (!share)
+            return;
+        share->m_turnPosted = false;
+        share->RunNext();
+        share->PostTurn();
+    });
+}

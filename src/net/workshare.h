@@ -1,0 +1,138 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+// Shares one I/O thread's time among its clients by need. A client is one address (an IPv4
+// address, or the /64 of an IPv6 one): all its sessions count as one, and it keeps its
+// standing (its recent usage) while it has sessions and for a while after its last one, so
+// that neither more connections nor new ones buy more of the thread.
+//
+// The time a client's work takes is charged to it, and its usage decays by half every
+// UsageHalfLife. Work that waits for the thread is queued per client, and the next turn goes
+// to the waiting client with the least usage: whoever has used little lately goes before
+// whoever has used much, however many clients flood and however much time the host gives
+// the thread. Nothing is held back while nobody else waits, so a client alone on an idle
+// server is served at full speed. Work queued as a closed peer's last words goes only when no
+// other work waits.
+//
+// The turns run one at a time from handlers posted to the I/O context, each behind whatever
+// that context holds by then (reads, sends, timers), so that the thread's other work keeps
+// its place beside the queued turns. Everything here runs on that thread.
+class WorkShare : public std::enable_shared_from_this<WorkShare>
+{
+public:
+    using Clock = std::function<std::chrono::nanoseconds()>;
+    using Task = std::function<void()>;
+
+    // How fast a client's usage is forgotten: long enough that a flood of short bursts and
+    // logins in a loop keep their standing, short enough that a player who fetched many
+    // avatars is an ordinary client again a few seconds later.
+    static constexpr std::chrono::milliseconds UsageHalfLife{2000};
+    // Sessions one address may have at once unless the server is configured otherwise: more
+    // than a household or a club behind one address opens.
+    static constexpr unsigned DefaultSessionsPerAddress = 64;
+    // At most one refused connection of an address is logged per this many seconds.
+    static constexpr std::chrono::seconds RefusalLogPeriod{10};
+
+    class Client
+    {
+    public:
+        const std::string &Key() const { return m_key; }
+        unsigned Sessions() const { return m_sessions; }
+        // The number of the last turn of this client's (TurnsRun at the time).
+        uint64_t LastTurn() const { return m_lastTurn; }
+
+    private:
+        friend class WorkShare;
+        explicit Client(std::string key) : m_key(std::move(key)) {}
+        std::string m_key;
+        unsigned m_sessions = 0;
+        // Usage in nanoseconds of work, as it was at m_usageAt.
+        double m_usage = 0;
+        std::chrono::nanoseconds m_usageAt{0};
+        std::deque<Task> m_waiting;
+        // Turns queued, last words included: a client with any is not forgotten.
+        size_t m_queued = 0;
+        uint64_t m_lastTurn = 0;
+        uint64_t m_refused = 0;
+        bool m_refusalLogged = false;
+        std::chrono::nanoseconds m_refusalLoggedAt{0};
+    };
+    // A session's place in its client, given back (the session count dropped) when the last
+    // copy goes.
+    using Membership = std::shared_ptr<Client>;
+
+    // Made with std::make_shared: memberships and posted turns refer to it weakly.
+    explicit WorkShare(Clock clock = SteadyNow);
+    WorkShare(const WorkShare &) = delete;
+    WorkShare &operator=(const WorkShare &) = delete;
+
+    // The turns are posted to this context from now on; without one, RunNext runs them.
+    void SetIoContext(boost::asio::io_context *ioContext) { m_io = ioContext; }
+    // 0: no bound.
+    void SetSessionsPerAddress(unsigned sessions) { m_sessionsPerAddress = sessions; }
+    unsigned SessionsPerAddress() const { return m_sessionsPerAddress; }
+
+    // The client an address counts as.
+    static std::string ClientKey(const std::string &address);
+
+    // A new session of that address joins its client, or null when the client has as many
+    // sessions as the bound allows; refusals are logged, at most one per RefusalLogPeriod
+    // per address with the number refused since.
+    Membership Admit(const std::string &address);
+    // Whether a new session of that address would be refused; a refusal is logged as Admit's.
+    bool Refuses(const std::string &address);
+
+    // Charges that much of the thread's time to the client.
+    void Charge(Client &client, std::chrono::nanoseconds spent);
+    // The client's usage now, in nanoseconds of work.
+    double Usage(const Client &client) const;
+
+    // Queues a turn of the client's; a closed peer's last words go behind all else.
+    void Queue(Client &client, Task task, bool lastWords = false);
+    // Whether any turn waits.
+    bool Busy() const { return !m_ready.empty() || !m_lastWords.empty(); }
+    // Runs the next turn in order, if any; returns whether one ran.
+    bool RunNext();
+
+    // Counts a turn of the client's, run from the queue or at once: the order in which the
+    // clients were served shows in their LastTurn.
+    void CountTurn(Client &client) { client.m_lastTurn = ++m_turns; }
+    uint64_t TurnsRun() const { return m_turns; }
+
+    // Clients known (with sessions, or a standing not yet forgotten), and the one an address
+    // counts as, if known.
+    size_t KnownClients() const { return m_clients.size(); }
+    const Client *Find(const std::string &address) const;
+
+    std::chrono::nanoseconds Now() const { return m_clock(); }
+    static std::chrono::nanoseconds SteadyNow();
+
+private:
+    void Leave(Client *client);
+    // The client of that address, made if new; null when it is at its bound (logged).
+    Client *Admissible(const std::string &address);
+    void PostTurn();
+    void Forget(std::chrono::nanoseconds now);
+
+    Clock m_clock;
+    boost::asio::io_context *m_io = nullptr;
+    unsigned m_sessionsPerAddress = DefaultSessionsPerAddress;
+    std::unordered_map<std::string, std::unique_ptr<Client>> m_clients;
+    // The clients with turns waiting, in no order; the least used is looked for at each turn.
+    std::vector<Client *> m_ready;
+    std::deque<std::pair<Client *, Task>> m_lastWords;
+    bool m_turnPosted = false;
+    uint64_t m_turns = 0;
+    std::chrono::nanoseconds m_forgottenAt{0};
+};

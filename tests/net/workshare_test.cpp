@@ -1,0 +1,175 @@
+// The lobby thread's share among its clients, on a clock the test moves: who goes next, how
+// usage is forgotten, how many sessions an address may have and what a new one inherits.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/workshare.h"
+#include "support/textcount.h"
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+class WorkShareTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<WorkShare> share = std::make_shared<WorkShare>([this] { return now; });
+    nanoseconds now{std::chrono::hours(1)};
+    std::vector<std::string> ran;
+
+    // A turn that records its name and takes that long of the thread.
+    WorkShare::Task Turn(WorkShare::Client &client, const std::string &name, microseconds cost)
+    {
+        return [this, &client, name, cost] {
+            ran.push_back(name);
+            now += cost;
+            share->Charge(client, cost);
+        };
+    }
+    void RunAll()
+    {
+        while (share->RunNext()) {
+        }
+    }
+};
+
+// A flooder with sixty sessions queues a turn on each; an honest client of another
+// address, queued behind all of them, goes as soon as the flooder has used more than he,
+// and every later honest turn goes before the flooder's next, whatever he queued.
+TEST_F(WorkShareTest, TheClientThatUsedLeastGoesFirstWhateverTheOthersQueued)
+{
+    std::vector<WorkShare::Membership> flooder;
+    for (int i = 0; i < 60; ++i) {
+        flooder.push_back(share->Admit("192.0.2.7"));
+        ASSERT_NE(flooder.back(), nullptr);
+    }
+    WorkShare::Membership honest = share->Admit("198.51.100.1");
+    for (int i = 0; i < 60; ++i)
+        share->Queue(*flooder[i], Turn(*flooder[i], "flood", microseconds(400)));
+    share->Queue(*honest, Turn(*honest, "honest1", microseconds(50)));
+    share->Queue(*honest, Turn(*honest, "honest2", microseconds(50)));
+    ASSERT_TRUE(share->RunNext());
+    ASSERT_TRUE(share->RunNext());
+    ASSERT_TRUE(share->RunNext());
+    EXPECT_EQ(ran, (std::vector<std::string>{"flood", "honest1", "honest2"}));
+    RunAll();
+    EXPECT_EQ(ran.size(), 62u);
+    EXPECT_EQ(share->KnownClients(), 2u) << "the sessions of one address are one client";
+}
+
+// Two flooders of different addresses alternate by what they used, not by what they queued;
+// a closed peer's last words go only once nobody else waits, even from the least used client.
+TEST_F(WorkShareTest, EqualFloodersAlternateAndLastWordsComeLast)
+{
+    WorkShare::Membership a = share->Admit("192.0.2.1");
+    WorkShare::Membership b = share->Admit("192.0.2.2");
+    WorkShare::Membership quiet = share->Admit("192.0.2.3");
+    share->Queue(*quiet, Turn(*quiet, "last", microseconds(10)), true);
+    for (int i = 0; i < 3; ++i) {
+        share->Queue(*a, Turn(*a, "a", microseconds(100)));
+        share->Queue(*b, Turn(*b, "b", microseconds(100)));
+    }
+    RunAll();
+    ASSERT_EQ(ran.size(), 7u);
+    for (size_t i = 0; i < 6; i += 2)
+        EXPECT_NE(ran[i], ran[i + 1]) << "turn " << i;
+    EXPECT_EQ(ran.back(), "last");
+}
+
+// Usage halves every half-life: a heavy client of long ago goes before one that used a
+// little just now, and one who used the same at the same time stays even.
+TEST_F(WorkShareTest, UsageIsForgottenByHalves)
+{
+    WorkShare::Membership old = share->Admit("192.0.2.1");
+    share->Charge(*old, milliseconds(80));
+    EXPECT_DOUBLE_EQ(share->Usage(*old), 80e6);
+    now += WorkShare::UsageHalfLife;
+    EXPECT_NEAR(share->Usage(*old), 40e6, 1);
+    now += 3 * WorkShare::UsageHalfLife;
+    EXPECT_NEAR(share->Usage(*old), 5e6, 1);
+    WorkShare::Membership recent = share->Admit("192.0.2.2");
+    share->Charge(*recent, milliseconds(6));
+    share->Queue(*recent, Turn(*recent, "recent", microseconds(1)));
+    share->Queue(*old, Turn(*old, "old", microseconds(1)));
+    RunAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"old", "recent"}));
+}
+
+// The (N+1)th session of an address is refused, a session of another address is not, and a
+// place that comes free is taken again.
+TEST_F(WorkShareTest, AnAddressHasAtMostTheBoundsSessions)
+{
+    share->SetSessionsPerAddress(3);
+    std::vector<WorkShare::Membership> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(share->Admit("2001:db8:1:2::" + std::to_string(i + 1)));
+        ASSERT_NE(held.back(), nullptr);
+    }
+    EXPECT_EQ(share->Admit("2001:db8:1:2:ffff::9"), nullptr) << "the same /64 is the same address";
+    EXPECT_NE(share->Admit("2001:db8:1:3::1"), nullptr);
+    held.pop_back();
+    EXPECT_NE(share->Admit("2001:db8:1:2::7"), nullptr);
+    share->SetSessionsPerAddress(0);
+    for (int i = 0; i < 10; ++i)
+        held.push_back(share->Admit("2001:db8:1:2::7"));
+    EXPECT_NE(held.back(), nullptr) << "0 is no bound";
+}
+
+// Refusals are logged once per period at most, with the number refused since the last line.
+TEST_F(WorkShareTest, RefusalsAreLoggedOncePerPeriod)
+{
+    share->SetSessionsPerAddress(1);
+    WorkShare::Membership held = share->Admit("192.0.2.5");
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(share->Admit("192.0.2.5"), nullptr);
+    now += WorkShare::RefusalLogPeriod;
+    EXPECT_EQ(share->Admit("192.0.2.5"), nullptr);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(logged, "Refused"), 2u) << logged;
+    EXPECT_NE(logged.find("Refused 1 connection(s) from 192.0.2.5"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Refused 5 connection(s) from 192.0.2.5"), std::string::npos) << logged;
+}
+
+// An address whose sessions all left keeps its standing: its next session starts with the
+// usage it had, decayed, not with none; once forgotten to nothing its record goes.
+TEST_F(WorkShareTest, ANewSessionOfAnAddressStartsWithItsStanding)
+{
+    WorkShare::Membership first = share->Admit("192.0.2.9");
+    share->Charge(*first, milliseconds(40));
+    first.reset();
+    now += WorkShare::UsageHalfLife;
+    WorkShare::Membership second = share->Admit("192.0.2.9");
+    EXPECT_NEAR(share->Usage(*second), 20e6, 1);
+    second.reset();
+    now += 40 * WorkShare::UsageHalfLife;
+    WorkShare::Membership other = share->Admit("198.51.100.2");
+    EXPECT_EQ(share->KnownClients(), 1u) << "a forgotten client's record stays";
+}
+
+TEST(WorkShareKey, OneAddressOrOneSlash64IsOneClient)
+{
+    const struct
+    {
+        const char *address;
+        const char *key;
+    } cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"not an address", "not an address"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkShare::ClientKey(c.address), c.key) << c.address;
+}
+
+} // namespace
