@@ -64,6 +64,17 @@ void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
         HandleTurn(session);
 }
 
+void ReceiveBuffer::WaitForCredit(const std::shared_ptr<SessionData> &session)
+{
+    if (m_turnPosted)
+        return;
+    // The later turn finds nothing to handle and calls Drained.
+    if (m_paced && Debt() > std::chrono::nanoseconds::zero())
+        ContinueLater(session);
+    else
+        Drained(session);
+}
+
 void ReceiveBuffer::PostQueued(const std::shared_ptr<SessionData> &session)
 {
     if (!m_turnPosted && !m_readyPackets.empty())

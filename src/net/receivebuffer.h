@@ -76,6 +76,9 @@ protected:
     // The same with the first turn posted too, for a caller that cannot bound how often it
     // is called from one handler.
     void PostQueued(const std::shared_ptr<SessionData> &session);
+    // For a read that queued no packet: Drained is called once this session owes no work, now
+    // or from a timer while it is in debt, so that input which queues nothing is paced too.
+    void WaitForCredit(const std::shared_ptr<SessionData> &session);
     // Everything read is handled: the connection may be read again.
     virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
     void DropQueued() { m_readyPackets.clear(); }

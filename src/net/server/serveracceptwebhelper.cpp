@@ -14,6 +14,7 @@
 #include "net/server/serverlobbythread.h"
 #include "net/server/serversockets.h"
 #include "net/sessiondata.h"
+#include "net/webreceivebuffer.h"
 #include "net/websocketdata.h"
 #include "net/websocketendpointimpl.h"
 
@@ -268,6 +269,8 @@ private:
         const unsigned id = m_lobby->GetNextSessionId();
         auto session = std::make_shared<SessionData>(web, id, m_lobby->GetSessionDataCallback(), *m_io);
         m_connections[hdl] = {session, endpoint};
+        // Every read from here on is charged to the session and paced as its share allows.
+        connection->SetReadGate(WebReceiveBuffer::ReadGateOf(session));
         m_lobby->AddConnection(session);
     }
 

@@ -1,0 +1,165 @@
+// What a websocket peer's bytes cost it, whatever it makes of them: input that queues no
+// request (empty or text messages, fragments of a message that never ends, pongs nobody
+// asked for) is charged to its session and its reading paused while it is in debt, as a TCP
+// peer's is; a packet that breaks a rule ends the session on every transport.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "lobbytestserver.h"
+#include "net/receivebuffer.h"
+#include "net/server/serverlobbythread.h"
+#include "net/sessiondata.h"
+#include "support/rawpeer.h"
+#include "support/rawwebsocket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+LobbyTestOptions WithWebSocket()
+{
+    LobbyTestOptions options;
+    options.webSocket = true;
+    return options;
+}
+
+// The lobby thread's processor time so far, user and system, from the kernel's counters.
+std::chrono::milliseconds LobbyProcessorTime(LobbyTestServer &server)
+{
+    timespec used{};
+    server.RunOnLobby([&] { clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used); });
+    return std::chrono::seconds(used.tv_sec) + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::nanoseconds(used.tv_nsec));
+}
+
+// The receive buffer of the server's one session.
+std::shared_ptr<ReceiveBuffer> OnlySessionsBuffer(LobbyTestServer &server)
+{
+    std::shared_ptr<ReceiveBuffer> buffer;
+    server.RunOnLobby([&] {
+        std::vector<std::shared_ptr<SessionData>> sessions = server.Lobby().GetLobbySessionManager().GetAllSessions();
+        if (sessions.size() == 1 && sessions.front()->GetState() != SessionData::SessionStateClosed)
+            buffer = sessions.front()->GetReceiveBuffer();
+    });
+    return buffer;
+}
+
+std::string Repeated(const std::string &unit, size_t size)
+{
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += unit;
+    return bytes;
+}
+
+// Reads frames until the server's close frame: true when it came in time.
+bool ReadsCloseFrame(RawPeer &peer, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::string bytes;
+    for (;;) {
+        int opcode = 0;
+        std::string payload;
+        while (RawWebSocket::TakeFrame(bytes, opcode, payload)) {
+            if (opcode == RawWebSocket::Close)
+                return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left <= 0ms || peer.ReadSome(bytes, 65536, left))
+            return false;
+    }
+}
+
+struct FloodKind
+{
+    const char *name;
+    std::string subprotocol;
+    std::string opening; // written once, before the flood
+    std::string unit;    // repeated
+};
+
+// A peer that floods the listener with frames that queue no request, for two seconds, as fast
+// as the server reads them: the lobby thread works for it a small share of that time, not all
+// of it, and the session waited for its credit; the session stays open, as nothing it sent
+// breaks the protocol.
+TEST(ServerWebFlood, InputThatQueuesNoRequestIsChargedAndPaced)
+{
+    const std::vector<FloodKind> kinds = {
+        {"empty messages of the prefixed stream", "tavolex-len-v1", "", RawWebSocket::Frame(RawWebSocket::Binary, "")},
+        {"text messages", "", "", RawWebSocket::Frame(RawWebSocket::Text, "x")},
+        {"empty fragments of a message that never ends", "", RawWebSocket::Frame(RawWebSocket::Binary, "", false),
+         RawWebSocket::Frame(RawWebSocket::Continuation, "", false)},
+        {"pongs nobody asked for", "", "", RawWebSocket::Frame(RawWebSocket::Pong, "")},
+    };
+    LobbyTestServer server(WithWebSocket());
+    for (const FloodKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        RawPeer peer(server.WebSocketPort(), false);
+        peer.LimitSendBuffer(65536);
+        ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort(), kind.subprotocol));
+        std::shared_ptr<ReceiveBuffer> buffer;
+        for (int i = 0; i < 100 && !buffer; ++i) {
+            buffer = OnlySessionsBuffer(server);
+            if (!buffer)
+                std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(buffer);
+        const uint64_t waitsBefore = buffer->PacedWaits();
+        peer.Write(kind.opening);
+
+        const std::string chunk = Repeated(kind.unit, 16384);
+        constexpr std::chrono::seconds Window{2};
+        const std::chrono::milliseconds before = LobbyProcessorTime(server);
+        const auto end = std::chrono::steady_clock::now() + Window;
+        size_t written = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            ASSERT_TRUE(peer.WriteFor(chunk, 5s)) << "the server stopped reading after " << written << " bytes";
+            written += chunk.size();
+        }
+        const std::chrono::milliseconds used = LobbyProcessorTime(server) - before;
+        // A quarter of the window: several times a session's credit and share, far from the
+        // whole thread that an unpaced flood takes.
+        EXPECT_LT(used, std::chrono::milliseconds(Window) / 4)
+            << "the lobby thread worked " << used.count() << " ms for " << written / 1024 << " KiB of " << kind.name;
+        EXPECT_GT(buffer->WorkCharged(), std::chrono::nanoseconds::zero());
+        EXPECT_GT(buffer->PacedWaits(), waitsBefore) << "the flooder never waited for his credit";
+        EXPECT_EQ(OnlySessionsBuffer(server), buffer) << "the session ended";
+        peer.Close();
+        for (int i = 0; i < 500 && server.Lobby().GetLobbySessionManager().GetRawSessionCount() != 0; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+}
+
+// A look-up of more ids than a request may carry parses, and breaks a field rule: on every
+// transport it ends the session, and the peer hears of it.
+TEST(ServerWebFlood, APacketThatBreaksARuleEndsTheSessionOnEveryTransport)
+{
+    auto request = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    for (unsigned id = 1; id <= 11; ++id)
+        request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(id);
+    const std::string envelope = request->ToString();
+    LobbyTestServer server(WithWebSocket());
+    {
+        SCOPED_TRACE("TCP");
+        RawPeer peer(server.Port(), false);
+        peer.Write(RawPeer::Frame(envelope));
+        EXPECT_TRUE(peer.WaitForClose());
+    }
+    for (const std::string subprotocol : {"", "tavolex-len-v1"}) {
+        SCOPED_TRACE("websocket " + subprotocol);
+        RawPeer peer(server.WebSocketPort(), false);
+        ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort(), subprotocol));
+        const std::string packet = subprotocol.empty() ? envelope : RawPeer::Frame(envelope);
+        peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, packet));
+        EXPECT_TRUE(ReadsCloseFrame(peer, 5s)) << "the session went on";
+    }
+}
+
+} // namespace
