@@ -1,6 +1,7 @@
 #include "net/asiosendbuffer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/loghelper.h"
 #include "net/framedpackets.h"
 #include "net/netpacket.h"
+#include "net/receivebuffer.h"
 #include "net/sessiondata.h"
 
 namespace {
@@ -86,6 +88,7 @@ void AsioSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, s
     }
     FramedPackets::WriteFrame(envelope, size, m_pendingBuf.data() + m_pendingUsed);
     m_pendingUsed += size + NetPacket::HeaderSize;
+    NoteAnswer(session);
 }
 
 void AsioSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
@@ -98,6 +101,7 @@ void AsioSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, c
         FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
         return;
     }
+    NoteAnswer(session);
     if (!frames.Refusal().empty())
         FailSession(session, frames.Refusal());
 }
@@ -175,6 +179,7 @@ void AsioSendBuffer::StartWrite(const std::shared_ptr<Stream> &stream, TcpSocket
     m_inFlightUsed = m_pendingUsed;
     m_pendingUsed = 0;
     m_urgent = false;
+    m_inFlightAnswer = TakeAnswer();
     if (m_inFlightUsed == 0) {
         if (m_closeAfterSend) {
             boost::system::error_code ec;
@@ -225,6 +230,16 @@ void AsioSendBuffer::CompleteWrite(const std::shared_ptr<Stream> &stream, TcpSoc
                                    const boost::system::error_code &error, const char *name)
 {
     std::shared_ptr<SessionData> session;
+    // The session whose answer this write carried pays for its completion and for the write of
+    // what waits behind it (on the thread of its receive buffer, which runs the completions).
+    std::optional<ReceiveBuffer::ChargedWork> charged;
+    std::shared_ptr<ReceiveBuffer> receiver;
+    if (m_inFlightAnswer) {
+        if (std::shared_ptr<SessionData> asker = m_session.lock())
+            receiver = asker->GetReceiveBuffer();
+        if (receiver)
+            charged.emplace(*receiver);
+    }
     try {
         std::unique_lock<std::mutex> lock(m_sendMutex);
         if (!stream) {

@@ -55,4 +55,7 @@ private:
     size_t m_inFlightUsed = 0;
     bool m_closeAfterSend = false;
     bool m_failed = false;
+    // The write in flight carries an answer: its completion, and the write it starts, are
+    // charged to the session.
+    bool m_inFlightAnswer = false;
 };

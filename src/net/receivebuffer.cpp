@@ -28,7 +28,10 @@ std::chrono::nanoseconds threadTime()
 
 } // namespace
 
-ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(threadTime()) {}
+ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(threadTime())
+{
+    ++m_buffer.m_charging;
+}
 
 std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 {
@@ -38,6 +41,7 @@ std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 ReceiveBuffer::ChargedWork::~ChargedWork()
 {
     const std::chrono::nanoseconds spent = Elapsed();
+    --m_buffer.m_charging;
     m_buffer.m_workCharged += spent;
     m_buffer.m_credit -= spent;
 }

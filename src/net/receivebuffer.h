@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -65,6 +66,27 @@ public:
     // Packets read and not handled yet.
     size_t QueuedPackets() const { return m_readyPackets.size(); }
 
+    // Charges the processor time of its scope's work on the I/O thread to this session: its
+    // turns, its reads, and the writes of what its requests made the server send it.
+    class ChargedWork
+    {
+    public:
+        explicit ChargedWork(ReceiveBuffer &buffer);
+        ~ChargedWork();
+        // The processor time taken so far in this scope.
+        std::chrono::nanoseconds Elapsed() const;
+        ChargedWork(const ChargedWork &) = delete;
+        ChargedWork &operator=(const ChargedWork &) = delete;
+
+    private:
+        ReceiveBuffer &m_buffer;
+        std::chrono::nanoseconds m_start;
+    };
+
+    // True while work of this session is being charged (its turn: what is sent to it now
+    // answers its own request).
+    bool Charging() const { return m_charging.load(std::memory_order_relaxed) > 0; }
+
     // The one validator of the process, read-only after start-up and shared without a lock.
     static const NetPacketValidator validator;
 
@@ -83,22 +105,6 @@ protected:
     virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
     void DropQueued() { m_readyPackets.clear(); }
 
-    // Charges the processor time of its scope's work on the I/O thread to this session.
-    class ChargedWork
-    {
-    public:
-        explicit ChargedWork(ReceiveBuffer &buffer);
-        ~ChargedWork();
-        // The processor time taken so far in this scope.
-        std::chrono::nanoseconds Elapsed() const;
-        ChargedWork(const ChargedWork &) = delete;
-        ChargedWork &operator=(const ChargedWork &) = delete;
-
-    private:
-        ReceiveBuffer &m_buffer;
-        std::chrono::nanoseconds m_start;
-    };
-
 private:
     void HandleTurn(const std::shared_ptr<SessionData> &session);
     // The next turn: posted behind what is ready, or from a timer while this session is in debt.
@@ -115,5 +121,7 @@ private:
     std::chrono::steady_clock::time_point m_creditAt = std::chrono::steady_clock::now();
     std::chrono::nanoseconds m_workCharged{0};
     uint64_t m_pacedWaits = 0;
+    // Read by the senders of a client's own connection on another thread.
+    std::atomic<unsigned> m_charging{0};
     std::unique_ptr<boost::asio::steady_timer> m_waitTimer;
 };

@@ -32,7 +32,8 @@ void WebReceiveBuffer::HandleRead(std::shared_ptr<SessionData>, const boost::sys
 void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
 {
     m_prefixedInput.clear();
-    internal_log_err(sessionPrefix(*session) + reason + "\n");
+    // Within this session's and all peers' log budgets.
+    m_log.Error(sessionPrefix(*session) + reason + "\n", &LogBudget::Peers());
     session->ReportClosed();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "net/logbudget.h"
 #include "net/receivebuffer.h"
 #include "net/websocketreadgate.h"
 
@@ -33,6 +34,8 @@ public:
     static std::shared_ptr<WebSocketReadGate> ReadGateOf(const std::shared_ptr<SessionData> &session);
     void BeforeRead() override;
     void AfterRead() override;
+    void BeforeChargedWrite() override { m_writeCharge.emplace(*this); }
+    void AfterChargedWrite() override { m_writeCharge.reset(); }
 
     // Nothing to start: the listener delivers messages by itself.
     void StartAsyncRead(std::shared_ptr<SessionData> session) override;
@@ -49,10 +52,12 @@ private:
 
     void PauseReading(const std::shared_ptr<SessionData> &session);
 
+    LogBudget m_log{LogBudget::SessionLinesPerMinute, std::chrono::minutes(1)};
     std::string m_prefixedInput;
     bool m_readingPaused = false;
     // Set while a gated read is handled: its messages are charged with it.
     bool m_inGatedRead = false;
     std::weak_ptr<SessionData> m_gatedSession;
     std::optional<ChargedWork> m_readCharge;
+    std::optional<ChargedWork> m_writeCharge;
 };

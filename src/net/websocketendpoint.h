@@ -48,6 +48,9 @@ public:
     // context holds by then: a reply would wait behind a whole broadcast's writes, and a
     // broadcast's writes would run outside the slices that the sender keeps them in.
     virtual void Write(const websocketpp::connection_hdl &) {}
+    // The completion of the write that takes what was queued last (and the write it starts)
+    // is charged to the connection's session: it carries an answer to its own request.
+    virtual void ChargeWriteCompletion(const websocketpp::connection_hdl &) {}
     // Starts the closing handshake with status 1000 (normal) and the reason text.
     virtual void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) = 0;
     // Ends the connection now, whatever the peer does: the socket is closed with a reset and

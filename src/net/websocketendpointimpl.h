@@ -84,6 +84,11 @@ public:
         OnConnection(handle, [](typename Server::connection_type &connection) { connection.write_frame(); });
     }
 
+    void ChargeWriteCompletion(const websocketpp::connection_hdl &handle) override
+    {
+        OnConnection(handle, [](typename Server::connection_type &connection) { connection.ChargeWriteCompletion(); });
+    }
+
     void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override
     {
         try {

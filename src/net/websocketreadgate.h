@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <websocketpp/transport/asio/connection.hpp>
 #include <websocketpp/transport/asio/endpoint.hpp>
@@ -17,6 +18,10 @@ public:
     virtual void BeforeRead() = 0;
     // Right after, even when the handling threw.
     virtual void AfterRead() = 0;
+    // Around the completion of a write that carried an answer to the session's own request
+    // (and the next write that the completion starts), charged to the session as well.
+    virtual void BeforeChargedWrite() = 0;
+    virtual void AfterChargedWrite() = 0;
 };
 
 // The library's transport connection with its reads passed through a gate once one is set
@@ -35,6 +40,22 @@ public:
     using Base::Base;
 
     void SetReadGate(std::weak_ptr<WebSocketReadGate> gate) { m_gate = std::move(gate); }
+
+    // The completion of the write under way or the next one is charged through the gate.
+    void ChargeWriteCompletion() { m_chargeWrite = true; }
+
+    using Base::async_write;
+    // The library writes its frames through this one.
+    void async_write(const std::vector<websocketpp::transport::buffer> &bufs, websocketpp::transport::write_handler handler)
+    {
+        if (m_gate.expired()) {
+            Base::async_write(bufs, std::move(handler));
+            return;
+        }
+        m_gatedWriteHandler = std::move(handler);
+        // The base's completion holds this connection alive.
+        Base::async_write(bufs, [this](const websocketpp::lib::error_code &ec) { GatedWrite(ec); });
+    }
 
     // Whoever pauses keeps the connection alive until it resumes: a held read holds nothing.
     void PauseReads() { m_paused = true; }
@@ -90,6 +111,26 @@ private:
         handler(ec, bytes);
     }
 
+    void GatedWrite(const websocketpp::lib::error_code &ec)
+    {
+        websocketpp::transport::write_handler handler = std::move(m_gatedWriteHandler);
+        m_gatedWriteHandler = nullptr;
+        std::shared_ptr<WebSocketReadGate> gate = m_gate.lock();
+        if (!gate || !m_chargeWrite) {
+            handler(ec);
+            return;
+        }
+        m_chargeWrite = false;
+        struct After
+        {
+            WebSocketReadGate &gate;
+            ~After() { gate.AfterChargedWrite(); }
+        };
+        gate->BeforeChargedWrite();
+        After after{*gate};
+        handler(ec);
+    }
+
     struct HeldRead
     {
         size_t num = 0;
@@ -100,6 +141,8 @@ private:
 
     std::weak_ptr<WebSocketReadGate> m_gate;
     websocketpp::transport::read_handler m_gatedHandler;
+    websocketpp::transport::write_handler m_gatedWriteHandler;
+    bool m_chargeWrite = false;
     bool m_paused = false;
     bool m_held = false;
     HeldRead m_heldRead;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -471,6 +472,52 @@ TEST_P(WebSocketLoopback, WritesStartInTheHandlerThatSends)
         received.push_back(message.payload);
     EXPECT_EQ(received, (std::vector<std::string>{Wire(envelopeOf(reply)), Wire(envelopeOf("broadcast")),
                                                   Wire(envelopeOf(reply))}));
+}
+
+// What a session's own request makes the server send it is charged to it, the library's
+// write completions included (they write what was queued behind the first write); what is
+// sent to it outside its own turn costs it nothing.
+TEST_P(WebSocketLoopback, TheWritesOfAnAnswerAreChargedToTheAsker)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SenderHelper sender(server->IoContext());
+    std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
+    constexpr size_t Answers = 100;
+    const std::string text(120, 'a');
+    auto charged = [&] {
+        std::chrono::nanoseconds work{};
+        server->RunOnIoThread([&] { work = buffer->WorkCharged(); });
+        return work;
+    };
+
+    server->RunOnIoThread([&] {
+        for (size_t i = 0; i < Answers; ++i)
+            sender.Send(session, chatPacket(text));
+    });
+    ASSERT_TRUE(client->WaitForMessages(Answers));
+    const std::chrono::nanoseconds before = charged();
+    // Reads of the connection are charged too; these sends are not.
+    server->RunOnIoThread([&] {
+        for (size_t i = 0; i < Answers; ++i)
+            sender.Send(session, chatPacket(text));
+    });
+    ASSERT_TRUE(client->WaitForMessages(2 * Answers));
+    EXPECT_EQ(charged(), before) << "packets sent for others were charged to the session";
+
+    std::chrono::nanoseconds afterTurn{};
+    server->RunOnIoThread([&] {
+        {
+            ReceiveBuffer::ChargedWork turn(*buffer);
+            for (size_t i = 0; i < Answers; ++i)
+                sender.Send(session, chatPacket(text));
+        }
+        afterTurn = buffer->WorkCharged();
+    });
+    ASSERT_TRUE(client->WaitForMessages(3 * Answers));
+    // The last completion may run a moment after the peer has the bytes.
+    for (int i = 0; i < 200 && charged() == afterTurn; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(charged(), afterTurn) << "the writes of the answers were not charged";
 }
 
 TEST_P(WebSocketLoopback, ASendFromAnotherThreadWhileTheIoContextRunsEndsTheSession)

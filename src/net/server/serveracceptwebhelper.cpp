@@ -10,6 +10,7 @@
 
 #include "core/loghelper.h"
 #include "engine/servercallback.h"
+#include "net/logbudget.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
 #include "net/server/serversockets.h"
@@ -220,7 +221,7 @@ private:
         std::string who = "Websocket peer";
         if (std::shared_ptr<SessionData> session = it->second.session.lock())
             who = "Session " + std::to_string(session->GetId()) + " - websocket peer";
-        internal_log_err(who + " pings without reading the answers (send queue full), closing connection\n");
+        LogBudget::Peers().Error(who + " pings without reading the answers (send queue full), closing connection\n");
         Endpoint::AbortConnection(*connection);
         return false;
     }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "lobbytestserver.h"
+#include "net/logbudget.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
@@ -77,6 +78,15 @@ bool ReadsCloseFrame(RawPeer &peer, std::chrono::milliseconds timeout)
     }
 }
 
+// A look-up of more ids than a request may carry: it parses, and breaks a field rule.
+std::string LookUpOfTooManyIds()
+{
+    auto request = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    for (unsigned id = 1; id <= 11; ++id)
+        request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(id);
+    return request->ToString();
+}
+
 struct FloodKind
 {
     const char *name;
@@ -137,14 +147,11 @@ TEST(ServerWebFlood, InputThatQueuesNoRequestIsChargedAndPaced)
     }
 }
 
-// A look-up of more ids than a request may carry parses, and breaks a field rule: on every
-// transport it ends the session, and the peer hears of it.
+// A packet that breaks a field rule ends the session on every transport, and the peer hears
+// of it.
 TEST(ServerWebFlood, APacketThatBreaksARuleEndsTheSessionOnEveryTransport)
 {
-    auto request = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
-    for (unsigned id = 1; id <= 11; ++id)
-        request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(id);
-    const std::string envelope = request->ToString();
+    const std::string envelope = LookUpOfTooManyIds();
     LobbyTestServer server(WithWebSocket());
     {
         SCOPED_TRACE("TCP");
@@ -160,6 +167,37 @@ TEST(ServerWebFlood, APacketThatBreaksARuleEndsTheSessionOnEveryTransport)
         peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, packet));
         EXPECT_TRUE(ReadsCloseFrame(peer, 5s)) << "the session went on";
     }
+}
+
+// Many peers that each send a packet that breaks a rule, over TCP and websocket, as a flooder
+// that reconnects would: each ends its session with a line, and all of them together write
+// no more lines a minute than the peers' log budget.
+TEST(ServerWebFlood, BadInputFromManyConnectionsLogsABoundedNumberOfLines)
+{
+    const std::string envelope = LookUpOfTooManyIds();
+    LobbyTestServer server(WithWebSocket());
+    constexpr unsigned Peers = 2 * LogBudget::PeerLinesPerMinute;
+    testing::internal::CaptureStderr();
+    for (unsigned i = 0; i < Peers; ++i) {
+        if (i % 2 == 0) {
+            RawPeer peer(server.Port(), false);
+            peer.Write(RawPeer::Frame(envelope) + RawPeer::Frame(envelope));
+            EXPECT_TRUE(peer.WaitForClose());
+        } else {
+            RawPeer peer(server.WebSocketPort(), false);
+            ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
+            peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, envelope) + RawWebSocket::Frame(RawWebSocket::Binary, envelope));
+            EXPECT_TRUE(ReadsCloseFrame(peer, 5s));
+        }
+    }
+    for (int i = 0; i < 500 && server.Lobby().GetLobbySessionManager().GetRawSessionCount() != 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (char c : log)
+        lines += c == '\n';
+    EXPECT_LE(lines, LogBudget::PeerLinesPerMinute + 1) << log.substr(0, 2000);
+    EXPECT_GT(LogBudget::Peers().LeftOut(), 0u);
 }
 
 } // namespace
