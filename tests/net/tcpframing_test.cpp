@@ -278,6 +278,39 @@ TEST_P(TcpFraming, TheWritesOfAnAnswerAreChargedToTheAsker)
     EXPECT_GT(charged(), afterTurn) << "the writes of the answers were not charged";
 }
 
+// A 30 KB answer (a hundred packets) to one fresh session after another, as when many
+// players each ask for an avatar: once the first answers have been written, later ones store
+// their bytes in storage that earlier ones gave back, however many sessions ask.
+TEST_P(TcpFraming, AnswersReuseTheStorageThatEarlierAnswersGaveBack)
+{
+    LoopbackServer server(callback, Tls());
+    SenderHelper sender(server.IoContext());
+    const std::string text(300, 'a');
+    constexpr int Packets = 100;
+    constexpr size_t Sessions = 8;
+    uint64_t afterWarmUp = 0;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t n = 0; n < Sessions; ++n) {
+        peers.push_back(std::make_unique<RawPeer>(server.Port(), Tls()));
+        std::shared_ptr<SessionData> session = server.WaitForSession(n);
+        ASSERT_TRUE(session);
+        server.RunOnIoThread([&] {
+            std::list<std::shared_ptr<NetPacket>> answer;
+            for (int i = 0; i < Packets; ++i)
+                answer.push_back(chatPacket(text));
+            // Stored while the first of them is still being written.
+            sender.Send(session, chatPacket(text));
+            sender.Send(session, answer);
+        });
+        for (int i = 0; i <= Packets; ++i)
+            ASSERT_TRUE(ReadPacket(*peers.back())) << i;
+        if (n == 1)
+            afterWarmUp = AsioSendBuffer::StorageAllocations();
+    }
+    EXPECT_EQ(AsioSendBuffer::StorageAllocations(), afterWarmUp)
+        << "answers to " << Sessions - 2 << " more sessions allocated storage of their own";
+}
+
 TEST_P(TcpFraming, CloseAfterSendClosesOnceEverythingIsWritten)
 {
     Link link(callback, Tls());
