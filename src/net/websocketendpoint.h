@@ -58,9 +58,9 @@ public:
     virtual void Abort(const websocketpp::connection_hdl &) {}
     // The peer's IP address as text, without port; empty when it cannot be had.
     virtual std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) = 0;
-    // Reading the connection stops from the end of the read that delivers the current
-    // message, until ResumeReading; false, and nothing changed, when it cannot be paused.
-    // Only from the message handler, on the I/O thread; resume only what was paused.
+    // The connection starts no read after the one under way (whose bytes are being handled)
+    // until ResumeReading; false, and nothing changed, when it cannot be paused. Only on the
+    // I/O thread, from the handling of a read; resume only what was paused.
     virtual bool PauseReading(const websocketpp::connection_hdl &) { return false; }
     virtual void ResumeReading(const websocketpp::connection_hdl &) {}
     // True once the peer has shut down its side of the connection (or reset it), even while
