@@ -80,7 +80,7 @@ void AsioReceiveBuffer::HandleRead(std::shared_ptr<SessionData> session, const b
         return;
     }
     if (isTransient(error)) {
-        internal_log_err(sessionPrefix(*session) + "recv transient error, retrying: " + error.message() + "\n");
+        PeerLine(sessionPrefix(*session) + "recv transient error, retrying: " + error.message() + "\n");
         if (!isClosed(session))
             StartAsyncRead(session);
         return;
@@ -89,7 +89,7 @@ void AsioReceiveBuffer::HandleRead(std::shared_ptr<SessionData> session, const b
         std::string who;
         if (std::shared_ptr<PlayerData> player = session->GetPlayerData())
             who = " player=\"" + player->GetName() + "\"";
-        internal_log_err("Session " + std::to_string(session->GetId()) + " (" + session->GetClientAddr() + who
+        PeerLine("Session " + std::to_string(session->GetId()) + " (" + session->GetClientAddr() + who
                          + ") - Connection closed: " + error.message() + "\n");
         session->ReportClosed();
         return;
@@ -113,7 +113,12 @@ bool AsioReceiveBuffer::ConsumeBytes(const std::shared_ptr<SessionData> &session
     }
     if (isClosed(session))
         return false;
-    HandleQueued(session);
+    // A read that completed no packet is paced as well: the next waits while the session is
+    // in debt.
+    if (QueuedPackets() == 0)
+        WaitForCredit(session);
+    else
+        HandleQueued(session);
     return !isClosed(session);
 }
 
@@ -126,7 +131,7 @@ void AsioReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, 
 {
     // Whatever followed in the buffer is discarded with the session.
     m_inputUsed = 0;
-    internal_log_err(session->GetClientAddr() + sessionPrefix(*session) + reason + "\n");
+    PeerLine(session->GetClientAddr() + sessionPrefix(*session) + reason + "\n");
     session->ReportClosed();
 }
 

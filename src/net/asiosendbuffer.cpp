@@ -1,6 +1,7 @@
 #include "net/asiosendbuffer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/loghelper.h"
 #include "net/framedpackets.h"
 #include "net/netpacket.h"
+#include "net/receivebuffer.h"
 #include "net/sessiondata.h"
 
 namespace {
@@ -37,24 +39,17 @@ void AsioSendBuffer::SetCloseAfterSend()
 
 void AsioSendBuffer::ClearCounters()
 {
-    m_pendingUsed = 0;
-    m_inFlightUsed = 0;
+    m_pending.Clear();
+    // Blocks that a write still reads from go back when it completes.
+    if (!m_writing)
+        m_inFlight.Clear();
     m_closeAfterSend = false;
     m_urgent = false;
 }
 
 bool AsioSendBuffer::MakeRoom(size_t size)
 {
-    size_t capacity = m_pendingBuf.size();
-    while (capacity - m_pendingUsed < size) {
-        const size_t grown = capacity == 0 ? InitialCapacity : std::min(capacity * 2, MaxCapacity);
-        if (grown <= capacity)
-            return false;
-        capacity = grown;
-    }
-    if (capacity != m_pendingBuf.size())
-        m_pendingBuf.resize(capacity);
-    return true;
+    return size <= MaxCapacity - m_pending.Size();
 }
 
 void AsioSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason)
@@ -84,8 +79,8 @@ void AsioSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, s
         FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type));
         return;
     }
-    FramedPackets::WriteFrame(envelope, size, m_pendingBuf.data() + m_pendingUsed);
-    m_pendingUsed += size + NetPacket::HeaderSize;
+    FramedPackets::WriteFrame(envelope, size, m_pending.Append(size + NetPacket::HeaderSize));
+    NoteAnswer(session);
 }
 
 void AsioSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
@@ -98,13 +93,14 @@ void AsioSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, c
         FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
         return;
     }
+    NoteAnswer(session);
     if (!frames.Refusal().empty())
         FailSession(session, frames.Refusal());
 }
 
 bool AsioSendBuffer::ClaimFlush()
 {
-    if (m_flushClaimed || m_inFlightUsed != 0 || m_pendingUsed == 0)
+    if (m_flushClaimed || m_writing || m_pending.Size() == 0)
         return false;
     m_flushClaimed = true;
     return true;
@@ -114,8 +110,7 @@ int AsioSendBuffer::EncodeToBuf(const void *data, size_t size)
 {
     if (!MakeRoom(size))
         return -1;
-    std::memcpy(m_pendingBuf.data() + m_pendingUsed, data, size);
-    m_pendingUsed += size;
+    m_pending.Append(data, size);
     return 0;
 }
 
@@ -169,13 +164,12 @@ void AsioSendBuffer::StartWrite(const std::shared_ptr<Stream> &stream, TcpSocket
         ClearCounters();
         return;
     }
-    if (m_inFlightUsed != 0)
+    if (m_writing)
         return; // the pending bytes leave with the next write
-    std::swap(m_pendingBuf, m_inFlightBuf);
-    m_inFlightUsed = m_pendingUsed;
-    m_pendingUsed = 0;
+    m_inFlight.Swap(m_pending);
     m_urgent = false;
-    if (m_inFlightUsed == 0) {
+    m_inFlightAnswer = TakeAnswer();
+    if (m_inFlight.Size() == 0) {
         if (m_closeAfterSend) {
             boost::system::error_code ec;
             socket->close(ec);
@@ -186,12 +180,13 @@ void AsioSendBuffer::StartWrite(const std::shared_ptr<Stream> &stream, TcpSocket
     const bool isSsl = std::is_same<Stream, SslStream>::value;
     try {
         std::shared_ptr<AsioSendBuffer> self = std::static_pointer_cast<AsioSendBuffer>(shared_from_this());
-        boost::asio::async_write(*stream, boost::asio::buffer(m_inFlightBuf.data(), m_inFlightUsed),
+        boost::asio::async_write(*stream, m_inFlight.Buffers(),
                                  [self, stream](const boost::system::error_code &error, size_t) {
                                      self->WriteDone(stream, error);
                                  });
+        m_writing = true;
     } catch (const std::exception &e) {
-        m_inFlightUsed = 0;
+        m_inFlight.Clear();
         const std::string what = exceptionText(e);
         if (std::shared_ptr<SessionData> session = m_session.lock())
             FailSession(session, std::string("Exception starting async_write ") + (isSsl ? "SSL" : "TCP") + ": " + what);
@@ -225,15 +220,26 @@ void AsioSendBuffer::CompleteWrite(const std::shared_ptr<Stream> &stream, TcpSoc
                                    const boost::system::error_code &error, const char *name)
 {
     std::shared_ptr<SessionData> session;
+    // The session whose answer this write carried pays for its completion and for the write of
+    // what waits behind it (on the thread of its receive buffer, which runs the completions).
+    std::optional<ReceiveBuffer::ChargedWork> charged;
+    std::shared_ptr<ReceiveBuffer> receiver;
+    if (m_inFlightAnswer) {
+        if (std::shared_ptr<SessionData> asker = m_session.lock())
+            receiver = asker->GetReceiveBuffer();
+        if (receiver)
+            charged.emplace(*receiver);
+    }
     try {
         std::unique_lock<std::mutex> lock(m_sendMutex);
+        m_writing = false;
+        m_inFlight.Clear();
         if (!stream) {
             ClearCounters();
             return;
         }
         if (!error) {
-            m_inFlightUsed = 0;
-            const bool pending = m_pendingUsed != 0 && !m_closeAfterSend;
+            const bool pending = m_pending.Size() != 0 && !m_closeAfterSend;
             if (pending)
                 session = m_session.lock(); // let go of only after the lock
             if (!DeferToFlushQueue(pending, session))

@@ -16,7 +16,10 @@ bool isClosed(const std::shared_ptr<SessionData> &session)
 
 } // namespace
 
-ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(WorkShare::SteadyNow()) {}
+ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(WorkShare::SteadyNow())
+{
+    ++m_buffer.m_charging;
+}
 
 std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 {
@@ -25,6 +28,7 @@ std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 
 ReceiveBuffer::ChargedWork::~ChargedWork()
 {
+    --m_buffer.m_charging;
     m_buffer.Charge(Elapsed());
 }
 
@@ -47,6 +51,18 @@ void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
         ContinueLater(session);
     else
         HandleTurn(session);
+}
+
+void ReceiveBuffer::WaitForCredit(const std::shared_ptr<SessionData> &session)
+{
+    if (m_turnPosted)
+        return;
+    // The later turn finds nothing to handle and calls Drained.
+    std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr;
+    if (share && share->Busy())
+        ContinueLater(session);
+    else
+        Drained(session);
 }
 
 void ReceiveBuffer::PostQueued(const std::shared_ptr<SessionData> &session)

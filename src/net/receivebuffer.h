@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -84,23 +85,9 @@ public:
     // Packets read and not handled yet.
     size_t QueuedPackets() const { return m_readyPackets.size(); }
 
-    // The one validator of the process, read-only after start-up and shared without a lock.
-    static const NetPacketValidator validator;
-
-protected:
-    void QueuePacket(std::shared_ptr<NetPacket> packet) { m_readyPackets.push_back(std::move(packet)); }
-    // Handles a turn of the queued packets now, unless a turn is posted already; the rest
-    // follow in posted turns, and Drained is called once none is left.
-    void HandleQueued(const std::shared_ptr<SessionData> &session);
-    // The same with the first turn posted too, for a caller that cannot bound how often it
-    // is called from one handler.
-    void PostQueued(const std::shared_ptr<SessionData> &session);
-    // Everything read is handled: the connection may be read again.
-    virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
-    void DropQueued() { m_readyPackets.clear(); }
-
-    // Charges the time of its scope's work on the I/O thread to this session and its client
-    // (read on the steady clock, which costs no system call).
+    // Charges the time of its scope's work on the I/O thread to this session and its client:
+    // its turns, its reads, and the writes of what its requests made the server send it (read on
+    // the steady clock, which costs no system call).
     class ChargedWork
     {
     public:
@@ -115,6 +102,29 @@ protected:
         ReceiveBuffer &m_buffer;
         std::chrono::nanoseconds m_start;
     };
+
+    // True while work of this session is being charged (its turn: what is sent to it now
+    // answers its own request).
+    bool Charging() const { return m_charging.load(std::memory_order_relaxed) > 0; }
+
+    // The one validator of the process, read-only after start-up and shared without a lock.
+    static const NetPacketValidator validator;
+
+protected:
+    void QueuePacket(std::shared_ptr<NetPacket> packet) { m_readyPackets.push_back(std::move(packet)); }
+    // Handles a turn of the queued packets now, unless a turn is posted already; the rest
+    // follow in posted turns, and Drained is called once none is left.
+    void HandleQueued(const std::shared_ptr<SessionData> &session);
+    // The same with the first turn posted too, for a caller that cannot bound how often it
+    // is called from one handler.
+    void PostQueued(const std::shared_ptr<SessionData> &session);
+    // For a read that queued no packet: Drained is called now, or once this client's turn
+    // comes round while others wait for the thread, so that input which queues nothing waits
+    // its turn as requests do.
+    void WaitForCredit(const std::shared_ptr<SessionData> &session);
+    // Everything read is handled: the connection may be read again.
+    virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
+    void DropQueued() { m_readyPackets.clear(); }
 
 private:
     void HandleTurn(const std::shared_ptr<SessionData> &session);
@@ -142,4 +152,6 @@ private:
     // Set by PeerClosed: nothing more will be read, so the session ends once drained.
     bool m_closeWhenDrained = false;
     size_t m_lastWordsLeft = LastWordsBound;
+    // Read by the senders of a client's own connection on another thread.
+    std::atomic<unsigned> m_charging{0};
 };

@@ -65,6 +65,17 @@ public:
     std::mutex &GetSendMutex() { return m_sendMutex; }
 
 protected:
+    // Caller holds the send mutex. Bytes stored for a session during its own turn answer its
+    // request: the writes that carry them are charged to it, as the handling was.
+    void NoteAnswer(const std::shared_ptr<SessionData> &session);
+    // Caller holds the send mutex. Whether what is stored now includes an answer, and forgets it.
+    bool TakeAnswer()
+    {
+        const bool answer = m_answerStored;
+        m_answerStored = false;
+        return answer;
+    }
+
     // Caller holds the send mutex and knows whether bytes are pending after a completed write.
     // True when they were handed to the flush queue (or it has them already) rather than
     // needing a write now.
@@ -85,5 +96,6 @@ protected:
     std::mutex m_sendMutex;
     bool m_flushClaimed = false;
     bool m_urgent = false; // a direct packet is among the pending bytes
+    bool m_answerStored = false; // an answer to the session's own request is among them
     std::weak_ptr<FlushQueue> m_flushQueue;
 };

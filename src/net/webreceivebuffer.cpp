@@ -32,8 +32,57 @@ void WebReceiveBuffer::HandleRead(std::shared_ptr<SessionData>, const boost::sys
 void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
 {
     m_prefixedInput.clear();
-    internal_log_err(sessionPrefix(*session) + reason + "\n");
+    // Within this session's and all peers' log budgets.
+    m_log.Error(sessionPrefix(*session) + reason + "\n", &LogBudget::Peers());
     session->ReportClosed();
+}
+
+std::shared_ptr<WebSocketReadGate> WebReceiveBuffer::ReadGateOf(const std::shared_ptr<SessionData> &session)
+{
+    auto buffer = session ? std::dynamic_pointer_cast<WebReceiveBuffer>(session->GetReceiveBuffer()) : nullptr;
+    if (!buffer)
+        return nullptr;
+    buffer->m_gatedSession = session;
+    return buffer;
+}
+
+void WebReceiveBuffer::PauseReading(const std::shared_ptr<SessionData> &session)
+{
+    if (m_readingPaused)
+        return;
+    std::shared_ptr<WebSocketData> web = session->GetWebData();
+    if (web && web->endpoint)
+        m_readingPaused = web->endpoint->PauseReading(web->handle);
+}
+
+void WebReceiveBuffer::BeforeRead()
+{
+    std::shared_ptr<SessionData> session = m_gatedSession.lock();
+    if (!session)
+        return;
+    // Whatever this read brings, the next one waits for what it costs.
+    PauseReading(session);
+    m_inGatedRead = true;
+    m_readCharge.emplace(*this);
+}
+
+void WebReceiveBuffer::AfterRead()
+{
+    m_readCharge.reset();
+    m_inGatedRead = false;
+    std::shared_ptr<SessionData> session = m_gatedSession.lock();
+    if (!session)
+        return;
+    if (isClosed(session)) {
+        // The library still reads the closing handshake of a session that is over.
+        DropQueued();
+        Drained(session);
+        return;
+    }
+    if (QueuedPackets() > 0)
+        HandleQueued(session);
+    else
+        WaitForCredit(session);
 }
 
 void WebReceiveBuffer::HandleMessage(std::shared_ptr<SessionData> session, const std::string &message)
@@ -49,15 +98,18 @@ void WebReceiveBuffer::HandleMessage(std::shared_ptr<SessionData> session, const
                                 + std::to_string(WebSocketData::MaxMessageSize(lengthPrefix)) + ") - closing connection");
         return;
     }
-    {
-        ChargedWork charged(*this);
-        if (lengthPrefix) {
-            m_prefixedInput.append(message);
-            ScanPrefixedPackets(session);
-        } else {
-            ProcessPacket(session, message.data(), message.size());
-        }
+    std::optional<ChargedWork> charged;
+    if (!m_inGatedRead)
+        charged.emplace(*this);
+    if (lengthPrefix) {
+        m_prefixedInput.append(message);
+        ScanPrefixedPackets(session);
+    } else {
+        ProcessPacket(session, message.data(), message.size());
     }
+    if (m_inGatedRead)
+        return; // the end of the read goes on
+    charged.reset();
     if (isClosed(session)) {
         DropQueued();
         return;
@@ -68,8 +120,7 @@ void WebReceiveBuffer::HandleMessage(std::shared_ptr<SessionData> session, const
     // wait here for turns of their own, and the connection is read again once they are
     // handled.
     PostQueued(session);
-    if (!m_readingPaused && web && web->endpoint)
-        m_readingPaused = web->endpoint->PauseReading(web->handle);
+    PauseReading(session);
 }
 
 void WebReceiveBuffer::Drained(const std::shared_ptr<SessionData> &session)
@@ -120,11 +171,10 @@ bool WebReceiveBuffer::ProcessPacket(const std::shared_ptr<SessionData> &session
         RefusePeer(session, "Invalid packet: not a valid envelope - closing connection");
         return false;
     }
-    // A packet that parses but breaks a field rule is dropped; the session goes on.
     if (!validator.IsValidPacket(*packet)) {
-        internal_log_err(sessionPrefix(*session) + "Invalid packet: "
-                         + std::to_string(packet->GetEnvelope()->messagetype()) + "\n");
-        return true;
+        RefusePeer(session, "Invalid packet: " + std::to_string(packet->GetEnvelope()->messagetype())
+                                + " - closing connection");
+        return false;
     }
     QueuePacket(std::move(packet));
     return true;

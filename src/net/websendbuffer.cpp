@@ -113,6 +113,7 @@ void WebSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, st
     const size_t at = m_stored.size();
     m_stored.resize(at + NetPacket::HeaderSize + size);
     FramedPackets::WriteFrame(envelope, size, reinterpret_cast<unsigned char *>(&m_stored[at]));
+    NoteAnswer(session);
 }
 
 void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, const FramedPackets &frames)
@@ -124,6 +125,7 @@ void WebSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, co
         if (!MakeRoom(session, bytes.size(), frames.FirstType()))
             return;
         m_stored += bytes;
+        NoteAnswer(session);
     }
     // The frames before a refused packet still leave, then the connection is closed.
     if (!frames.Refusal().empty())
@@ -142,10 +144,13 @@ void WebSendBuffer::AsyncSendNextPacket(std::shared_ptr<SessionData> session)
 {
     if (!session)
         return;
+    const bool answer = TakeAnswer();
     SendStored(session);
     std::shared_ptr<WebSocketData> web = session->GetWebData();
     if (!web || !web->endpoint)
         return;
+    if (answer)
+        web->endpoint->ChargeWriteCompletion(web->handle);
     web->endpoint->Write(web->handle);
     if (!m_closeAfterSend)
         return;

@@ -48,6 +48,9 @@ public:
     // context holds by then: a reply would wait behind a whole broadcast's writes, and a
     // broadcast's writes would run outside the slices that the sender keeps them in.
     virtual void Write(const websocketpp::connection_hdl &) {}
+    // The completion of the write that takes what was queued last (and the write it starts)
+    // is charged to the connection's session: it carries an answer to its own request.
+    virtual void ChargeWriteCompletion(const websocketpp::connection_hdl &) {}
     // Starts the closing handshake with status 1000 (normal) and the reason text.
     virtual void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) = 0;
     // Ends the connection now, whatever the peer does: the socket is closed with a reset and
@@ -55,9 +58,9 @@ public:
     virtual void Abort(const websocketpp::connection_hdl &) {}
     // The peer's IP address as text, without port; empty when it cannot be had.
     virtual std::string GetRemoteAddress(const websocketpp::connection_hdl &handle) = 0;
-    // Reading the connection stops from the end of the read that delivers the current
-    // message, until ResumeReading; false, and nothing changed, when it cannot be paused.
-    // Only from the message handler, on the I/O thread; resume only what was paused.
+    // The connection starts no read after the one under way (whose bytes are being handled)
+    // until ResumeReading; false, and nothing changed, when it cannot be paused. Only on the
+    // I/O thread, from the handling of a read; resume only what was paused.
     virtual bool PauseReading(const websocketpp::connection_hdl &) { return false; }
     virtual void ResumeReading(const websocketpp::connection_hdl &) {}
     // True once the peer has shut down its side of the connection (or reset it), even while

@@ -18,10 +18,12 @@
 #include "net/asiosendbuffer.h"
 #include "net/sockethelper.h"
 #include "net/websocketendpoint.h"
+#include "net/websocketreadgate.h"
 
-// The two websocket listeners of the server: plain, and under TLS.
-using WebSocketServer = websocketpp::server<websocketpp::config::asio>;
-using WebSocketTlsServer = websocketpp::server<websocketpp::config::asio_tls>;
+// The two websocket listeners of the server: plain, and under TLS; every read of an open
+// session goes through its gate.
+using WebSocketServer = websocketpp::server<GatedReadsConfig<websocketpp::config::asio>>;
+using WebSocketTlsServer = websocketpp::server<GatedReadsConfig<websocketpp::config::asio_tls>>;
 
 static_assert(websocketpp::major_version == 0 && websocketpp::minor_version == 8 && websocketpp::patch_version == 2,
               "The websocket listener relies on websocketpp internals checked against 0.8.2 only "
@@ -82,6 +84,11 @@ public:
         OnConnection(handle, [](typename Server::connection_type &connection) { connection.write_frame(); });
     }
 
+    void ChargeWriteCompletion(const websocketpp::connection_hdl &handle) override
+    {
+        OnConnection(handle, [](typename Server::connection_type &connection) { connection.ChargeWriteCompletion(); });
+    }
+
     void Close(const websocketpp::connection_hdl &handle, const std::string &reason, std::error_code &ec) override
     {
         try {
@@ -96,12 +103,9 @@ public:
         OnConnection(handle, [](typename Server::connection_type &connection) { AbortConnection(connection); });
     }
 
-    // The library's pause_reading() posts the change, so the read it is delivering from would
-    // arm the next one before the pause takes hold; its handler, called here on the I/O thread
-    // from inside the message handler (as that handler itself runs), clears the flag that its
-    // loop reads before it reads again. Checked against 0.8.2 (see the static_assert above).
-    // A connection is held by its pending operations only: without a read pending, this record
-    // holds it until its reading resumes.
+    // The connection asks for no read from now on until ResumeReading (the read under way, if
+    // any, completes). A connection is held by its pending operations only: without a read
+    // pending, this record holds it until its reading resumes.
     bool PauseReading(const websocketpp::connection_hdl &handle) override
     {
         try {
@@ -111,7 +115,7 @@ public:
             ConnectionPtr connection = m_server->get_con_from_hdl(handle, ec);
             if (ec || !connection)
                 return false;
-            connection->handle_pause_reading();
+            connection->PauseReads();
             m_pausedConnection = std::move(connection);
             return true;
         } catch (const std::exception &) {
@@ -119,6 +123,7 @@ public:
         }
     }
 
+    // Starts the read that the library asked for meanwhile, if it did.
     void ResumeReading(const websocketpp::connection_hdl &) override
     {
         ConnectionPtr connection = std::move(m_pausedConnection);
@@ -126,7 +131,7 @@ public:
         if (!connection || !OnIoThread())
             return;
         try {
-            connection->resume_reading(); // its posted handler holds the connection from here
+            connection->ResumeReads();
         } catch (const std::exception &) {
         }
     }

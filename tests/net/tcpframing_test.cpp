@@ -11,6 +11,7 @@
 
 #include "net/asiosendbuffer.h"
 #include "net/netpacket.h"
+#include "net/receivebuffer.h"
 #include "net/senderhelper.h"
 #include "net/sessiondata.h"
 #include "net/sessionmanager.h"
@@ -230,6 +231,84 @@ TEST_P(TcpFraming, SentPacketsArriveFramedInCallOrder)
         ASSERT_TRUE(packet) << text;
         EXPECT_EQ(chatTextOf(*packet), text);
     }
+}
+
+// What a session's own request makes the server send it is charged to it, its writes
+// included: answers stored while the first write is in flight leave from that write's
+// completion, which the session pays for as it paid for the handling. What is sent to it
+// outside its own turn (for others) costs it nothing.
+TEST_P(TcpFraming, TheWritesOfAnAnswerAreChargedToTheAsker)
+{
+    Link link(callback, Tls());
+    ASSERT_TRUE(link.session);
+    std::shared_ptr<SessionData> &session = link.session;
+    std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
+    constexpr int Answers = 100;
+    const std::string text(120, 'a');
+    auto charged = [&] {
+        std::chrono::nanoseconds work{};
+        link.server.RunOnIoThread([&] { work = buffer->WorkCharged(); });
+        return work;
+    };
+    auto readAll = [&] {
+        for (int i = 0; i < Answers; ++i)
+            ASSERT_TRUE(ReadPacket(link.peer)) << i;
+    };
+
+    link.server.RunOnIoThread([&] {
+        for (int i = 0; i < Answers; ++i)
+            link.sender.Send(session, chatPacket(text));
+    });
+    ASSERT_NO_FATAL_FAILURE(readAll());
+    EXPECT_EQ(charged(), std::chrono::nanoseconds::zero()) << "packets sent for others were charged to the session";
+
+    std::chrono::nanoseconds afterTurn{};
+    link.server.RunOnIoThread([&] {
+        {
+            ReceiveBuffer::ChargedWork turn(*buffer);
+            for (int i = 0; i < Answers; ++i)
+                link.sender.Send(session, chatPacket(text));
+        }
+        afterTurn = buffer->WorkCharged();
+    });
+    ASSERT_NO_FATAL_FAILURE(readAll());
+    // The last completion may run a moment after the peer has the bytes.
+    for (int i = 0; i < 200 && charged() == afterTurn; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(charged(), afterTurn) << "the writes of the answers were not charged";
+}
+
+// A 30 KB answer (a hundred packets) to one fresh session after another, as when many
+// players each ask for an avatar: once the first answers have been written, later ones store
+// their bytes in storage that earlier ones gave back, however many sessions ask.
+TEST_P(TcpFraming, AnswersReuseTheStorageThatEarlierAnswersGaveBack)
+{
+    LoopbackServer server(callback, Tls());
+    SenderHelper sender(server.IoContext());
+    const std::string text(300, 'a');
+    constexpr int Packets = 100;
+    constexpr size_t Sessions = 8;
+    uint64_t afterWarmUp = 0;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (size_t n = 0; n < Sessions; ++n) {
+        peers.push_back(std::make_unique<RawPeer>(server.Port(), Tls()));
+        std::shared_ptr<SessionData> session = server.WaitForSession(n);
+        ASSERT_TRUE(session);
+        server.RunOnIoThread([&] {
+            std::list<std::shared_ptr<NetPacket>> answer;
+            for (int i = 0; i < Packets; ++i)
+                answer.push_back(chatPacket(text));
+            // Stored while the first of them is still being written.
+            sender.Send(session, chatPacket(text));
+            sender.Send(session, answer);
+        });
+        for (int i = 0; i <= Packets; ++i)
+            ASSERT_TRUE(ReadPacket(*peers.back())) << i;
+        if (n == 1)
+            afterWarmUp = AsioSendBuffer::StorageAllocations();
+    }
+    EXPECT_EQ(AsioSendBuffer::StorageAllocations(), afterWarmUp)
+        << "answers to " << Sessions - 2 << " more sessions allocated storage of their own";
 }
 
 TEST_P(TcpFraming, CloseAfterSendClosesOnceEverythingIsWritten)

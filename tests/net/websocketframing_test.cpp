@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -101,15 +102,15 @@ TEST_F(WebSocketBuffers, MessagesAreCutParsedAndValidated)
     };
     const std::vector<Case> cases = {
         {"one envelope per message", false, {envelopeOf("a"), envelopeOf("b")}, {"a", "b"}, false},
-        {"a packet that breaks the rules is dropped", false, {envelopeOf("a"), invalidEnvelope(), envelopeOf("b")},
-         {"a", "b"}, false},
+        {"a packet that breaks the rules ends the session", false,
+         {envelopeOf("a"), invalidEnvelope(), envelopeOf("b")}, {"a"}, true},
         {"bytes that are no envelope end the session", false, {envelopeOf("a"), garbage, envelopeOf("b")}, {"a"}, true},
         {"an empty message ends the session", false, {"", envelopeOf("a")}, {}, true},
         {"a message over 384 bytes is never parsed", false, {std::string(385, 'x'), envelopeOf("a")}, {}, true},
         {"prefixed packets span and share messages", true,
          {a + b, c.substr(0, 3), c.substr(3, 4), c.substr(7)}, {"a", "b", "c"}, false},
-        {"a prefixed packet that breaks the rules is dropped", true, {a + RawPeer::Frame(invalidEnvelope()) + b},
-         {"a", "b"}, false},
+        {"a prefixed packet that breaks the rules ends the session", true,
+         {a, a + RawPeer::Frame(invalidEnvelope()) + b}, {"a"}, true},
         // With what came before it in the same message, as a TCP read's packets go with a
         // broken one among them.
         {"a prefixed packet that does not parse ends the session", true, {a, a + RawPeer::Frame(garbage) + b, c},
@@ -459,6 +460,52 @@ TEST_P(WebSocketLoopback, WritesStartInTheHandlerThatSends)
                                                   Wire(envelopeOf(reply))}));
 }
 
+// What a session's own request makes the server send it is charged to it, the library's
+// write completions included (they write what was queued behind the first write); what is
+// sent to it outside its own turn costs it nothing.
+TEST_P(WebSocketLoopback, TheWritesOfAnAnswerAreChargedToTheAsker)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SenderHelper sender(server->IoContext());
+    std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
+    constexpr size_t Answers = 100;
+    const std::string text(120, 'a');
+    auto charged = [&] {
+        std::chrono::nanoseconds work{};
+        server->RunOnIoThread([&] { work = buffer->WorkCharged(); });
+        return work;
+    };
+
+    server->RunOnIoThread([&] {
+        for (size_t i = 0; i < Answers; ++i)
+            sender.Send(session, chatPacket(text));
+    });
+    ASSERT_TRUE(client->WaitForMessages(Answers));
+    const std::chrono::nanoseconds before = charged();
+    // Reads of the connection are charged too; these sends are not.
+    server->RunOnIoThread([&] {
+        for (size_t i = 0; i < Answers; ++i)
+            sender.Send(session, chatPacket(text));
+    });
+    ASSERT_TRUE(client->WaitForMessages(2 * Answers));
+    EXPECT_EQ(charged(), before) << "packets sent for others were charged to the session";
+
+    std::chrono::nanoseconds afterTurn{};
+    server->RunOnIoThread([&] {
+        {
+            ReceiveBuffer::ChargedWork turn(*buffer);
+            for (size_t i = 0; i < Answers; ++i)
+                sender.Send(session, chatPacket(text));
+        }
+        afterTurn = buffer->WorkCharged();
+    });
+    ASSERT_TRUE(client->WaitForMessages(3 * Answers));
+    // The last completion may run a moment after the peer has the bytes.
+    for (int i = 0; i < 200 && charged() == afterTurn; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(charged(), afterTurn) << "the writes of the answers were not charged";
+}
+
 TEST_P(WebSocketLoopback, ASendFromAnotherThreadWhileTheIoContextRunsEndsTheSession)
 {
     // The library's queued amount, which bounds each send, is written by the I/O thread
@@ -475,16 +522,15 @@ TEST_P(WebSocketLoopback, BrokenPacketsAreDroppedOrEndTheSession)
     ASSERT_NO_FATAL_FAILURE(Open());
     const unsigned id = session->GetId();
 
-    // Dropped: a text message and a packet that breaks the field rules; the session goes on.
+    // Dropped: a text message; the session goes on.
     client->SendText(envelopeOf("as text"));
-    client->SendBinary(Wire(invalidEnvelope()));
     client->SendBinary(Wire(envelopeOf("still here")));
     ASSERT_TRUE(callback.WaitForCount(Kind::Packet, id, 1));
     EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"still here"}));
     EXPECT_EQ(callback.Count(Kind::Close, id), 0u);
 
-    // Bytes that are no envelope end it; nothing behind them is delivered.
-    client->SendBinary(Wire(garbage));
+    // A packet that breaks the field rules ends it, as over TCP; nothing behind it is delivered.
+    client->SendBinary(Wire(invalidEnvelope()));
     client->SendBinary(Wire(envelopeOf("too late")));
     ASSERT_TRUE(callback.WaitForCount(Kind::Close, id, 1));
     EXPECT_FALSE(client->WaitForMessages(1, std::chrono::milliseconds(100)));
@@ -503,7 +549,8 @@ TEST_P(WebSocketLoopback, TheEndpointRefusesMessagesOverTheLimit)
     ASSERT_NO_FATAL_FAILURE(Open());
     const unsigned id = session->GetId();
 
-    // Exactly at the limit the message is let through (here: parsed, refused by the rules).
+    // Exactly at the limit the message is let through: parsed, and refused by the rules,
+    // which end the session in order (the library would refuse it with 1009).
     NetPacket large;
     large.GetEnvelope()->set_messagetype(TavolexMessage::Type_ChatRequestMessage);
     std::string text(360, 'x');
@@ -517,19 +564,21 @@ TEST_P(WebSocketLoopback, TheEndpointRefusesMessagesOverTheLimit)
     std::string atLimit;
     while (atLimit.size() < limit)
         atLimit += largeOnWire;
-    atLimit.resize(limit); // with the prefix the last packet is completed by the next message
+    atLimit.resize(limit);
     client->SendBinary(atLimit);
-    if (Prefixed())
-        client->SendBinary(largeOnWire.substr(limit % largeOnWire.size()));
-    client->SendBinary(Wire(envelopeOf("ok")));
-    ASSERT_TRUE(callback.WaitForCount(Kind::Packet, id, 1));
-    EXPECT_EQ(chatTexts(callback, id), (std::vector<std::string>{"ok"}));
-    EXPECT_EQ(callback.Count(Kind::Close, id), 0u);
+    ASSERT_TRUE(callback.WaitForCount(Kind::Close, id, 1));
+    EXPECT_EQ(callback.Count(Kind::Packet, id), 0u);
+    session.reset();
+    server->ReleaseSession(0);
+    ASSERT_TRUE(client->WaitForClose());
+    EXPECT_EQ(client->CloseCode(), 1000);
 
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(session->GetId(), id);
     client->SendBinary(std::string(limit + 1, '\0'));
     ASSERT_TRUE(client->WaitForClose());
     EXPECT_EQ(client->CloseCode(), 1009); // message too big
-    EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 1, closeReported));
+    EXPECT_TRUE(callback.WaitForCount(Kind::Close, id, 2, closeReported));
 }
 
 TEST_P(WebSocketLoopback, AQueueThatOutgrowsTheSendLimitEndsTheSession)

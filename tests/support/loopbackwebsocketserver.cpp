@@ -13,6 +13,7 @@
 #include "net/receivebuffer.h"
 #include "net/sessiondata.h"
 #include "net/sessiondatacallback.h"
+#include "net/webreceivebuffer.h"
 #include "net/websocketdata.h"
 #include "net/websocketendpointimpl.h"
 #include "support/testca.h"
@@ -103,8 +104,8 @@ public:
     }
 
 private:
-    void SetTlsInit(websocketpp::server<websocketpp::config::asio> *) {}
-    void SetTlsInit(websocketpp::server<websocketpp::config::asio_tls> *server)
+    void SetTlsInit(WebSocketServer *) {}
+    void SetTlsInit(WebSocketTlsServer *server)
     {
         server->set_tls_init_handler([](websocketpp::connection_hdl) {
             auto context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
@@ -143,6 +144,8 @@ private:
             session = std::make_shared<SessionData>(web, static_cast<unsigned>(m_sessions.size() + 1), m_callback, *m_io);
         }
         session->SetClientAddr(session->GetRemoteIPAddressFromSocket());
+        // Every read from here on is charged to the session and paced as its share allows.
+        connection->SetReadGate(WebReceiveBuffer::ReadGateOf(session));
         m_connections[hdl] = session;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions.push_back(session);

@@ -19,11 +19,11 @@ std::string Handshake(unsigned short port, const std::string &version, const std
     return request;
 }
 
-std::string Frame(int opcode, const std::string &payload)
+std::string Frame(int opcode, const std::string &payload, bool fin)
 {
     const unsigned char mask[4] = {0x12, 0x34, 0x56, 0x78};
     std::string frame;
-    frame += static_cast<char>(0x80 | opcode);
+    frame += static_cast<char>((fin ? 0x80 : 0) | opcode);
     const size_t n = payload.size();
     if (n < 126) {
         frame += static_cast<char>(0x80 | n);

@@ -10,9 +10,12 @@ class RawPeer;
 // and the server's answer read up to the end of its head.
 namespace RawWebSocket {
 
+constexpr int Continuation = 0;
+constexpr int Text = 1;
 constexpr int Binary = 2;
 constexpr int Close = 8;
 constexpr int Ping = 9;
+constexpr int Pong = 10;
 
 // Takes the first whole frame the server sent (unmasked) off the front of `bytes`; false
 // while it has not all come yet.
@@ -21,8 +24,8 @@ bool TakeFrame(std::string &bytes, int &opcode, std::string &payload);
 // given; without a version header (empty `version`) it is a draft-76 handshake, whose eight
 // key bytes follow the head.
 std::string Handshake(unsigned short port, const std::string &version = "13", const std::string &subprotocol = "");
-// One masked frame with FIN set.
-std::string Frame(int opcode, const std::string &payload);
+// One masked frame, with FIN set unless it is a fragment that more of its message follows.
+std::string Frame(int opcode, const std::string &payload, bool fin = true);
 // The answer's head, up to and including the empty line; false after the time-out or at the
 // end of the connection.
 bool ReadHead(RawPeer &peer, std::string &head, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));

@@ -10,10 +10,12 @@
 
 #include "core/loghelper.h"
 #include "engine/servercallback.h"
+#include "net/logbudget.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
 #include "net/server/serversockets.h"
 #include "net/sessiondata.h"
+#include "net/webreceivebuffer.h"
 #include "net/websocketdata.h"
 #include "net/websocketendpointimpl.h"
 
@@ -219,7 +221,7 @@ private:
         std::string who = "Websocket peer";
         if (std::shared_ptr<SessionData> session = it->second.session.lock())
             who = "Session " + std::to_string(session->GetId()) + " - websocket peer";
-        internal_log_err(who + " pings without reading the answers (send queue full), closing connection\n");
+        LogBudget::Peers().Error(who + " pings without reading the answers (send queue full), closing connection\n");
         Endpoint::AbortConnection(*connection);
         return false;
     }
@@ -268,6 +270,8 @@ private:
         const unsigned id = m_lobby->GetNextSessionId();
         auto session = std::make_shared<SessionData>(web, id, m_lobby->GetSessionDataCallback(), *m_io);
         m_connections[hdl] = {session, endpoint};
+        // Every read from here on is charged to the session and paced as its share allows.
+        connection->SetReadGate(WebReceiveBuffer::ReadGateOf(session));
         m_lobby->AddConnection(session);
     }
 

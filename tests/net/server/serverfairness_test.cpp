@@ -137,10 +137,12 @@ struct TcpFlooder : Flooder
     LobbyTestClient client;
 };
 
+// On the length-prefixed stream, so that one message brings the server many requests, as one
+// read of a TCP connection does.
 struct WebFlooder : Flooder
 {
     using Flooder::Receive;
-    explicit WebFlooder(LobbyTestServer &server) : client(server.WebSocketPort(), false) {}
+    explicit WebFlooder(LobbyTestServer &server) : client(server.WebSocketPort(), false, {"tavolex-len-v1"}) {}
     unsigned Login(const std::string &name) override
     {
         if (!client.WaitForOpen())
@@ -152,34 +154,41 @@ struct WebFlooder : Flooder
         }
         return 0;
     }
+    // In messages as large as the stream takes.
     void Flood(unsigned count) override
     {
-        for (unsigned i = 0; i < count; ++i)
-            Send(*PlayerInfoRequest({UnknownIdBase + i}));
+        const std::string bytes = FloodBytes(count);
+        for (size_t at = 0; at < bytes.size(); at += 1920)
+            client.SendBinary(bytes.substr(at, 1920));
     }
     std::shared_ptr<NetPacket> Receive(std::chrono::milliseconds timeout) override
     {
         if (!client.WaitForMessages(m_read + 1, timeout))
             return nullptr;
         const std::string payload = client.Payload(m_read++);
-        return NetPacket::Create(payload.data(), payload.size());
+        if (payload.size() < NetPacket::HeaderSize)
+            return nullptr;
+        return NetPacket::Create(payload.data() + NetPacket::HeaderSize, payload.size() - NetPacket::HeaderSize);
     }
-    void Send(const NetPacket &packet) { client.SendBinary(packet.ToString()); }
+    void Send(const NetPacket &packet) { client.SendBinary(RawPeer::Frame(packet)); }
     void SendOne(const NetPacket &packet) override { Send(packet); }
     WebSocketTestClient client;
     size_t m_read = 0;
 };
 
-LobbyTestOptions WithWebSocket()
+LobbyTestOptions WithWebSocket(bool paced = true)
 {
     LobbyTestOptions options;
     options.webSocket = true;
+    options.pacedRequests = paced;
     return options;
 }
 
 class ServerFairness : public ::testing::TestWithParam<bool>
 {
 protected:
+    explicit ServerFairness(bool paced = true) : server(WithWebSocket(paced)) {}
+
     std::unique_ptr<Flooder> MakeFlooder()
     {
         if (GetParam())
@@ -187,14 +196,22 @@ protected:
         return std::make_unique<TcpFlooder>(server);
     }
 
-    LobbyTestServer server{WithWebSocket()};
+    LobbyTestServer server;
+};
+
+// The turns alone, without the pacing over time that would hold a flooder back as well.
+class ServerTurns : public ServerFairness
+{
+protected:
+    ServerTurns() : ServerFairness(false) {}
 };
 
 // A flooder with thousands of requests queued, and an honest player whose line reaches the
 // flooder: the flooder's answers before that line on his own wire are his requests handled
 // before it. Counted from the moment the line is in the server's socket (the lobby held
-// meanwhile), only a few of the flooder's turns may come before it, however much he queued.
-TEST_P(ServerFairness, AnHonestRequestWaitsForAFewTurnsOfAFlooderOnly)
+// meanwhile), only a few of the flooder's turns may come before it, however much he queued
+// and however many of his requests one read brings.
+TEST_P(ServerTurns, AnHonestRequestWaitsForAFewTurnsOfAFlooderOnly)
 {
     std::unique_ptr<Flooder> flooder = MakeFlooder();
     const unsigned flooderId = flooder->Login("Flooder");
@@ -257,6 +274,8 @@ TEST_P(ServerFairness, AFlooderThatLeavesHasAtMostHisLastWordsHandled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerFairness, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "WebSocket" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Transports, ServerTurns, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "WebSocket" : "Tcp"; });
 
 // A flood of unknown ids costs the look-ups nothing per session: the index names no session

@@ -1,0 +1,213 @@
+// What a websocket peer's bytes cost it, whatever it makes of them: input that queues no
+// request (empty or text messages, fragments of a message that never ends, pongs nobody
+// asked for) is charged to its session and its reading paused while it is in debt, as a TCP
+// peer's is; a packet that breaks a rule ends the session on every transport.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "lobbyrequests.h"
+#include "lobbytestserver.h"
+#include "net/logbudget.h"
+#include "net/receivebuffer.h"
+#include "net/server/serverlobbythread.h"
+#include "net/sessiondata.h"
+#include "support/rawpeer.h"
+#include "support/rawwebsocket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+LobbyTestOptions WithWebSocket()
+{
+    LobbyTestOptions options;
+    options.webSocket = true;
+    return options;
+}
+
+// The receive buffer of the server's one session that has not logged in.
+std::shared_ptr<ReceiveBuffer> NewcomersBuffer(LobbyTestServer &server)
+{
+    std::shared_ptr<ReceiveBuffer> buffer;
+    server.RunOnLobby([&] {
+        size_t found = 0;
+        for (const std::shared_ptr<SessionData> &session : server.Lobby().GetLobbySessionManager().GetAllSessions())
+            if (session->GetState() == SessionData::SessionStateInit) {
+                buffer = session->GetReceiveBuffer();
+                ++found;
+            }
+        if (found != 1)
+            buffer.reset();
+    });
+    return buffer;
+}
+
+std::string Repeated(const std::string &unit, size_t size)
+{
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += unit;
+    return bytes;
+}
+
+// Reads frames until the server's close frame: true when it came in time.
+bool ReadsCloseFrame(RawPeer &peer, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::string bytes;
+    for (;;) {
+        int opcode = 0;
+        std::string payload;
+        while (RawWebSocket::TakeFrame(bytes, opcode, payload)) {
+            if (opcode == RawWebSocket::Close)
+                return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left <= 0ms || peer.ReadSome(bytes, 65536, left))
+            return false;
+    }
+}
+
+// A look-up of more ids than a request may carry: it parses, and breaks a field rule.
+std::string LookUpOfTooManyIds()
+{
+    auto request = EmptyPacket(TavolexMessage::Type_PlayerInfoRequestMessage);
+    for (unsigned id = 1; id <= 11; ++id)
+        request->GetEnvelope()->mutable_playerinforequestmessage()->add_playerids(id);
+    return request->ToString();
+}
+
+struct FloodKind
+{
+    const char *name;
+    std::string subprotocol;
+    std::string opening; // written once, before the flood
+    std::string unit;    // repeated
+};
+
+// A peer that floods the listener with frames that queue no request, for a second, as fast as
+// the server reads them: every read is charged to its client in the lobby's share, so that
+// its usage grows and those who used less go before it; a request of another address sent
+// during the flood is answered while the flood goes on; the session stays open, as nothing it
+// sent breaks the protocol.
+TEST(ServerWebFlood, InputThatQueuesNoRequestIsCharged)
+{
+    const std::vector<FloodKind> kinds = {
+        {"empty messages of the prefixed stream", "tavolex-len-v1", "", RawWebSocket::Frame(RawWebSocket::Binary, "")},
+        {"text messages", "", "", RawWebSocket::Frame(RawWebSocket::Text, "x")},
+        {"empty fragments of a message that never ends", "", RawWebSocket::Frame(RawWebSocket::Binary, "", false),
+         RawWebSocket::Frame(RawWebSocket::Continuation, "", false)},
+        {"pongs nobody asked for", "", "", RawWebSocket::Frame(RawWebSocket::Pong, "")},
+    };
+    LobbyTestServer server(WithWebSocket());
+    LobbyTestClient honest(server.Port(), false, "127.0.0.2");
+    const unsigned honestId = honest.LoginGuest("Honest");
+    ASSERT_NE(honestId, 0u);
+    for (const FloodKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        RawPeer peer(server.WebSocketPort(), false);
+        peer.LimitSendBuffer(65536);
+        ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort(), kind.subprotocol));
+        std::shared_ptr<ReceiveBuffer> buffer;
+        for (int i = 0; i < 100 && !buffer; ++i) {
+            buffer = NewcomersBuffer(server);
+            if (!buffer)
+                std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(buffer);
+        std::chrono::nanoseconds chargedBefore{0};
+        server.RunOnLobby([&] { chargedBefore = buffer->WorkCharged(); });
+        peer.Write(kind.opening);
+
+        const std::string chunk = Repeated(kind.unit, 16384);
+        const auto end = std::chrono::steady_clock::now() + 1s;
+        size_t written = 0;
+        bool asked = false;
+        while (std::chrono::steady_clock::now() < end) {
+            ASSERT_TRUE(peer.WriteFor(chunk, 5s)) << "the server stopped reading after " << written << " bytes";
+            written += chunk.size();
+            if (!asked && written >= 4 * chunk.size()) {
+                honest.Send(*InfoRequest(honestId));
+                asked = true;
+            }
+        }
+        EXPECT_NE(honest.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr)
+            << "the honest request was not answered during the flood";
+        std::chrono::nanoseconds charged{0};
+        double flooderUsage = 0;
+        server.RunOnLobby([&] {
+            charged = buffer->WorkCharged() - chargedBefore;
+            const WorkShare &share = server.Lobby().GetWorkShare();
+            if (const WorkShare::Client *client = share.Find("127.0.0.1"))
+                flooderUsage = share.Usage(*client);
+        });
+        EXPECT_GT(charged, std::chrono::nanoseconds::zero()) << "nothing of " << written / 1024 << " KiB was charged";
+        EXPECT_GT(flooderUsage, 0.0);
+        EXPECT_EQ(NewcomersBuffer(server), buffer) << "the session ended";
+        peer.Close();
+        for (int i = 0; i < 500 && server.Lobby().GetLobbySessionManager().GetRawSessionCount() != 1; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+}
+
+// A packet that breaks a field rule ends the session on every transport, and the peer hears
+// of it.
+TEST(ServerWebFlood, APacketThatBreaksARuleEndsTheSessionOnEveryTransport)
+{
+    const std::string envelope = LookUpOfTooManyIds();
+    LobbyTestServer server(WithWebSocket());
+    {
+        SCOPED_TRACE("TCP");
+        RawPeer peer(server.Port(), false);
+        peer.Write(RawPeer::Frame(envelope));
+        EXPECT_TRUE(peer.WaitForClose());
+    }
+    for (const std::string subprotocol : {"", "tavolex-len-v1"}) {
+        SCOPED_TRACE("websocket " + subprotocol);
+        RawPeer peer(server.WebSocketPort(), false);
+        ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort(), subprotocol));
+        const std::string packet = subprotocol.empty() ? envelope : RawPeer::Frame(envelope);
+        peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, packet));
+        EXPECT_TRUE(ReadsCloseFrame(peer, 5s)) << "the session went on";
+    }
+}
+
+// Many peers that each send a packet that breaks a rule, over TCP and websocket, as a flooder
+// that reconnects would: each ends its session with a line, and all of them together write
+// no more lines a minute than the peers' log budget.
+TEST(ServerWebFlood, BadInputFromManyConnectionsLogsABoundedNumberOfLines)
+{
+    const std::string envelope = LookUpOfTooManyIds();
+    LobbyTestServer server(WithWebSocket());
+    constexpr unsigned Peers = 2 * LogBudget::PeerLinesPerMinute;
+    testing::internal::CaptureStderr();
+    for (unsigned i = 0; i < Peers; ++i) {
+        if (i % 2 == 0) {
+            RawPeer peer(server.Port(), false);
+            peer.Write(RawPeer::Frame(envelope) + RawPeer::Frame(envelope));
+            EXPECT_TRUE(peer.WaitForClose());
+        } else {
+            RawPeer peer(server.WebSocketPort(), false);
+            ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
+            peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, envelope) + RawWebSocket::Frame(RawWebSocket::Binary, envelope));
+            EXPECT_TRUE(ReadsCloseFrame(peer, 5s));
+        }
+    }
+    for (int i = 0; i < 500 && server.Lobby().GetLobbySessionManager().GetRawSessionCount() != 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (char c : log)
+        lines += c == '\n';
+    EXPECT_LE(lines, LogBudget::PeerLinesPerMinute + 1) << log.substr(0, 2000);
+    EXPECT_GT(LogBudget::Peers().LeftOut(), 0u);
+}
+
+} // namespace
