@@ -330,13 +330,11 @@ void ServerLobbyThread::HandlePacket(SessionPtr session, std::shared_ptr<NetPack
         break;
     }
     // A table's request from a player who has just been sent back to the lobby (a start that
-    // failed, a kick, a game that ended) crossed that move on the wire.
-    if (state == lobby && packet->IsPlayerRequest()) {
-        internal_log_level("Dropping message type " + std::to_string(msg.messagetype()) + " of session #"
-                               + std::to_string(session->GetId()) + ", which has left its table.\n",
-                           2);
+    // failed, a kick, a game that ended) crossed that move on the wire. It is dropped without
+    // a log line, as at the table: a client that kept sending them could otherwise make the
+    // server write a line for every one.
+    if (state == lobby && packet->IsPlayerRequest())
         return;
-    }
     SessionError(session, 19);
 }
 
