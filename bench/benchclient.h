@@ -31,6 +31,7 @@
 #include <websocketpp/config/asio_client.hpp>
 
 #include "net/netpacket.h"
+#include "net/websocketdata.h"
 #include "net/protocol/tavolex.pb.h"
 #include "net/server/serverlobbythread.h"
 
@@ -169,6 +170,8 @@ public:
     virtual size_t QueuedBytes() const = 0;
 
     void Send(const TavolexMessage &message) { SendBody(message.SerializeAsString()); }
+    // Sends a websocket message of no bytes; false where the transport cannot.
+    virtual bool SendEmptyMessage() { return false; }
     asio::io_context &Io() const { return m_io; }
     // True once the connection failed: nothing sent gets through any more.
     bool Broken() const { return m_broken; }
@@ -222,7 +225,13 @@ public:
 
     // Before Connect.
     void ConnectFrom(const std::string &address) { m_source = asio::ip::make_address(address); }
-    void SpeakWebSocket() { m_websocket = true; }
+    // Under the length-prefix subprotocol every packet keeps the 4-byte length of the TCP
+    // framing inside its message, and a message may carry several.
+    void SpeakWebSocket(bool lengthPrefix = false)
+    {
+        m_websocket = true;
+        m_lengthPrefix = lengthPrefix;
+    }
 
     void Connect(const tcp::endpoint &server) override
     {
@@ -249,7 +258,18 @@ public:
         });
     }
 
-    void SendBody(const std::string &body) override { Write(m_websocket ? WebFrame(Binary, body) : Frame(body)); }
+    void SendBody(const std::string &body) override
+    {
+        Write(!m_websocket ? Frame(body) : WebFrame(Binary, m_lengthPrefix ? Frame(body) : body));
+    }
+
+    bool SendEmptyMessage() override
+    {
+        if (!m_websocket)
+            return false;
+        Write(WebFrame(Binary, std::string()));
+        return true;
+    }
 
     void Close() override
     {
@@ -311,7 +331,9 @@ private:
             m_awaitingUpgrade = true;
             Write("GET / HTTP/1.1\r\nHost: " + server.address().to_string() + ":" + std::to_string(server.port())
                   + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                    "Sec-WebSocket-Version: 13\r\n\r\n");
+                    "Sec-WebSocket-Version: 13\r\n"
+                  + (m_lengthPrefix ? std::string("Sec-WebSocket-Protocol: ") + WebSocketData::LengthPrefixSubprotocol + "\r\n" : std::string())
+                  + "\r\n");
         }
         Read();
     }
@@ -369,7 +391,7 @@ private:
         });
     }
 
-    bool Parse() { return m_websocket ? ParseWebSocket() : ParseFrames(); }
+    bool Parse() { return m_websocket ? ParseWebSocket() : ParseFrames(m_in); }
 
     // The server's frames are not masked; a message may come in fragments.
     bool ParseWebSocket()
@@ -427,32 +449,38 @@ private:
             m_message += payload;
             if (!final)
                 continue;
-            const std::string message = std::move(m_message);
+            std::string message = std::move(m_message);
             m_message.clear();
-            if (!this->Receive(message.data(), message.size()))
+            if (m_lengthPrefix) {
+                m_prefixed += message;
+                if (!ParseFrames(m_prefixed))
+                    return false;
+            } else if (!this->Receive(message.data(), message.size())) {
                 return false;
+            }
         }
         m_in.erase(0, pos);
         return !m_closed;
     }
 
-    bool ParseFrames()
+    // Takes the whole length-framed packets off the front of `in`.
+    bool ParseFrames(std::string &in)
     {
         size_t pos = 0;
-        while (m_in.size() - pos >= 4 && !m_closed) {
-            const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
+        while (in.size() - pos >= 4 && !m_closed) {
+            const auto *header = reinterpret_cast<const unsigned char *>(in.data() + pos);
             const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
             if (size == 0 || size > NetPacket::MaxSize) {
                 this->Lose("bad frame length " + std::to_string(size));
                 return false;
             }
-            if (m_in.size() - pos < 4 + size)
+            if (in.size() - pos < 4 + size)
                 break;
-            if (!this->Receive(m_in.data() + pos + 4, size))
+            if (!this->Receive(in.data() + pos + 4, size))
                 return false;
             pos += 4 + size;
         }
-        m_in.erase(0, pos);
+        in.erase(0, pos);
         return !m_closed;
     }
 
@@ -460,6 +488,8 @@ private:
     asio::ssl::stream<tcp::socket> m_stream;
     asio::ip::address m_source;
     bool m_websocket = false;
+    bool m_lengthPrefix = false;
+    std::string m_prefixed;
     bool m_awaitingUpgrade = false;
     unsigned m_maskSeed = 0x1234;
     std::string m_message;

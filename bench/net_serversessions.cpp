@@ -102,10 +102,14 @@ constexpr int FloodDepth = 64;
 //  - ManyAddresses: one address each (127.0.1.1 and on), each pipelining no deeper than an
 //    honest client might (ModestDepth);
 //  - ThirdOfCore: 127.0.0.1, while the lobby thread shares its core with two threads that
-//    spin, as on a host that gives it a third of a core.
+//    spin, as on a host that gives it a third of a core;
+//  - EmptyMessages (websocket only): 127.0.0.1, sending websocket messages of no bytes under
+//    the length-prefix subprotocol instead of requests;
+//  - SessionEnders (websocket only): 127.0.0.1, each session asking for 11 players'
+//    information at once, which ends it, the flooder then logging in again.
 // Websocket sessions of these cases speak websocket over benchnet's own stream client, which
 // can connect from an address of its choosing.
-enum Share { NoShare, OneAddress, ManyAddresses, ThirdOfCore };
+enum Share { NoShare, OneAddress, ManyAddresses, ThirdOfCore, EmptyMessages, SessionEnders };
 constexpr int ModestDepth = 4;
 constexpr int BusyThreads = 2;
 constexpr int TableAdmin = Sessions - 3; // Sessions - 1 times round trips, Sessions - 2 sends the marker
@@ -124,6 +128,7 @@ struct Totals
     std::atomic<int> markerReceived{0};
     std::atomic<long long> floodAnswered{0};
     std::atomic<int> floodersStopped{0};
+    std::atomic<bool> floodEnding{false}; // the flooders that end their sessions start no more
     std::atomic<bool> stopping{false};
     std::mutex errorMutex;
     std::string error; // the first failure of any peer
@@ -208,9 +213,31 @@ public:
         m_flood = std::make_unique<benchnet::FloodPipeline>(m_io, FloodKind, depth, m_name);
         m_flood->Start(shared_from_this(), m_playerId);
     }
+    // Sends websocket messages of no bytes, as many as the socket takes, until StopFlood.
+    void StartEmptyFlood()
+    {
+        m_emptyFlooding = true;
+        PumpEmpty();
+    }
+    // Asks for 11 players' information at once, which ends the session; `next` then starts
+    // the next session of this flooder, until the totals' floodEnding. Each ended session
+    // counts as one answered request.
+    void StartSessionEnder(std::function<void()> next)
+    {
+        m_nextSession = std::move(next);
+        m_ender = true;
+        if (m_playerId != 0)
+            AskTooMuch();
+    }
     // Stops the flood and adds what it had answered to the totals.
     void StopFlood()
     {
+        if (m_emptyFlooding) {
+            m_emptyFlooding = false;
+            m_floodTimer.cancel();
+            m_totals.floodAnswered += m_emptySent - (long long)(QueuedBytes() / EmptyFrameBytes);
+            ++m_totals.floodersStopped;
+        }
         if (!m_flood)
             return;
         m_flood->Stop();
@@ -221,13 +248,52 @@ public:
     // The table this peer sits at, 0 before its join was acknowledged (any thread).
     unsigned GameId() const { return m_gameId; }
 
-    void Fail(const std::string &what) override { m_totals.Fail(m_name + ": " + what); }
+    void Fail(const std::string &what) override
+    {
+        if (m_ended)
+            return;
+        if (!m_nextSession)
+            return m_totals.Fail(m_name + ": " + what);
+        // The end this flooder asked for (an error message, then the connection's end).
+        const std::function<void()> next = std::move(m_nextSession);
+        m_nextSession = nullptr;
+        m_ended = true;
+        Close();
+        ++m_totals.floodAnswered;
+        if (m_totals.floodEnding)
+            ++m_totals.floodersStopped;
+        else
+            next();
+    }
 
 protected:
     Totals &m_totals;
     const std::string m_name;
 
 private:
+    static constexpr size_t EmptyFrameBytes = 6; // the header and the mask
+
+    void PumpEmpty()
+    {
+        if (!m_emptyFlooding)
+            return;
+        while (!Broken() && QueuedBytes() < benchnet::FloodPipeline::MaxQueued && SendEmptyMessage())
+            ++m_emptySent;
+        m_floodTimer.expires_after(benchnet::FloodPipeline::PumpPeriod);
+        m_floodTimer.async_wait([self = std::static_pointer_cast<Peer>(shared_from_this())](const boost::system::error_code &ec) {
+            if (!ec)
+                self->PumpEmpty();
+        });
+    }
+
+    void AskTooMuch()
+    {
+        std::vector<unsigned> ids;
+        for (unsigned i = 0; i < 11; ++i)
+            ids.push_back(benchnet::FloodPipeline::UnknownIdBase + i);
+        Send(benchnet::PlayerInfoRequest(ids));
+    }
+
     void RequestOwnInfo()
     {
         if (!m_roundTrips)
@@ -251,6 +317,8 @@ private:
             m_playerId = message.initackmessage().yourplayerid();
             ++m_totals.loggedIn;
             RequestOwnInfo();
+            if (m_nextSession)
+                AskTooMuch();
             break;
         case TavolexMessage::Type_PlayerInfoReplyMessage:
             if (m_roundTrips && !m_asked.empty() && message.playerinforeplymessage().playerid() == m_playerId) {
@@ -264,7 +332,7 @@ private:
             ++m_totals.seated;
             break;
         case TavolexMessage::Type_ChatMessage:
-            if (message.chatmessage().chattype() != ChatMessage::chatTypeLobby)
+            if (message.chatmessage().chattype() != ChatMessage::chatTypeLobby || m_ender)
                 break;
             if (message.chatmessage().chattext() == DrainMarker)
                 ++m_totals.markerReceived;
@@ -296,6 +364,12 @@ private:
     std::deque<std::pair<Clock::time_point, Phase>> m_asked;
     std::unique_ptr<benchnet::TableSeat> m_seat;
     std::unique_ptr<benchnet::FloodPipeline> m_flood;
+    asio::steady_timer m_floodTimer{m_io};
+    bool m_emptyFlooding = false;
+    long long m_emptySent = 0;
+    std::function<void()> m_nextSession; // set while this flooder ends its sessions
+    bool m_ended = false;
+    bool m_ender = false; // its sessions end: the chat it is sent is not counted
 };
 
 // The client side: two I/O contexts with one thread each for the crowd, and one more for the
@@ -620,6 +694,21 @@ void BM_ServerSessions(benchmark::State &state)
         auto threads = std::make_unique<PeerThreads>();
         std::map<asio::io_context *, std::unique_ptr<benchnet::WebClient>> webClients;
         std::vector<std::shared_ptr<Peer>> peers;
+        // A peer of the sharing cases, from the address given.
+        auto sharePeer = [&](asio::io_context &io, const std::string &name, const std::string &from, bool lengthPrefix) {
+            auto peer = std::make_shared<benchnet::StreamTransport<Peer>>(tls ? &clientTls : nullptr, io, totals, name);
+            peer->ConnectFrom(from);
+            if (websocket)
+                peer->SpeakWebSocket(lengthPrefix);
+            return std::static_pointer_cast<Peer>(peer);
+        };
+        // The next session of a flooder that ends its sessions, on its client thread.
+        std::atomic<int> endedSessions{0};
+        std::function<void(asio::io_context &)> nextEnder = [&](asio::io_context &io) {
+            auto peer = sharePeer(io, "ender" + std::to_string(++endedSessions), "127.0.0.1", false);
+            peer->StartSessionEnder([&nextEnder, &io] { nextEnder(io); });
+            peer->Connect(endpoint);
+        };
         for (int i = 0; i < Sessions; ++i) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s%04d", i < SeatedSessions ? "seated" : "lobby", i);
@@ -637,11 +726,7 @@ void BM_ServerSessions(benchmark::State &state)
                     std::snprintf(from, sizeof(from), "127.0.0.1");
                 else
                     std::snprintf(from, sizeof(from), "127.0.%d.%d", 2 + i / 250, 1 + i % 250);
-                auto peer = std::make_shared<benchnet::StreamTransport<Peer>>(tls ? &clientTls : nullptr, io, totals, name);
-                peer->ConnectFrom(from);
-                if (websocket)
-                    peer->SpeakWebSocket();
-                peers.push_back(peer);
+                peers.push_back(sharePeer(io, name, from, floods && share == EmptyMessages));
             } else if (websocket) {
                 std::unique_ptr<benchnet::WebClient> &client = webClients[&io];
                 if (!client)
@@ -658,6 +743,7 @@ void BM_ServerSessions(benchmark::State &state)
         std::unique_ptr<CoreSharing> sharing;
         auto failed = [&](const std::string &reason) {
             totals.stopping = true;
+            totals.floodEnding = true;
             sharing.reset();
             probe.reset();
             server.reset(); // the lobby goes first, so that it does not see 2,000 peers leave
@@ -718,7 +804,14 @@ void BM_ServerSessions(benchmark::State &state)
         roundTrips.SetPhase(Chat);
         actions.SetPhase(Chat);
         for (int f = 0; f < flooders; ++f)
-            peers[size_t(FirstFlooder - f)]->Post([floodDepth](Peer &peer) { peer.StartFlood(floodDepth); });
+            peers[size_t(FirstFlooder - f)]->Post([floodDepth, share, &nextEnder](Peer &peer) {
+                if (share == EmptyMessages)
+                    peer.StartEmptyFlood();
+                else if (share == SessionEnders)
+                    peer.StartSessionEnder([&nextEnder, &io = peer.Io()] { nextEnder(io); });
+                else
+                    peer.StartFlood(floodDepth);
+            });
         // The flooders and the seats do not chat.
         const int senders = Sessions - SeatedSessions - (flooders > 0 ? Sessions - FirstFlooder + flooders : 0);
         const auto linePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / double(linesPerSecond)));
@@ -732,13 +825,15 @@ void BM_ServerSessions(benchmark::State &state)
             ++lines;
         }
         // The flood ends with the chat; the delivery of what it held up counts to the chat phase.
-        for (int f = 0; f < flooders; ++f)
+        totals.floodEnding = true;
+        for (int f = 0; f < flooders && share != SessionEnders; ++f)
             peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StopFlood(); });
         if (!WaitFor(totals, [&totals, flooders] { return totals.floodersStopped >= flooders; }, "stopping the flood", why))
             return failed(why);
         const double floodSeconds = std::chrono::duration<double>(Clock::now() - chatStart).count();
         // The seats of the table in play need not be sent lobby chat.
-        const long long expected = lines * (flooders > 0 ? Sessions - 2 : Sessions);
+        // Nor are the flooders that end their sessions counted.
+        const long long expected = lines * (flooders > 0 ? Sessions - 2 - (share == SessionEnders ? flooders : 0) : Sessions);
         if (!WaitFor(totals, [&totals, expected] { return totals.chatReceived >= expected; },
                      "chat delivery", why))
             return failed(why + " (" + std::to_string(totals.chatReceived) + " of " + std::to_string(expected)
@@ -818,6 +913,8 @@ BENCHMARK(BM_ServerSessions)
     ->Args({5, 15, 10, 0, 0, 10, 3})
     ->Args({5, 15, 10, 1, 0, 10, 3})
     ->Args({5, 15, 10, 0, 1, 10, 3})
+    ->Args({5, 15, 10, 0, 1, 10, 4})
+    ->Args({5, 15, 10, 0, 1, 10, 5})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
