@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <websocketpp/config/asio_client.hpp>
 
 #include "net/netpacket.h"
+#include "net/websocketdata.h"
 #include "net/protocol/tavolex.pb.h"
 #include "net/server/serverlobbythread.h"
 
@@ -168,6 +170,8 @@ public:
     virtual size_t QueuedBytes() const = 0;
 
     void Send(const TavolexMessage &message) { SendBody(message.SerializeAsString()); }
+    // Sends a websocket message of no bytes; false where the transport cannot.
+    virtual bool SendEmptyMessage() { return false; }
     asio::io_context &Io() const { return m_io; }
     // True once the connection failed: nothing sent gets through any more.
     bool Broken() const { return m_broken; }
@@ -200,7 +204,11 @@ protected:
 };
 
 // A client over a plain or TLS stream. Constructed with the TLS context (nullptr for plain
-// TCP), the I/O context and the client class's further arguments.
+// TCP), the I/O context and the client class's further arguments. It connects from the
+// loopback address given to ConnectFrom (127.0.0.2, ...), so that the server sees another
+// client, and with SpeakWebSocket it speaks websocket over its stream (one envelope per
+// masked binary message, no subprotocol), which a websocketpp client cannot do from an
+// address of its choosing.
 template <class Base>
 class StreamTransport final : public Base
 {
@@ -215,31 +223,52 @@ public:
         }
     }
 
+    // Before Connect.
+    void ConnectFrom(const std::string &address) { m_source = asio::ip::make_address(address); }
+    // Under the length-prefix subprotocol every packet keeps the 4-byte length of the TCP
+    // framing inside its message, and a message may carry several.
+    void SpeakWebSocket(bool lengthPrefix = false)
+    {
+        m_websocket = true;
+        m_lengthPrefix = lengthPrefix;
+    }
+
     void Connect(const tcp::endpoint &server) override
     {
-        m_stream.lowest_layer().async_connect(server, [self = Self()](const boost::system::error_code &ec) {
+        if (!m_source.is_unspecified()) {
+            boost::system::error_code ec;
+            m_stream.lowest_layer().open(server.protocol(), ec);
+            if (!ec)
+                m_stream.lowest_layer().bind(tcp::endpoint(m_source, 0), ec);
+            if (ec)
+                return Lost("bind to " + m_source.to_string() + ": " + ec.message());
+        }
+        m_stream.lowest_layer().async_connect(server, [self = Self(), server](const boost::system::error_code &ec) {
             if (ec)
                 return self->Lost("connect: " + ec.message());
             boost::system::error_code ignored;
             self->m_stream.lowest_layer().set_option(tcp::no_delay(true), ignored);
             if (!self->m_tls)
-                return self->Read();
-            self->m_stream.async_handshake(asio::ssl::stream_base::client, [self](const boost::system::error_code &error) {
+                return self->Opened(server);
+            self->m_stream.async_handshake(asio::ssl::stream_base::client, [self, server](const boost::system::error_code &error) {
                 if (error)
                     return self->Lost("TLS handshake: " + error.message());
-                self->Read();
+                self->Opened(server);
             });
         });
     }
 
     void SendBody(const std::string &body) override
     {
-        if (m_closed)
-            return;
-        m_out.push_back(Frame(body));
-        m_queued += m_out.back().size();
-        if (m_out.size() == 1)
-            WriteNext();
+        Write(!m_websocket ? Frame(body) : WebFrame(Binary, m_lengthPrefix ? Frame(body) : body));
+    }
+
+    bool SendEmptyMessage() override
+    {
+        if (!m_websocket)
+            return false;
+        Write(WebFrame(Binary, std::string()));
+        return true;
     }
 
     void Close() override
@@ -261,6 +290,12 @@ private:
         return context;
     }
 
+    static constexpr int Binary = 2;
+    static constexpr int Continuation = 0;
+    static constexpr int CloseFrame = 8;
+    static constexpr int Ping = 9;
+    static constexpr int Pong = 10;
+
     std::shared_ptr<StreamTransport> Self() { return std::static_pointer_cast<StreamTransport>(this->shared_from_this()); }
 
     void Lost(const std::string &what)
@@ -276,6 +311,55 @@ private:
             function(m_stream);
         else
             function(m_stream.next_layer());
+    }
+
+    void Write(std::string bytes)
+    {
+        if (m_closed)
+            return;
+        m_out.push_back(std::move(bytes));
+        m_queued += m_out.back().size();
+        if (m_out.size() == 1)
+            WriteNext();
+    }
+
+    // The stream is open: a websocket's opening handshake goes first (its answer is checked
+    // by Parse), the reading starts.
+    void Opened(const tcp::endpoint &server)
+    {
+        if (m_websocket) {
+            m_awaitingUpgrade = true;
+            Write("GET / HTTP/1.1\r\nHost: " + server.address().to_string() + ":" + std::to_string(server.port())
+                  + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                    "Sec-WebSocket-Version: 13\r\n"
+                  + (m_lengthPrefix ? std::string("Sec-WebSocket-Protocol: ") + WebSocketData::LengthPrefixSubprotocol + "\r\n" : std::string())
+                  + "\r\n");
+        }
+        Read();
+    }
+
+    // A client's websocket frame: final, masked.
+    std::string WebFrame(int opcode, const std::string &payload)
+    {
+        std::string frame(1, static_cast<char>(0x80 | opcode));
+        const size_t size = payload.size();
+        if (size < 126) {
+            frame += static_cast<char>(0x80 | size);
+        } else if (size <= 0xffff) {
+            frame += static_cast<char>(0x80 | 126);
+            frame += static_cast<char>(size >> 8);
+            frame += static_cast<char>(size & 0xff);
+        } else {
+            frame += static_cast<char>(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame += static_cast<char>((uint64_t(size) >> shift) & 0xff);
+        }
+        const char mask[4] = {static_cast<char>(m_maskSeed), static_cast<char>(m_maskSeed >> 8), 0x5a, static_cast<char>(0xc3)};
+        ++m_maskSeed;
+        frame.append(mask, 4);
+        for (size_t i = 0; i < size; ++i)
+            frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+        return frame;
     }
 
     void WriteNext()
@@ -307,28 +391,108 @@ private:
         });
     }
 
-    bool Parse()
+    bool Parse() { return m_websocket ? ParseWebSocket() : ParseFrames(m_in); }
+
+    // The server's frames are not masked; a message may come in fragments.
+    bool ParseWebSocket()
     {
-        size_t pos = 0;
-        while (m_in.size() - pos >= 4 && !m_closed) {
-            const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
-            const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
-            if (size == 0 || size > NetPacket::MaxSize) {
-                this->Lose("bad frame length " + std::to_string(size));
+        if (m_awaitingUpgrade) {
+            const size_t end = m_in.find("\r\n\r\n");
+            if (end == std::string::npos)
+                return true;
+            if (m_in.compare(0, 12, "HTTP/1.1 101") != 0) {
+                this->Lose("websocket upgrade refused: " + m_in.substr(0, m_in.find("\r\n")));
                 return false;
             }
-            if (m_in.size() - pos < 4 + size)
+            m_awaitingUpgrade = false;
+            m_in.erase(0, end + 4);
+        }
+        size_t pos = 0;
+        while (!m_closed) {
+            const auto *header = reinterpret_cast<const unsigned char *>(m_in.data() + pos);
+            const size_t available = m_in.size() - pos;
+            if (available < 2)
                 break;
-            if (!this->Receive(m_in.data() + pos + 4, size))
+            size_t headerSize = 2;
+            uint64_t size = header[1] & 0x7f;
+            if (size == 126)
+                headerSize = 4;
+            else if (size == 127)
+                headerSize = 10;
+            if (available < headerSize)
+                break;
+            if (headerSize > 2) {
+                size = 0;
+                for (size_t i = 2; i < headerSize; ++i)
+                    size = (size << 8) | header[i];
+            }
+            if (size > NetPacket::MaxSize) {
+                this->Lose("websocket frame of " + std::to_string(size) + " bytes");
                 return false;
-            pos += 4 + size;
+            }
+            if (available - headerSize < size)
+                break;
+            const int opcode = header[0] & 0x0f;
+            const bool final = (header[0] & 0x80) != 0;
+            const std::string payload = m_in.substr(pos + headerSize, size_t(size));
+            pos += headerSize + size_t(size);
+            if (opcode == CloseFrame) {
+                this->Lose("connection lost: websocket close");
+                return false;
+            }
+            if (opcode == Ping) {
+                Write(WebFrame(Pong, payload));
+                continue;
+            }
+            if (opcode != Binary && opcode != Continuation)
+                continue; // a pong; the server sends no text
+            m_message += payload;
+            if (!final)
+                continue;
+            std::string message = std::move(m_message);
+            m_message.clear();
+            if (m_lengthPrefix) {
+                m_prefixed += message;
+                if (!ParseFrames(m_prefixed))
+                    return false;
+            } else if (!this->Receive(message.data(), message.size())) {
+                return false;
+            }
         }
         m_in.erase(0, pos);
         return !m_closed;
     }
 
+    // Takes the whole length-framed packets off the front of `in`.
+    bool ParseFrames(std::string &in)
+    {
+        size_t pos = 0;
+        while (in.size() - pos >= 4 && !m_closed) {
+            const auto *header = reinterpret_cast<const unsigned char *>(in.data() + pos);
+            const size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
+            if (size == 0 || size > NetPacket::MaxSize) {
+                this->Lose("bad frame length " + std::to_string(size));
+                return false;
+            }
+            if (in.size() - pos < 4 + size)
+                break;
+            if (!this->Receive(in.data() + pos + 4, size))
+                return false;
+            pos += 4 + size;
+        }
+        in.erase(0, pos);
+        return !m_closed;
+    }
+
     const bool m_tls;
     asio::ssl::stream<tcp::socket> m_stream;
+    asio::ip::address m_source;
+    bool m_websocket = false;
+    bool m_lengthPrefix = false;
+    std::string m_prefixed;
+    bool m_awaitingUpgrade = false;
+    unsigned m_maskSeed = 0x1234;
+    std::string m_message;
     bool m_closed = false;
     bool m_paused = false;
     char m_chunk[16384];

@@ -19,8 +19,9 @@
 // peers can share 127.0.0.1. The peers are driven by two Asio I/O contexts of one thread each.
 //
 // Arguments: idle seconds, chat seconds, lobby chat lines per second, TLS (1) or plain TCP (0),
-// websockets (1, plain, one envelope per message) instead of TCP. Over TLS the peers verify the
-// server against a test CA made for the run.
+// websockets (1, plain, one envelope per message) instead of TCP, the number of flooders (see
+// FloodKind) and how the flooders and the others meet in the lobby's share (Share). Over TLS
+// the peers verify the server against a test CA made for the run.
 //
 // Each repetition ends with everything it made gone and reports the memory then: the heap's
 // bytes in use come back to where they started, but glibc keeps the freed pages in its malloc
@@ -28,6 +29,8 @@
 // the benchmark does, so that a repetition starts where the first one did.
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -92,6 +95,23 @@ const std::string DrainMarker = "everyone here? then the login is over";
 // each action is timed from its sending to the other player's receipt of it.
 const std::string FloodKind = "info-unknown";
 constexpr int FloodDepth = 64;
+// The server shares its lobby thread by need among clients, a client being all sessions of
+// one address. The sharing cases give every other session a loopback address of its own
+// (127.0.2.1 and on) and the flooders:
+//  - OneAddress: 127.0.0.1, all of them, so that 100 flooders are one client;
+//  - ManyAddresses: one address each (127.0.1.1 and on), each pipelining no deeper than an
+//    honest client might (ModestDepth);
+//  - ThirdOfCore: 127.0.0.1, while the lobby thread shares its core with two threads that
+//    spin, as on a host that gives it a third of a core;
+//  - EmptyMessages (websocket only): 127.0.0.1, sending websocket messages of no bytes under
+//    the length-prefix subprotocol instead of requests;
+//  - SessionEnders (websocket only): 127.0.0.1, each session asking for 11 players'
+//    information at once, which ends it, the flooder then logging in again.
+// Websocket sessions of these cases speak websocket over benchnet's own stream client, which
+// can connect from an address of its choosing.
+enum Share { NoShare, OneAddress, ManyAddresses, ThirdOfCore, EmptyMessages, SessionEnders };
+constexpr int ModestDepth = 4;
+constexpr int BusyThreads = 2;
 constexpr int TableAdmin = Sessions - 3; // Sessions - 1 times round trips, Sessions - 2 sends the marker
 constexpr int TableGuest = Sessions - 4;
 constexpr int FirstFlooder = Sessions - 5; // and down
@@ -108,6 +128,7 @@ struct Totals
     std::atomic<int> markerReceived{0};
     std::atomic<long long> floodAnswered{0};
     std::atomic<int> floodersStopped{0};
+    std::atomic<bool> floodEnding{false}; // the flooders that end their sessions start no more
     std::atomic<bool> stopping{false};
     std::mutex errorMutex;
     std::string error; // the first failure of any peer
@@ -186,15 +207,37 @@ public:
     // Takes a seat of the table in play (before it opens or joins the table).
     void Seat(benchnet::TableInPlay &table, bool admin) { m_seat = std::make_unique<benchnet::TableSeat>(table, admin); }
 
-    // Pipelines FloodKind until StopFlood.
-    void StartFlood()
+    // Pipelines FloodKind, at most `depth` unanswered, until StopFlood.
+    void StartFlood(int depth)
     {
-        m_flood = std::make_unique<benchnet::FloodPipeline>(m_io, FloodKind, FloodDepth, m_name);
+        m_flood = std::make_unique<benchnet::FloodPipeline>(m_io, FloodKind, depth, m_name);
         m_flood->Start(shared_from_this(), m_playerId);
+    }
+    // Sends websocket messages of no bytes, as many as the socket takes, until StopFlood.
+    void StartEmptyFlood()
+    {
+        m_emptyFlooding = true;
+        PumpEmpty();
+    }
+    // Asks for 11 players' information at once, which ends the session; `next` then starts
+    // the next session of this flooder, until the totals' floodEnding. Each ended session
+    // counts as one answered request.
+    void StartSessionEnder(std::function<void()> next)
+    {
+        m_nextSession = std::move(next);
+        m_ender = true;
+        if (m_playerId != 0)
+            AskTooMuch();
     }
     // Stops the flood and adds what it had answered to the totals.
     void StopFlood()
     {
+        if (m_emptyFlooding) {
+            m_emptyFlooding = false;
+            m_floodTimer.cancel();
+            m_totals.floodAnswered += m_emptySent - (long long)(QueuedBytes() / EmptyFrameBytes);
+            ++m_totals.floodersStopped;
+        }
         if (!m_flood)
             return;
         m_flood->Stop();
@@ -205,13 +248,52 @@ public:
     // The table this peer sits at, 0 before its join was acknowledged (any thread).
     unsigned GameId() const { return m_gameId; }
 
-    void Fail(const std::string &what) override { m_totals.Fail(m_name + ": " + what); }
+    void Fail(const std::string &what) override
+    {
+        if (m_ended)
+            return;
+        if (!m_nextSession)
+            return m_totals.Fail(m_name + ": " + what);
+        // The end this flooder asked for (an error message, then the connection's end).
+        const std::function<void()> next = std::move(m_nextSession);
+        m_nextSession = nullptr;
+        m_ended = true;
+        Close();
+        ++m_totals.floodAnswered;
+        if (m_totals.floodEnding)
+            ++m_totals.floodersStopped;
+        else
+            next();
+    }
 
 protected:
     Totals &m_totals;
     const std::string m_name;
 
 private:
+    static constexpr size_t EmptyFrameBytes = 6; // the header and the mask
+
+    void PumpEmpty()
+    {
+        if (!m_emptyFlooding)
+            return;
+        while (!Broken() && QueuedBytes() < benchnet::FloodPipeline::MaxQueued && SendEmptyMessage())
+            ++m_emptySent;
+        m_floodTimer.expires_after(benchnet::FloodPipeline::PumpPeriod);
+        m_floodTimer.async_wait([self = std::static_pointer_cast<Peer>(shared_from_this())](const boost::system::error_code &ec) {
+            if (!ec)
+                self->PumpEmpty();
+        });
+    }
+
+    void AskTooMuch()
+    {
+        std::vector<unsigned> ids;
+        for (unsigned i = 0; i < 11; ++i)
+            ids.push_back(benchnet::FloodPipeline::UnknownIdBase + i);
+        Send(benchnet::PlayerInfoRequest(ids));
+    }
+
     void RequestOwnInfo()
     {
         if (!m_roundTrips)
@@ -235,6 +317,8 @@ private:
             m_playerId = message.initackmessage().yourplayerid();
             ++m_totals.loggedIn;
             RequestOwnInfo();
+            if (m_nextSession)
+                AskTooMuch();
             break;
         case TavolexMessage::Type_PlayerInfoReplyMessage:
             if (m_roundTrips && !m_asked.empty() && message.playerinforeplymessage().playerid() == m_playerId) {
@@ -248,7 +332,7 @@ private:
             ++m_totals.seated;
             break;
         case TavolexMessage::Type_ChatMessage:
-            if (message.chatmessage().chattype() != ChatMessage::chatTypeLobby)
+            if (message.chatmessage().chattype() != ChatMessage::chatTypeLobby || m_ender)
                 break;
             if (message.chatmessage().chattext() == DrainMarker)
                 ++m_totals.markerReceived;
@@ -280,6 +364,12 @@ private:
     std::deque<std::pair<Clock::time_point, Phase>> m_asked;
     std::unique_ptr<benchnet::TableSeat> m_seat;
     std::unique_ptr<benchnet::FloodPipeline> m_flood;
+    asio::steady_timer m_floodTimer{m_io};
+    bool m_emptyFlooding = false;
+    long long m_emptySent = 0;
+    std::function<void()> m_nextSession; // set while this flooder ends its sessions
+    bool m_ended = false;
+    bool m_ender = false; // its sessions end: the chat it is sent is not counted
 };
 
 // The client side: two I/O contexts with one thread each for the crowd, and one more for the
@@ -353,6 +443,80 @@ private:
     std::atomic<Phase> m_phase{Login};
     LatencySamples m_samples[PhaseCount];
     std::thread m_thread;
+};
+
+// The lobby thread on one core with BusyThreads threads that spin there, so that the
+// scheduler gives it about a third of that core; undone on destruction. The lobby thread is
+// pinned by a handler run on it, the last core the process may use being the one taken.
+class CoreSharing
+{
+public:
+    explicit CoreSharing(asio::io_context &lobby) : m_lobby(lobby)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+            why = "cannot read the process's cores";
+            return;
+        }
+        int core = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                core = cpu;
+        }
+        CPU_ZERO(&m_core);
+        CPU_SET(core, &m_core);
+        if (!OnLobby([only = m_core](cpu_set_t &lobbyMask) {
+                return pthread_getaffinity_np(pthread_self(), sizeof(lobbyMask), &lobbyMask) == 0
+                       && pthread_setaffinity_np(pthread_self(), sizeof(only), &only) == 0;
+            }, m_lobbyMask)) {
+            why = "cannot pin the lobby thread to core " + std::to_string(core);
+            return;
+        }
+        m_pinned = true;
+        for (int i = 0; i < BusyThreads; ++i) {
+            m_busy.emplace_back([this] {
+                pthread_setaffinity_np(pthread_self(), sizeof(m_core), &m_core);
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~CoreSharing()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_busy)
+            thread.join();
+        if (m_pinned)
+            OnLobby([](cpu_set_t &lobbyMask) { return pthread_setaffinity_np(pthread_self(), sizeof(lobbyMask), &lobbyMask) == 0; },
+                    m_lobbyMask);
+    }
+
+    std::string why; // empty when the lobby thread was pinned
+
+private:
+    // Runs `action` on the lobby thread with `mask` and waits (bounded) for its result.
+    bool OnLobby(std::function<bool(cpu_set_t &)> action, cpu_set_t &mask)
+    {
+        auto result = std::make_shared<std::promise<std::pair<bool, cpu_set_t>>>();
+        std::future<std::pair<bool, cpu_set_t>> done = result->get_future();
+        asio::post(m_lobby, [action = std::move(action), mask, result]() mutable {
+            const bool ok = action(mask);
+            result->set_value({ok, mask});
+        });
+        if (done.wait_for(StepTimeout) != std::future_status::ready)
+            return false;
+        const std::pair<bool, cpu_set_t> outcome = done.get();
+        mask = outcome.second;
+        return outcome.first;
+    }
+
+    asio::io_context &m_lobby;
+    cpu_set_t m_core;
+    cpu_set_t m_lobbyMask;
+    bool m_pinned = false;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_busy;
 };
 
 // The process's memory once a repetition has ended and everything it made is gone: resident,
@@ -505,6 +669,8 @@ void BM_ServerSessions(benchmark::State &state)
     const bool tls = state.range(3) != 0;
     const bool websocket = state.range(4) != 0;
     const int flooders = static_cast<int>(state.range(5));
+    const auto share = static_cast<Share>(state.range(6));
+    const int floodDepth = share == ManyAddresses ? ModestDepth : FloodDepth;
 
     std::string why;
     if (!benchnet::RaiseFileLimit(2 * Sessions + 256, why)) {
@@ -528,6 +694,21 @@ void BM_ServerSessions(benchmark::State &state)
         auto threads = std::make_unique<PeerThreads>();
         std::map<asio::io_context *, std::unique_ptr<benchnet::WebClient>> webClients;
         std::vector<std::shared_ptr<Peer>> peers;
+        // A peer of the sharing cases, from the address given.
+        auto sharePeer = [&](asio::io_context &io, const std::string &name, const std::string &from, bool lengthPrefix) {
+            auto peer = std::make_shared<benchnet::StreamTransport<Peer>>(tls ? &clientTls : nullptr, io, totals, name);
+            peer->ConnectFrom(from);
+            if (websocket)
+                peer->SpeakWebSocket(lengthPrefix);
+            return std::static_pointer_cast<Peer>(peer);
+        };
+        // The next session of a flooder that ends its sessions, on its client thread.
+        std::atomic<int> endedSessions{0};
+        std::function<void(asio::io_context &)> nextEnder = [&](asio::io_context &io) {
+            auto peer = sharePeer(io, "ender" + std::to_string(++endedSessions), "127.0.0.1", false);
+            peer->StartSessionEnder([&nextEnder, &io] { nextEnder(io); });
+            peer->Connect(endpoint);
+        };
         for (int i = 0; i < Sessions; ++i) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s%04d", i < SeatedSessions ? "seated" : "lobby", i);
@@ -535,7 +716,18 @@ void BM_ServerSessions(benchmark::State &state)
             // The seats of the table in play read as promptly as the round-trip client.
             const bool seat = flooders > 0 && (i == TableAdmin || i == TableGuest);
             asio::io_context &io = timesRoundTrips || seat ? threads->RoundTripClient() : threads->For(size_t(i));
-            if (websocket) {
+            if (share != NoShare) {
+                const int flooder = FirstFlooder - i; // 0 for the first, negative for a non-flooder
+                const bool floods = flooder >= 0 && flooder < flooders;
+                char from[32];
+                if (floods && share == ManyAddresses)
+                    std::snprintf(from, sizeof(from), "127.0.1.%d", flooder + 1);
+                else if (floods)
+                    std::snprintf(from, sizeof(from), "127.0.0.1");
+                else
+                    std::snprintf(from, sizeof(from), "127.0.%d.%d", 2 + i / 250, 1 + i % 250);
+                peers.push_back(sharePeer(io, name, from, floods && share == EmptyMessages));
+            } else if (websocket) {
                 std::unique_ptr<benchnet::WebClient> &client = webClients[&io];
                 if (!client)
                     client = benchnet::MakeWebClient(io);
@@ -548,8 +740,11 @@ void BM_ServerSessions(benchmark::State &state)
         }
         auto probe = std::make_unique<LobbyLoopProbe>(server->LobbyIo());
 
+        std::unique_ptr<CoreSharing> sharing;
         auto failed = [&](const std::string &reason) {
             totals.stopping = true;
+            totals.floodEnding = true;
+            sharing.reset();
             probe.reset();
             server.reset(); // the lobby goes first, so that it does not see 2,000 peers leave
             threads->Stop();
@@ -590,6 +785,11 @@ void BM_ServerSessions(benchmark::State &state)
         };
         if (flooders > 0 && !StartTableInPlay(peers, table, totals, why))
             return failed(why);
+        if (share == ThirdOfCore) {
+            sharing = std::make_unique<CoreSharing>(server->LobbyIo());
+            if (!sharing->why.empty())
+                return failed(sharing->why);
+        }
 
         probe->SetPhase(Idle);
         roundTrips.SetPhase(Idle);
@@ -604,7 +804,14 @@ void BM_ServerSessions(benchmark::State &state)
         roundTrips.SetPhase(Chat);
         actions.SetPhase(Chat);
         for (int f = 0; f < flooders; ++f)
-            peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StartFlood(); });
+            peers[size_t(FirstFlooder - f)]->Post([floodDepth, share, &nextEnder](Peer &peer) {
+                if (share == EmptyMessages)
+                    peer.StartEmptyFlood();
+                else if (share == SessionEnders)
+                    peer.StartSessionEnder([&nextEnder, &io = peer.Io()] { nextEnder(io); });
+                else
+                    peer.StartFlood(floodDepth);
+            });
         // The flooders and the seats do not chat.
         const int senders = Sessions - SeatedSessions - (flooders > 0 ? Sessions - FirstFlooder + flooders : 0);
         const auto linePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / double(linesPerSecond)));
@@ -618,13 +825,15 @@ void BM_ServerSessions(benchmark::State &state)
             ++lines;
         }
         // The flood ends with the chat; the delivery of what it held up counts to the chat phase.
-        for (int f = 0; f < flooders; ++f)
+        totals.floodEnding = true;
+        for (int f = 0; f < flooders && share != SessionEnders; ++f)
             peers[size_t(FirstFlooder - f)]->Post([](Peer &peer) { peer.StopFlood(); });
         if (!WaitFor(totals, [&totals, flooders] { return totals.floodersStopped >= flooders; }, "stopping the flood", why))
             return failed(why);
         const double floodSeconds = std::chrono::duration<double>(Clock::now() - chatStart).count();
         // The seats of the table in play need not be sent lobby chat.
-        const long long expected = lines * (flooders > 0 ? Sessions - 2 : Sessions);
+        // Nor are the flooders that end their sessions counted.
+        const long long expected = lines * (flooders > 0 ? Sessions - 2 - (share == SessionEnders ? flooders : 0) : Sessions);
         if (!WaitFor(totals, [&totals, expected] { return totals.chatReceived >= expected; },
                      "chat delivery", why))
             return failed(why + " (" + std::to_string(totals.chatReceived) + " of " + std::to_string(expected)
@@ -634,6 +843,7 @@ void BM_ServerSessions(benchmark::State &state)
 
         if (flooders > 0 && !NoteActionInFlight(*threads, table, actions, why))
             return failed(why);
+        sharing.reset();
         totals.stopping = true;
         peers.back()->Post([](Peer &peer) { peer.StopRoundTrips(); });
         const LatencySamples login = probe->Samples(Login);
@@ -684,16 +894,27 @@ void BM_ServerSessions(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ServerSessions)
-    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls", "websocket", "flooders"})
-    ->Args({20, 30, 10, 0, 0, 0})
-    ->Args({20, 30, 10, 1, 0, 0})
-    ->Args({20, 30, 10, 0, 1, 0})
-    ->Args({5, 15, 10, 0, 0, 1})
-    ->Args({5, 15, 10, 1, 0, 1})
-    ->Args({5, 15, 10, 0, 1, 1})
-    ->Args({5, 15, 10, 0, 0, 10})
-    ->Args({5, 15, 10, 1, 0, 10})
-    ->Args({5, 15, 10, 0, 1, 10})
+    ->ArgNames({"idle_s", "chat_s", "lines_per_s", "tls", "websocket", "flooders", "share"})
+    ->Args({20, 30, 10, 0, 0, 0, 0})
+    ->Args({20, 30, 10, 1, 0, 0, 0})
+    ->Args({20, 30, 10, 0, 1, 0, 0})
+    ->Args({5, 15, 10, 0, 0, 1, 0})
+    ->Args({5, 15, 10, 1, 0, 1, 0})
+    ->Args({5, 15, 10, 0, 1, 1, 0})
+    ->Args({5, 15, 10, 0, 0, 10, 0})
+    ->Args({5, 15, 10, 1, 0, 10, 0})
+    ->Args({5, 15, 10, 0, 1, 10, 0})
+    ->Args({5, 15, 10, 0, 0, 100, 1})
+    ->Args({5, 15, 10, 1, 0, 100, 1})
+    ->Args({5, 15, 10, 0, 1, 100, 1})
+    ->Args({5, 15, 10, 0, 0, 100, 2})
+    ->Args({5, 15, 10, 1, 0, 100, 2})
+    ->Args({5, 15, 10, 0, 1, 100, 2})
+    ->Args({5, 15, 10, 0, 0, 10, 3})
+    ->Args({5, 15, 10, 1, 0, 10, 3})
+    ->Args({5, 15, 10, 0, 1, 10, 3})
+    ->Args({5, 15, 10, 0, 1, 10, 4})
+    ->Args({5, 15, 10, 0, 1, 10, 5})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
