@@ -451,6 +451,16 @@ std::shared_ptr<T> MakeClient(Threads &threads, asio::io_context &io, bool web, 
     return std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
 }
 
+// A plain TCP client from a loopback address of its own (the n-th from 127.0.2.1 on), so that
+// the server counts it as a client apart from the others and from the flooders, who all come
+// from 127.0.0.1 and so share one standing in the lobby's share.
+template <class T, class... Args>
+std::shared_ptr<T> MakeHonestClient(size_t n, asio::io_context &io, Args &&...args)
+{
+    auto client = std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
+    client->ConnectFrom("127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250));
+    return client;
+}
 
 std::string Figures(const LatencySamples &samples)
 {
@@ -490,15 +500,17 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
 
     std::vector<std::shared_ptr<IdleClient>> idle;
     for (int i = 0; i < options.idle; ++i)
-        idle.push_back(MakeClient<IdleClient>(threads, threads.Crowd(size_t(i)), false, shared, "idle" + std::to_string(i), true, false));
+        idle.push_back(MakeHonestClient<IdleClient>(size_t(i), threads.Crowd(size_t(i)), shared, "idle" + std::to_string(i), true, false));
     std::vector<std::shared_ptr<TimedClient>> timed;
     for (int i = 0; i <= 5; ++i)
-        timed.push_back(MakeClient<TimedClient>(threads, threads.Honest(), false, shared, i < 5 ? "chatter" + std::to_string(i) : "pinger", i == 5));
+        timed.push_back(MakeHonestClient<TimedClient>(size_t(options.idle + i), threads.Honest(), shared,
+                                                      i < 5 ? "chatter" + std::to_string(i) : "pinger", i == 5));
     benchnet::TableInPlay table;
     table.timed = [&shared](Clock::time_point sent) { shared.action.Add(sent, shared.phase); };
     std::vector<std::shared_ptr<TableClient>> seats;
     for (int i = 0; i < 2; ++i)
-        seats.push_back(MakeClient<TableClient>(threads, threads.Honest(), false, shared, "seat" + std::to_string(i), table, i == 0));
+        seats.push_back(MakeHonestClient<TableClient>(size_t(options.idle + 6 + i), threads.Honest(), shared, "seat" + std::to_string(i),
+                                                      table, i == 0));
 
     const Clock::time_point loginStart = Clock::now();
     if (!LogIn(idle, tcpServer) || !LogIn(timed, tcpServer) || !LogIn(seats, tcpServer))
