@@ -48,9 +48,8 @@ public:
     static constexpr size_t LastWordsBound = 1024;
 
     // From now on this session's turns end at TurnSlice (a server's sessions; a client's own
-    // connection to its server is not sliced). Kept for callers of the fixed allowance this
-    // replaced: the argument is ignored.
-    void PaceWork(std::chrono::microseconds = {}) { m_sliced = true; }
+    // connection to its server is not sliced).
+    void PaceWork() { m_sliced = true; }
     // From now on this session's work is charged to its client in that share, its later turns
     // wait there, and its turns are sliced. The membership is held as long as this buffer
     // (without a share too, for the bound of sessions per address).
