@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,12 @@ class GatedTransportConnection : public websocketpp::transport::asio::connection
 
 public:
     using Base::Base;
+
+    // The most bytes one gated read takes. The library handles every message a read brought
+    // before it returns, so a read is the unit of a session's turn: a kilobyte of the
+    // smallest frames (six bytes each) is some hundred messages, a fraction of a millisecond,
+    // while a kilobyte is more than most requests, and a large one simply takes a few reads.
+    static constexpr size_t ReadSliceBytes = 1024;
 
     void SetReadGate(std::weak_ptr<WebSocketReadGate> gate) { m_gate = std::move(gate); }
 
@@ -86,6 +93,7 @@ private:
             return;
         }
         m_gatedHandler = std::move(handler);
+        len = std::max(num_bytes, std::min(len, ReadSliceBytes));
         // The base's completion holds this connection alive.
         Base::async_read_at_least(num_bytes, buf, len,
                                   [this](const websocketpp::lib::error_code &ec, size_t bytes) { GatedRead(ec, bytes); });
