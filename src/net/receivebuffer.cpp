@@ -57,9 +57,13 @@ void ReceiveBuffer::WaitForCredit(const std::shared_ptr<SessionData> &session)
 {
     if (m_turnPosted)
         return;
-    // The later turn finds nothing to handle and calls Drained.
+    // The later turn finds nothing to handle and calls Drained. Such a read always waits for
+    // a turn of its own, even on an idle thread: the library or the kernel did its work inside
+    // the read (a thousand tiny messages, a loopback peer's segments), and reads resumed in
+    // turns complete one per pass of the event loop, not one per flooder, so whoever comes
+    // next waits behind one of them at most.
     std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr;
-    if (share && share->Busy())
+    if (share)
         ContinueLater(session);
     else
         Drained(session);
@@ -174,10 +178,15 @@ void ReceiveBuffer::HandleTurn(const std::shared_ptr<SessionData> &session)
         return;
     }
     m_lookedSinceRead = false;
-    if (m_closeWhenDrained)
+    if (m_closeWhenDrained) {
         session->ReportClosed();
-    else
-        Drained(session);
+        return;
+    }
+    // The next read is charged too: it starts with a receive at once when bytes wait, and a
+    // receive does the kernel's work of the bytes it takes (and of the peer's, on loopback),
+    // often more than handling them.
+    ChargedWork charged(*this);
+    Drained(session);
 }
 
 void ReceiveBuffer::ContinueLater(const std::shared_ptr<SessionData> &session)

@@ -122,7 +122,11 @@ TEST(ServerWebFlood, InputThatQueuesNoRequestIsCharged)
         }
         ASSERT_TRUE(buffer);
         std::chrono::nanoseconds chargedBefore{0};
-        server.RunOnLobby([&] { chargedBefore = buffer->WorkCharged(); });
+        uint64_t turnsBefore = 0;
+        server.RunOnLobby([&] {
+            chargedBefore = buffer->WorkCharged();
+            turnsBefore = server.Lobby().GetWorkShare().TurnsRun();
+        });
         peer.Write(kind.opening);
 
         const std::string chunk = Repeated(kind.unit, 16384);
@@ -141,14 +145,22 @@ TEST(ServerWebFlood, InputThatQueuesNoRequestIsCharged)
             << "the honest request was not answered during the flood";
         std::chrono::nanoseconds charged{0};
         double flooderUsage = 0;
+        uint64_t turns = 0;
         server.RunOnLobby([&] {
             charged = buffer->WorkCharged() - chargedBefore;
+            turns = server.Lobby().GetWorkShare().TurnsRun() - turnsBefore;
             const WorkShare &share = server.Lobby().GetWorkShare();
             if (const WorkShare::Client *client = share.Find("127.0.0.1"))
                 flooderUsage = share.Usage(*client);
         });
         EXPECT_GT(charged, std::chrono::nanoseconds::zero()) << "nothing of " << written / 1024 << " KiB was charged";
         EXPECT_GT(flooderUsage, 0.0);
+        // Every read waits for a turn of its own, even while nobody else waits, and a read
+        // takes a kilobyte at most: what the server read of the flood (all written but what
+        // the two sockets' buffers may still hold) took a turn per kilobyte.
+        const size_t buffered = 512 * 1024;
+        if (written > buffered)
+            EXPECT_GE(turns * 1024, written - buffered) << turns << " turns for " << written / 1024 << " KiB";
         EXPECT_EQ(NewcomersBuffer(server), buffer) << "the session ended";
         peer.Close();
         for (int i = 0; i < 500 && server.Lobby().GetLobbySessionManager().GetRawSessionCount() != 1; ++i)
