@@ -1,6 +1,7 @@
 // Login: from InitMessage to an established lobby session.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include <boost/asio/post.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -366,6 +367,13 @@ void ServerLobbyThread::EstablishQueued(const std::weak_ptr<SessionData> &queued
     if (step == m_loginSteps.end() || step->second != LoginStep::Queued)
         return; // closed meanwhile
     try {
+        // Outside the session's own turn, and costly on a full server (the lists, the
+        // notifications): charged to its client all the same, so that logins in a loop do
+        // not get the thread for free.
+        const std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
+        std::optional<ReceiveBuffer::ChargedWork> charge;
+        if (buffer)
+            charge.emplace(*buffer);
         EstablishSession(session);
     } catch (const std::exception &e) {
         // One login's failure must not strand the others behind it.
