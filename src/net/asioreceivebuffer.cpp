@@ -5,6 +5,7 @@
 
 #include "core/loghelper.h"
 #include "engine/playerdata.h"
+#include "net/logbudget.h"
 #include "net/netpacket.h"
 #include "net/sessiondata.h"
 
@@ -80,7 +81,7 @@ void AsioReceiveBuffer::HandleRead(std::shared_ptr<SessionData> session, const b
         return;
     }
     if (isTransient(error)) {
-        PeerLine(sessionPrefix(*session) + "recv transient error, retrying: " + error.message() + "\n");
+        PeerLine(*session, sessionPrefix(*session) + "recv transient error, retrying: " + error.message() + "\n");
         if (!isClosed(session))
             StartAsyncRead(session);
         return;
@@ -89,7 +90,7 @@ void AsioReceiveBuffer::HandleRead(std::shared_ptr<SessionData> session, const b
         std::string who;
         if (std::shared_ptr<PlayerData> player = session->GetPlayerData())
             who = " player=\"" + player->GetName() + "\"";
-        PeerLine("Session " + std::to_string(session->GetId()) + " (" + session->GetClientAddr() + who
+        PeerLine(*session, "Session " + std::to_string(session->GetId()) + " (" + session->GetClientAddr() + who
                          + ") - Connection closed: " + error.message() + "\n");
         session->ReportClosed();
         return;
@@ -127,11 +128,16 @@ void AsioReceiveBuffer::Drained(const std::shared_ptr<SessionData> &session)
     StartAsyncRead(session);
 }
 
+void AsioReceiveBuffer::PeerLine(const SessionData &session, const std::string &line)
+{
+    ClientLogBudgets::Peers().Error(session.GetClientAddr(), line, &LogBudget::Peers());
+}
+
 void AsioReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
 {
     // Whatever followed in the buffer is discarded with the session.
     m_inputUsed = 0;
-    PeerLine(session->GetClientAddr() + sessionPrefix(*session) + reason + "\n");
+    PeerLine(*session, session->GetClientAddr() + " " + sessionPrefix(*session) + reason + "\n");
     session->ReportClosed();
 }
 

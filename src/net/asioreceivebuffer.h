@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "net/asiotypes.h"
-#include "net/logbudget.h"
 #include "net/receivebuffer.h"
 
 class NetPacket;
@@ -43,10 +42,9 @@ private:
     void ScanPackets(const std::shared_ptr<SessionData> &session);
     void Drained(const std::shared_ptr<SessionData> &session) override;
     void RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason);
-    // A line about what the peer did, within this session's and all peers' log budgets.
-    void PeerLine(const std::string &line) { m_log.Error(line, &LogBudget::Peers()); }
+    // A line about what the peer did, within its client's and all peers' log budgets.
+    static void PeerLine(const SessionData &session, const std::string &line);
 
-    LogBudget m_log{LogBudget::SessionLinesPerMinute, std::chrono::minutes(1)};
     uint8_t m_inputBuf[InputCapacity];
     size_t m_inputUsed = 0;
 };

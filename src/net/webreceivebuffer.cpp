@@ -1,6 +1,7 @@
 #include "net/webreceivebuffer.h"
 
 #include "core/loghelper.h"
+#include "net/logbudget.h"
 #include "net/netpacket.h"
 #include "net/sessiondata.h"
 #include "net/websocketdata.h"
@@ -32,8 +33,10 @@ void WebReceiveBuffer::HandleRead(std::shared_ptr<SessionData>, const boost::sys
 void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
 {
     m_prefixedInput.clear();
-    // Within this session's and all peers' log budgets.
-    m_log.Error(sessionPrefix(*session) + reason + "\n", &LogBudget::Peers());
+    // Within its client's and all peers' log budgets.
+    ClientLogBudgets::Peers().Error(session->GetClientAddr(), session->GetClientAddr() + " " + sessionPrefix(*session)
+                                        + reason + "\n",
+                                    &LogBudget::Peers());
     session->ReportClosed();
 }
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "net/logbudget.h"
 #include "net/receivebuffer.h"
 #include "net/websocketreadgate.h"
 
@@ -52,7 +51,6 @@ private:
 
     void PauseReading(const std::shared_ptr<SessionData> &session);
 
-    LogBudget m_log{LogBudget::SessionLinesPerMinute, std::chrono::minutes(1)};
     std::string m_prefixedInput;
     bool m_readingPaused = false;
     // Set while a gated read is handled: its messages are charged with it.

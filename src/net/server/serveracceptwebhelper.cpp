@@ -218,10 +218,14 @@ private:
             return false;
         if (it->second.endpoint->QueuePong(*connection, payload))
             return false;
-        std::string who = "Websocket peer";
+        const std::string what = " pings without reading the answers (send queue full), closing connection\n";
         if (std::shared_ptr<SessionData> session = it->second.session.lock())
-            who = "Session " + std::to_string(session->GetId()) + " - websocket peer";
-        LogBudget::Peers().Error(who + " pings without reading the answers (send queue full), closing connection\n");
+            ClientLogBudgets::Peers().Error(session->GetClientAddr(),
+                                            session->GetClientAddr() + " Session " + std::to_string(session->GetId())
+                                                + " - websocket peer" + what,
+                                            &LogBudget::Peers());
+        else
+            LogBudget::Peers().Error("Websocket peer" + what);
         Endpoint::AbortConnection(*connection);
         return false;
     }

@@ -250,6 +250,10 @@ private:
     void FinishQueuedLogin(const SessionPtr &session);
     void EstablishQueued(const std::weak_ptr<SessionData> &queued);
     bool CheckLoginLock(const std::string &clientAddress);
+    // A line about what a client's request made the lobby do (a login, a logout, a refusal),
+    // within that address's log budget and the lobby's: a script that logs in over and over
+    // gets a few lines a minute, and the count of those left out.
+    static void LogForClient(const std::string &address, const std::string &line);
     bool IsClientBuildAccepted(uint32_t buildId, const std::string &clientAddress) const;
     unsigned GetPlayerId(const std::string &name) const;
     std::string NewSessionGuid();

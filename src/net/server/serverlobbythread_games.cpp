@@ -109,7 +109,8 @@ void ServerLobbyThread::HandleNetPacketCreateGame(SessionPtr session, const Join
     else if (!player->IsPlayerAllowedToJoinCreateLimitRank(m_config.readConfigString("ServerLimitRankNum"),
                                                            m_config.readConfigString("ServerLimitRankPeriod"))
              && gameData.gameType == gameTypeRanking && !IsRankingExemptPlayer(*player)) {
-        internal_log_err("not allowed due to ranklimit\n");
+        LogForClient(session->GetClientAddr(), "Player \"" + player->GetName() + "\" from " + session->GetClientAddr()
+                                                   + " may not create a ranking game: rank limit reached.\n");
         failure = JoinIpAddressBlocked;
     } else if ((retryAfter = m_limits.create.Take(player->GetUniqueId(), MonotonicClock::now())) != 0)
         failure = JoinTooManyRequests;

@@ -1,6 +1,7 @@
 // Login: from InitMessage to an established lobby session.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include <boost/asio/post.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -12,6 +13,7 @@
 #include "engine/playerdata.h"
 #include "engine/playerinterface.h"
 #include "net/avatarmanager.h"
+#include "net/logbudget.h"
 #include "net/senderhelper.h"
 #include "net/server/lobbypackets.h"
 #include "net/server/serverbanmanager.h"
@@ -60,25 +62,31 @@ bool ServerLobbyThread::CheckLoginLock(const std::string &clientAddress)
     return true;
 }
 
+void ServerLobbyThread::LogForClient(const std::string &address, const std::string &line)
+{
+    ClientLogBudgets::Peers().Message(address, line, &LogBudget::Lobby());
+}
+
 bool ServerLobbyThread::IsClientBuildAccepted(uint32_t buildId, const std::string &clientAddress) const
 {
     const uint32_t clientType = buildId >> 24;
     if (buildId == 0) {
-        internal_log_msg("Rejected legacy client (buildId=0) from " + clientAddress
-                         + " - legacy clients are no longer supported.\n");
+        LogForClient(clientAddress, "Rejected legacy client (buildId=0) from " + clientAddress
+                                        + " - legacy clients are no longer supported.\n");
         return false;
     }
     if (clientType == 1 || clientType == 2) {
         const uint32_t minBuild = clientType == 1 ? MinWidgetClientBuild : MinQmlClientBuild;
         if (buildId >= minBuild)
             return true;
-        internal_log_msg(std::string(clientType == 1 ? "Rejected Qt Widget client from " : "Rejected QML client from ")
+        LogForClient(clientAddress,
+                     std::string(clientType == 1 ? "Rejected Qt Widget client from " : "Rejected QML client from ")
                          + clientAddress + " - outdated version (buildId: 0x" + Hex(buildId) + ", min required: 0x"
                          + Hex(minBuild) + ").\n");
         return false;
     }
-    internal_log_msg("Rejected client with unknown type from " + clientAddress + " (buildId: 0x" + Hex(buildId)
-                     + ").\n");
+    LogForClient(clientAddress,
+                 "Rejected client with unknown type from " + clientAddress + " (buildId: 0x" + Hex(buildId) + ").\n");
     return false;
 }
 
@@ -102,7 +110,7 @@ void ServerLobbyThread::HandleNetPacketInit(SessionPtr session, const InitMessag
     const std::string serverPassword = m_config.readConfigString("ServerPassword");
     if (!SameSecret(initMessage.authserverpassword(), serverPassword)
         || (serverPassword.empty() && initMessage.has_authserverpassword())) {
-        internal_log_msg("Invalid server password attempt from " + address + ".\n");
+        LogForClient(address, "Invalid server password attempt from " + address + ".\n");
         SessionError(session, 104);
         return;
     }
@@ -208,8 +216,8 @@ void ServerLobbyThread::UserValid(unsigned playerId, const DBPlayerData &dbPlaye
         InitAfterLogin(session);
         return;
     }
-    internal_log_msg("Authentication failed for player " + std::to_string(playerId) + " (" + session->GetClientAddr()
-                     + ")\n");
+    LogForClient(session->GetClientAddr(), "Authentication failed for player " + std::to_string(playerId) + " ("
+                                               + session->GetClientAddr() + ")\n");
     SessionError(session, 104);
 }
 
@@ -295,9 +303,11 @@ void ServerLobbyThread::EstablishSession(SessionPtr session)
     SendPlayerList(session);
     SendGameList(session);
     session->SetState(SessionData::SessionStateLobby);
-    internal_log_msg("Player \"" + player->GetName() + "\" (id:" + std::to_string(player->GetUniqueId()) + ", dbId:"
-                     + std::to_string(player->GetDBId()) + ") connected from " + session->GetClientAddr()
-                     + " - session #" + std::to_string(session->GetId()) + ".\n");
+    LogForClient(session->GetClientAddr(), "Player \"" + player->GetName() + "\" (id:"
+                                               + std::to_string(player->GetUniqueId()) + ", dbId:"
+                                               + std::to_string(player->GetDBId()) + ") connected from "
+                                               + session->GetClientAddr() + " - session #"
+                                               + std::to_string(session->GetId()) + ".\n");
     {
         std::lock_guard<std::mutex> lock(m_statMutex);
         ++m_statData.totalNumPlayersLoggedIn;
@@ -357,6 +367,13 @@ void ServerLobbyThread::EstablishQueued(const std::weak_ptr<SessionData> &queued
     if (step == m_loginSteps.end() || step->second != LoginStep::Queued)
         return; // closed meanwhile
     try {
+        // Outside the session's own turn, and costly on a full server (the lists, the
+        // notifications): charged to its client all the same, so that logins in a loop do
+        // not get the thread for free.
+        const std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
+        std::optional<ReceiveBuffer::ChargedWork> charge;
+        if (buffer)
+            charge.emplace(*buffer);
         EstablishSession(session);
     } catch (const std::exception &e) {
         // One login's failure must not strand the others behind it.

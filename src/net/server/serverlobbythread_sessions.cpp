@@ -130,8 +130,8 @@ void ServerLobbyThread::CloseSession(SessionPtr session)
         std::shared_ptr<ServerGame> game = session->GetGame();
         if (game)
             tablePart = " game=" + std::to_string(game->GetId());
-        internal_log_msg("Closing session #" + id + " player=\"" + name + "\" ip=" + session->GetClientAddr()
-                         + tablePart + ".\n");
+        LogForClient(session->GetClientAddr(), "Closing session #" + id + " player=\"" + name
+                                                   + "\" ip=" + session->GetClientAddr() + tablePart + ".\n");
         session->SetState(SessionData::SessionStateClosed);
         session->GetReceiveBuffer()->LeaveShare();
         m_loginSteps.erase(session->GetId());

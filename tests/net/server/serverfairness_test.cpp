@@ -19,6 +19,7 @@
 #include "lobbytestserver.h"
 #include "net/netpacketvalidator.h"
 #include "net/receivebuffer.h"
+#include "net/server/serverdbgeneric.h"
 #include "net/server/serverlobbythread.h"
 #include "support/rawwebsocket.h"
 #include "support/textcount.h"
@@ -540,6 +541,54 @@ TEST(ServerShare, ANewSessionOfAnAddressKeepsItsStanding)
     EXPECT_EQ(sessions, 1u);
     // A second at most has passed: a quarter of it is left however slow the machine.
     EXPECT_GT(now, used / 4) << "the new session started with a fresh standing";
+}
+
+// A database whose post-login bookkeeping takes a known time: the costly part of a login's
+// completion, made long enough to be told apart from the rest of the login.
+class SlowPostLoginDatabase : public ServerDBGeneric
+{
+public:
+    static constexpr std::chrono::milliseconds Cost{25};
+    using ServerDBGeneric::ServerDBGeneric;
+    void PlayerPostLogin(unsigned, const std::string &, const std::string &) override
+    {
+        std::this_thread::sleep_for(Cost);
+    }
+};
+
+class SlowPostLoginFactory : public ServerDBFactoryGeneric
+{
+public:
+    std::shared_ptr<ServerDBInterface> CreateServerDBObject(ServerDBCallback &callback,
+                                                            std::shared_ptr<boost::asio::io_context> io) override
+    {
+        return std::make_shared<SlowPostLoginDatabase>(callback, std::move(io));
+    }
+};
+
+// The completion of a login, which the lobby runs from its queue outside the session's own
+// turn, is charged to the session's address: logins in a loop are not free.
+TEST(ServerShare, ALoginsCompletionIsChargedToItsAddress)
+{
+    LobbyTestOptions options;
+    options.database = std::make_shared<SlowPostLoginFactory>();
+    LobbyTestServer server(options);
+    const std::string address = "127.0.0.4";
+    constexpr int Logins = 4;
+    for (int i = 0; i < Logins; ++i) {
+        LobbyTestClient client(server.Port(), false, address);
+        ASSERT_NE(client.LoginGuest("Looper" + std::to_string(i)), 0u);
+    }
+    double used = -1;
+    server.RunOnLobby([&] {
+        WorkShare &share = server.Lobby().GetWorkShare();
+        if (const WorkShare::Client *client = share.Find(address))
+            used = share.Usage(*client);
+    });
+    // The logins took well under a second: more than half of their cost is left however
+    // slow the machine.
+    const double completions = std::chrono::nanoseconds(Logins * SlowPostLoginDatabase::Cost).count();
+    EXPECT_GT(used, completions / 2) << "the address was charged " << used / 1e6 << " ms";
 }
 
 // What a peer sent before closing its sending is handled in order and answered: it still

@@ -190,9 +190,9 @@ TEST(ServerWebFlood, APacketThatBreaksARuleEndsTheSessionOnEveryTransport)
     }
 }
 
-// Many peers that each send a packet that breaks a rule, over TCP and websocket, as a flooder
-// that reconnects would: each ends its session with a line, and all of them together write
-// no more lines a minute than the peers' log budget.
+// Many peers that each send a packet that breaks a rule, over TCP and websocket, each from an
+// address of its own, as flooders of many addresses would: each ends its session with a line,
+// and all of them together write no more lines a minute than the peers' log budget.
 TEST(ServerWebFlood, BadInputFromManyConnectionsLogsABoundedNumberOfLines)
 {
     const std::string envelope = LookUpOfTooManyIds();
@@ -200,12 +200,13 @@ TEST(ServerWebFlood, BadInputFromManyConnectionsLogsABoundedNumberOfLines)
     constexpr unsigned Peers = 2 * LogBudget::PeerLinesPerMinute;
     testing::internal::CaptureStderr();
     for (unsigned i = 0; i < Peers; ++i) {
+        const std::string from = "127.0.8." + std::to_string(i + 1);
         if (i % 2 == 0) {
-            RawPeer peer(server.Port(), false);
+            RawPeer peer(server.Port(), false, from);
             peer.Write(RawPeer::Frame(envelope) + RawPeer::Frame(envelope));
             EXPECT_TRUE(peer.WaitForClose());
         } else {
-            RawPeer peer(server.WebSocketPort(), false);
+            RawPeer peer(server.WebSocketPort(), false, from);
             ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
             peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, envelope) + RawWebSocket::Frame(RawWebSocket::Binary, envelope));
             EXPECT_TRUE(ReadsCloseFrame(peer, 5s));
