@@ -16,8 +16,17 @@ bool isClosed(const std::shared_ptr<SessionData> &session)
 
 } // namespace
 
-ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer) : m_buffer(buffer), m_start(WorkShare::SteadyNow())
+namespace {
+
+// The innermost charged scope open on this thread.
+thread_local ReceiveBuffer::ChargedWork *t_chargedScope = nullptr;
+
+} // namespace
+
+ReceiveBuffer::ChargedWork::ChargedWork(ReceiveBuffer &buffer)
+    : m_buffer(buffer), m_start(WorkShare::SteadyNow()), m_outer(t_chargedScope)
 {
+    t_chargedScope = this;
     ++m_buffer.m_charging;
 }
 
@@ -29,16 +38,40 @@ std::chrono::nanoseconds ReceiveBuffer::ChargedWork::Elapsed() const
 ReceiveBuffer::ChargedWork::~ChargedWork()
 {
     --m_buffer.m_charging;
-    m_buffer.Charge(Elapsed());
+    const std::chrono::nanoseconds elapsed = Elapsed();
+    if (t_chargedScope == this) {
+        t_chargedScope = m_outer;
+        if (m_outer)
+            m_outer->m_inner += elapsed;
+    } else {
+        // Ended before a scope opened inside it (scopes held as members may): that one now
+        // counts as opened inside this one's outer scope.
+        for (ChargedWork *scope = t_chargedScope; scope; scope = scope->m_outer)
+            if (scope->m_outer == this) {
+                scope->m_outer = m_outer;
+                break;
+            }
+    }
+    m_buffer.Charge(elapsed - m_inner);
+}
+
+void ReceiveBuffer::LeaveShare()
+{
+    if (m_client)
+        m_leftClient = m_client->Key();
+    m_client.reset();
 }
 
 void ReceiveBuffer::Charge(std::chrono::nanoseconds spent)
 {
     m_workCharged += spent;
-    if (!m_client)
+    std::shared_ptr<WorkShare> share = m_share.lock();
+    if (!share)
         return;
-    if (std::shared_ptr<WorkShare> share = m_share.lock())
+    if (m_client)
         share->Charge(*m_client, spent);
+    else if (!m_leftClient.empty())
+        share->Charge(m_leftClient, spent);
 }
 
 void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)

@@ -60,8 +60,9 @@ public:
         m_sliced = true;
     }
     // The session is closed: it no longer counts among its client's sessions, whatever still
-    // holds it while its connection lingers.
-    void LeaveShare() { m_client.reset(); }
+    // holds it while its connection lingers. Work still charged to it (the end of the turn
+    // that closed it) goes to its client's standing all the same.
+    void LeaveShare();
     // Time charged to this session so far.
     std::chrono::nanoseconds WorkCharged() const { return m_workCharged; }
     // The peer has closed its side: what is queued is handled as its last words (bounded, at
@@ -86,7 +87,9 @@ public:
 
     // Charges the time of its scope's work on the I/O thread to this session and its client:
     // its turns, its reads, and the writes of what its requests made the server send it (read on
-    // the steady clock, which costs no system call).
+    // the steady clock, which costs no system call). A scope opened inside another one (a
+    // queued login completed in another session's turn) is charged to its own session only:
+    // its time is taken off the outer scope's charge.
     class ChargedWork
     {
     public:
@@ -100,6 +103,8 @@ public:
     private:
         ReceiveBuffer &m_buffer;
         std::chrono::nanoseconds m_start;
+        ChargedWork *m_outer;
+        std::chrono::nanoseconds m_inner{0};
     };
 
     // True while work of this session is being charged (its turn: what is sent to it now
@@ -145,6 +150,8 @@ private:
     // Weak: the share's queue holds this buffer while a turn of it waits there.
     std::weak_ptr<WorkShare> m_share;
     WorkShare::Membership m_client;
+    // The client's key once the session has left the share.
+    std::string m_leftClient;
     std::chrono::nanoseconds m_workCharged{0};
     bool m_peerClosed = false;
     bool m_lookedSinceRead = false;

@@ -123,6 +123,13 @@ void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
     client.m_usageAt = m_clock();
 }
 
+void WorkShare::Charge(const std::string &clientKey, std::chrono::nanoseconds spent)
+{
+    const auto it = m_clients.find(clientKey);
+    if (it != m_clients.end())
+        Charge(*it->second, spent);
+}
+
 void WorkShare::Queue(Client &client, Task task, bool lastWords)
 {
     ++client.m_queued;

@@ -95,6 +95,8 @@ public:
 
     // Charges that much of the thread's time to the client.
     void Charge(Client &client, std::chrono::nanoseconds spent);
+    // The same for a client known by its key (Client::Key), if it is still known.
+    void Charge(const std::string &clientKey, std::chrono::nanoseconds spent);
     // The client's usage now, in nanoseconds of work.
     double Usage(const Client &client) const;
 
