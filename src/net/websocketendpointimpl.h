@@ -98,6 +98,7 @@ public:
     {
         try {
             m_server->close(handle, websocketpp::close::status::normal, reason, ec);
+            OnConnection(handle, [](typename Server::connection_type &connection) { connection.ReadHeldClose(); });
         } catch (const std::exception &) {
             ec = std::make_error_code(std::errc::io_error);
         }

@@ -86,6 +86,14 @@ public:
     // Whether the peer's close frame has begun among the bytes read through the gate, whether
     // or not the library has read it yet: the peer sends nothing more.
     bool PeerSentClose() const { return m_closeScanner.Found(); }
+    // The server closes the connection: a close of the peer's that is held answers that close,
+    // and is read now, so that the connection ends at once rather than at the time-out of the
+    // closing handshake.
+    void ReadHeldClose()
+    {
+        if (!m_heldBytes.empty())
+            ResumeReads();
+    }
     void ResumeReads()
     {
         m_paused = false;

@@ -711,4 +711,35 @@ TEST(ServerLastWords, AClosedFloodersBacklogIsCutAtTheBound)
     }
 }
 
+// A websocket peer cut at the bound while the listener holds his close frame (it came with the
+// last of his requests that were read) has that close read as the answer to the server's own
+// close: the connection ends at once, well before the closing handshake's time-out (5 s).
+TEST(ServerLastWords, AWebsocketPeerCutWithItsCloseInHandEndsAtOnce)
+{
+    LobbyTestServer server{WithWebSocket()};
+    RawWebPeer flooder(server, "Flooder");
+    ASSERT_TRUE(flooder.loggedIn);
+    // A few more than are handled: the cut falls within the last read, which brings the close.
+    constexpr unsigned Requests = ReceiveBuffer::LastWordsBound + 4 * ReceiveBuffer::PacketsPerTurn;
+    std::string flood;
+    for (unsigned i = 0; i < Requests; ++i)
+        flood += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
+    uint64_t base = 0;
+    std::chrono::steady_clock::time_point released;
+    {
+        LobbyHold hold(server);
+        base = server.Lobby().GetDispatchedPacketCount();
+        flooder.peer.Write(flood + CloseFrame);
+        flooder.peer.ShutdownWrite();
+        released = std::chrono::steady_clock::now();
+    }
+    EXPECT_TRUE(flooder.peer.WaitForClose(std::chrono::seconds(10)));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+    EXPECT_LT(took.count(), 3000);
+    uint64_t handled = 0;
+    server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
+    EXPECT_GE(handled, ReceiveBuffer::LastWordsBound);
+    EXPECT_LT(handled, Requests) << "not cut";
+}
+
 } // namespace
