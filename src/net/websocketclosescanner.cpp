@@ -15,18 +15,21 @@ constexpr unsigned char Length64 = 127;
 
 size_t WebSocketCloseScanner::Scan(const unsigned char *data, size_t size)
 {
+    size_t found = NotFound;
     size_t at = 0;
-    while (at < size && !m_found) {
+    while (at < size && !m_closeWhole) {
         if (m_payloadLeft > 0) {
             const size_t skip = static_cast<size_t>(std::min<uint64_t>(m_payloadLeft, size - at));
             at += skip;
             m_payloadLeft -= skip;
+            // Once found, the frame followed is the close.
+            m_closeWhole = m_found && m_payloadLeft == 0;
             continue;
         }
         // The opcode is in a frame's first byte.
         if (m_headerHave == 0 && (data[at] & OpcodeMask) == CloseOpcode) {
             m_found = true;
-            return at;
+            found = at;
         }
         m_header[m_headerHave++] = data[at++];
         if (m_headerHave < 2)
@@ -41,6 +44,7 @@ size_t WebSocketCloseScanner::Scan(const unsigned char *data, size_t size)
             length = (length << 8) | m_header[2 + i];
         m_payloadLeft = length;
         m_headerHave = 0;
+        m_closeWhole = m_found && m_payloadLeft == 0;
     }
-    return NotFound;
+    return found;
 }

@@ -15,10 +15,13 @@ class WebSocketCloseScanner
 public:
     static constexpr size_t NotFound = static_cast<size_t>(-1);
 
-    // The offset in these bytes at which the first close frame begins, or NotFound. Once a
-    // close is found nothing more is scanned: the library reads nothing after a close.
+    // The offset in these bytes at which the first close frame begins, or NotFound (also when
+    // it began in earlier bytes). The close frame is followed to its end; nothing after it is
+    // scanned: the library reads nothing after a close.
     size_t Scan(const unsigned char *data, size_t size);
     bool Found() const { return m_found; }
+    // The close frame has been scanned to its end.
+    bool CloseWhole() const { return m_closeWhole; }
 
 private:
     // The most bytes of a client frame's header: 2, an extended length of 8, a mask of 4.
@@ -28,4 +31,5 @@ private:
     size_t m_headerHave = 0;
     uint64_t m_payloadLeft = 0;
     bool m_found = false;
+    bool m_closeWhole = false;
 };

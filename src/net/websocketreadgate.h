@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ public:
 // ended by it as before. The frames a peer sent along with its opening handshake reach the
 // library before the gate: a close among them is answered at once, as without the gate, and
 // should they end inside a frame, the worst that follows is a close answered at once or bytes
-// held until the requests before them are handled, never bytes lost or reordered.
+// held until the requests before them are handled, never bytes lost or reordered. Once the
+// library has read the whole close it is asked for no more reads, and only once it has left
+// its open state itself, so that a misread never leaves an open connection unread.
 template <class TransportConfig>
 class GatedTransportConnection : public websocketpp::transport::asio::connection<TransportConfig>
 {
@@ -64,6 +67,9 @@ public:
     static constexpr size_t ReadSliceBytes = 1024;
 
     void SetReadGate(std::weak_ptr<WebSocketReadGate> gate) { m_gate = std::move(gate); }
+    // Whether the library's connection is still open (it has not read a close yet, nor sent
+    // one); called by this connection only, so it may refer to the connection itself.
+    void SetLibraryOpen(std::function<bool()> open) { m_libraryOpen = std::move(open); }
 
     // The completion of the write under way or the next one is charged through the gate.
     void ChargeWriteCompletion() { m_chargeWrite = true; }
@@ -120,6 +126,11 @@ private:
             ReleaseHeldBytes(buf, len, std::move(handler));
             return;
         }
+        // The library has read the peer's whole close: it reads nothing after it, and its answer
+        // or the time-out of its closing handshake ends the connection. A read left under way
+        // would only get in the way of its end (a TLS shutdown waits for the peer's last record).
+        if (m_closeScanner.CloseWhole() && m_libraryOpen && !m_libraryOpen())
+            return;
         if (m_gate.expired()) {
             Base::async_read_at_least(num_bytes, buf, len, std::move(handler));
             return;
@@ -154,7 +165,7 @@ private:
             handler(ec, bytes);
             return;
         }
-        if (fromSocket && !m_closeScanner.Found()) {
+        if (fromSocket && !m_closeScanner.CloseWhole()) {
             const size_t close = m_closeScanner.Scan(reinterpret_cast<const unsigned char *>(m_readBuffer), bytes);
             if (close != WebSocketCloseScanner::NotFound) {
                 m_heldBytes.assign(m_readBuffer + close, bytes - close);
@@ -202,6 +213,7 @@ private:
     std::weak_ptr<WebSocketReadGate> m_gate;
     websocketpp::transport::read_handler m_gatedHandler;
     char *m_readBuffer = nullptr;
+    std::function<bool()> m_libraryOpen;
     WebSocketCloseScanner m_closeScanner;
     // From the peer's close frame on, what the library reads next.
     std::string m_heldBytes;

@@ -16,6 +16,7 @@ struct Stream
 {
     std::string bytes;
     size_t close = WebSocketCloseScanner::NotFound;
+    size_t closeEnd = WebSocketCloseScanner::NotFound;
 };
 
 // An unmasked frame (the library refuses one from a client; it is measured all the same)
@@ -43,6 +44,7 @@ Stream FramesThenClose(bool withClose)
         return stream;
     stream.close = stream.bytes.size();
     stream.bytes += Frame(Close, std::string("\x03\xe8", 2));
+    stream.closeEnd = stream.bytes.size();
     stream.bytes += Frame(Binary, "after the close");
     return stream;
 }
@@ -53,7 +55,8 @@ const unsigned char *Bytes(const std::string &text, size_t at = 0)
 }
 
 // Fed in two pieces cut at every place (and in pieces of one byte), the close is found where
-// it begins, in the piece it begins in, and nothing after it is scanned.
+// it begins, in the piece it begins in, and followed to its end, and nothing after it is
+// scanned.
 TEST(WebSocketCloseScanner, FindsTheCloseWhereverThePiecesAreCut)
 {
     for (bool withClose : {true, false}) {
@@ -62,6 +65,7 @@ TEST(WebSocketCloseScanner, FindsTheCloseWhereverThePiecesAreCut)
         for (size_t cut = 0; cut <= size; ++cut) {
             WebSocketCloseScanner scanner;
             const size_t first = scanner.Scan(Bytes(stream.bytes), cut);
+            EXPECT_EQ(scanner.CloseWhole(), withClose && cut >= stream.closeEnd) << "cut at " << cut;
             const size_t second = scanner.Scan(Bytes(stream.bytes, cut), size - cut);
             const size_t found = first != WebSocketCloseScanner::NotFound ? first
                 : second != WebSocketCloseScanner::NotFound                ? cut + second
@@ -70,6 +74,7 @@ TEST(WebSocketCloseScanner, FindsTheCloseWhereverThePiecesAreCut)
             if (first != WebSocketCloseScanner::NotFound)
                 EXPECT_EQ(second, WebSocketCloseScanner::NotFound) << "scanned after the close, cut at " << cut;
             EXPECT_EQ(scanner.Found(), withClose);
+            EXPECT_EQ(scanner.CloseWhole(), withClose);
         }
         WebSocketCloseScanner byteByByte;
         size_t found = WebSocketCloseScanner::NotFound;
@@ -81,19 +86,24 @@ TEST(WebSocketCloseScanner, FindsTheCloseWhereverThePiecesAreCut)
     }
 }
 
-// A close at the very start, and a close that is the only frame of a piece, are found too.
+// A close at the very start of the stream, and one at the start of a later piece, are found
+// too, and an empty close is whole with its header.
 TEST(WebSocketCloseScanner, FindsACloseAtTheStartOfAPiece)
 {
     const std::string close = RawWebSocket::Frame(RawWebSocket::Close, "");
     WebSocketCloseScanner atStart;
     EXPECT_EQ(atStart.Scan(Bytes(close), close.size()), 0u);
+    EXPECT_TRUE(atStart.CloseWhole());
 
     const std::string ping = RawWebSocket::Frame(RawWebSocket::Ping, "p");
     WebSocketCloseScanner afterAPiece;
     EXPECT_EQ(afterAPiece.Scan(Bytes(ping), ping.size()), WebSocketCloseScanner::NotFound);
     EXPECT_FALSE(afterAPiece.Found());
-    EXPECT_EQ(afterAPiece.Scan(Bytes(close), close.size()), 0u);
+    EXPECT_EQ(afterAPiece.Scan(Bytes(close), close.size() - 1), 0u);
     EXPECT_TRUE(afterAPiece.Found());
+    EXPECT_FALSE(afterAPiece.CloseWhole());
+    EXPECT_EQ(afterAPiece.Scan(Bytes(close, close.size() - 1), 1), WebSocketCloseScanner::NotFound);
+    EXPECT_TRUE(afterAPiece.CloseWhole());
 }
 
 } // namespace

@@ -573,7 +573,7 @@ TEST(ServerLastWords, APeerThatClosesItsSendingGetsEveryAnswer)
 // would.
 struct RawWebPeer
 {
-    RawWebPeer(LobbyTestServer &server, const std::string &name) : peer(server.WebSocketPort(), false)
+    RawWebPeer(LobbyTestServer &server, const std::string &name, bool tls = false) : peer(server.WebSocketPort(), tls)
     {
         if (!RawWebSocket::Open(peer, server.WebSocketPort()))
             return;
@@ -620,18 +620,26 @@ std::string PaddingBeforeTheLastByteOfARead(size_t requestBytes)
 // A websocket peer whose close frame comes in the same write as its requests gets every
 // answer, in order, and the server's close behind them (the library answers a close as soon
 // as it reads it, with the end of the connection); however many requests, and wherever the
-// reads cut the close frame.
+// reads cut the close frame; plain, and under TLS.
 TEST(ServerLastWords, AWebsocketPeerGetsEveryAnswerBeforeItsCloseIsAnswered)
 {
-    LobbyTestServer server{WithWebSocket()};
     struct Case
     {
         unsigned requests;
         bool closeAcrossReads;
+        bool tls;
     };
-    for (const Case &c : {Case{1, false}, Case{10, false}, Case{100, false}, Case{1000, false}, Case{100, true}}) {
-        SCOPED_TRACE(std::to_string(c.requests) + (c.closeAcrossReads ? " requests, close across reads" : " requests"));
-        RawWebPeer closer(server, "Closer" + std::to_string(c.requests));
+    LobbyTestOptions tlsOptions = WithWebSocket();
+    tlsOptions.webSocketTls = true;
+    LobbyTestServer plainServer{WithWebSocket()};
+    LobbyTestServer tlsServer{tlsOptions};
+    for (const Case &c : {Case{1, false, false}, Case{10, false, false}, Case{100, false, false},
+                          Case{1000, false, false}, Case{100, true, false}, Case{10, false, true},
+                          Case{1000, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.requests) + (c.closeAcrossReads ? " requests, close across reads" : " requests")
+                     + (c.tls ? ", TLS" : ""));
+        LobbyTestServer &server = c.tls ? tlsServer : plainServer;
+        RawWebPeer closer(server, "Closer" + std::to_string(c.requests), c.tls);
         ASSERT_TRUE(closer.loggedIn);
         std::string requests;
         for (unsigned i = 0; i < c.requests; ++i)
@@ -659,7 +667,10 @@ TEST(ServerLastWords, AWebsocketPeerGetsEveryAnswerBeforeItsCloseIsAnswered)
         EXPECT_EQ(answered, c.requests);
         EXPECT_TRUE(closeAnswered);
         EXPECT_TRUE(closer.peer.WaitForClose());
-        for (int i = 0; i < 500 && LobbySessions(server) > 0; ++i)
+        closer.peer.Close();
+        // The session ends with the connection, well before the time-outs of the closing
+        // handshake or of a TLS shutdown (5 s each).
+        for (int i = 0; i < 200 && LobbySessions(server) > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(LobbySessions(server), 0u);
         uint64_t handled = 0;
