@@ -28,6 +28,11 @@ using WebSocketTlsServer = websocketpp::server<GatedReadsConfig<websocketpp::con
 static_assert(websocketpp::major_version == 0 && websocketpp::minor_version == 8 && websocketpp::patch_version == 2,
               "The websocket listener relies on websocketpp internals checked against 0.8.2 only "
               "(see WebSocketEndpointImpl): check them against this version.");
+// A peer that reads none of its answers holds its closing handshake no longer than this (the
+// README says 5 s): its close is answered behind its answers (GatedTransportConnection).
+static_assert(GatedReadsConfig<websocketpp::config::asio>::timeout_close_handshake == 5000
+                  && GatedReadsConfig<websocketpp::config::asio_tls>::timeout_close_handshake == 5000,
+              "The closing handshake's time-out is the library's default of 5 s.");
 
 // WebSocketEndpoint over one websocketpp server endpoint; every connection's record holds one
 // of these, and all of them share the listener's endpoint.
@@ -93,6 +98,7 @@ public:
     {
         try {
             m_server->close(handle, websocketpp::close::status::normal, reason, ec);
+            OnConnection(handle, [](typename Server::connection_type &connection) { connection.ReadHeldClose(); });
         } catch (const std::exception &) {
             ec = std::make_error_code(std::errc::io_error);
         }
@@ -142,8 +148,8 @@ public:
         OnConnection(handle, [&hungUp](typename Server::connection_type &connection) {
             auto &socket = connection.get_raw_socket();
             // Once a close frame has come (or gone) the library sends nothing more but the
-            // closing handshake.
-            hungUp = connection.get_state() != websocketpp::session::state::open
+            // closing handshake; a peer whose close the gate holds sends nothing more either.
+            hungUp = connection.get_state() != websocketpp::session::state::open || connection.PeerSentClose()
                 || (socket.is_open() && SocketPeerHungUp(socket.native_handle()));
         });
         return hungUp;

@@ -276,6 +276,8 @@ private:
         m_connections[hdl] = {session, endpoint};
         // Every read from here on is charged to the session and paced as its share allows.
         connection->SetReadGate(WebReceiveBuffer::ReadGateOf(session));
+        typename Server::connection_type *self = connection.get();
+        connection->SetLibraryOpen([self] { return self->get_state() == websocketpp::session::state::open; });
         m_lobby->AddConnection(session);
     }
 

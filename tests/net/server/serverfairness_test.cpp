@@ -21,6 +21,8 @@
 #include "net/receivebuffer.h"
 #include "net/server/serverdbgeneric.h"
 #include "net/server/serverlobbythread.h"
+#include "net/websocketendpointimpl.h"
+#include "support/rawpeer.h"
 #include "support/rawwebsocket.h"
 #include "support/textcount.h"
 #include "support/websockettestclient.h"
@@ -616,71 +618,188 @@ TEST(ServerLastWords, APeerThatClosesItsSendingGetsEveryAnswer)
     }
 }
 
-// A websocket peer whose close frame comes in the same write as its requests has them all
-// handled, in order, before its session ends (the library answers the close frame as soon as
-// it reads it, so the answers no longer reach the peer; a last chat line or leave does its
-// work).
-TEST(ServerLastWords, AWebsocketPeersRequestsBeforeItsCloseAreHandled)
+// A raw websocket peer, logged in: for peers that write their close frame where no library
+// would.
+struct RawWebPeer
 {
-    LobbyTestServer server{WithWebSocket()};
-    RawPeer closer(server.WebSocketPort(), false);
-    ASSERT_TRUE(RawWebSocket::Open(closer, server.WebSocketPort()));
-    closer.Write(RawWebSocket::Frame(RawWebSocket::Binary, MakePacket(PlayerInit("Closer"))->ToString()));
-    std::string received;
-    bool loggedIn = false;
-    while (!loggedIn) {
-        std::string chunk;
-        ASSERT_FALSE(closer.ReadSome(chunk, 4096, std::chrono::seconds(5))) << "no login answer";
-        received += chunk;
-        int opcode = 0;
-        for (std::string payload; !loggedIn && RawWebSocket::TakeFrame(received, opcode, payload);) {
+    RawWebPeer(LobbyTestServer &server, const std::string &name, bool tls = false) : peer(server.WebSocketPort(), tls)
+    {
+        if (!RawWebSocket::Open(peer, server.WebSocketPort()))
+            return;
+        peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, MakePacket(PlayerInit(name))->ToString()));
+        for (int opcode = 0; !loggedIn && Next(opcode);) {
             std::shared_ptr<NetPacket> packet = NetPacket::Create(payload.data(), payload.size());
-            loggedIn = packet && packet->GetEnvelope()->has_initackmessage();
+            loggedIn = opcode == RawWebSocket::Binary && packet && packet->GetEnvelope()->has_initackmessage();
         }
     }
-    constexpr unsigned Requests = 500;
-    std::string lastWords;
-    for (unsigned i = 0; i < Requests; ++i)
-        lastWords += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
-    lastWords += RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2));
-    uint64_t base = 0;
+    // The next frame the server sent, its payload in `payload`; false when none comes in time.
+    bool Next(int &opcode)
     {
-        // All of it is in the server's socket before the listener reads any.
-        LobbyHold hold(server);
-        base = server.Lobby().GetDispatchedPacketCount();
-        closer.Write(lastWords);
+        while (!RawWebSocket::TakeFrame(received, opcode, payload)) {
+            std::string chunk;
+            if (peer.ReadSome(chunk, 65536, std::chrono::seconds(5)))
+                return false;
+            received += chunk;
+        }
+        return true;
     }
-    EXPECT_TRUE(closer.WaitForClose());
-    for (int i = 0; i < 500 && LobbySessions(server) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(LobbySessions(server), 0u);
-    uint64_t handled = 0;
-    server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
-    EXPECT_EQ(handled, Requests);
+
+    RawPeer peer;
+    bool loggedIn = false;
+    std::string received;
+    std::string payload;
+};
+
+const std::string CloseFrame = RawWebSocket::Frame(RawWebSocket::Close, std::string("\x03\xe8", 2));
+
+// A text frame (which the server ignores) of the size that makes the close frame behind the
+// requests begin on the last byte of a read, so that the rest of it comes with the next: all
+// of it is in the server's socket when the listener reads, so every read but the last takes
+// a whole slice.
+std::string PaddingBeforeTheLastByteOfARead(size_t requestBytes)
+{
+    constexpr size_t Read = GatedTransportConnection<websocketpp::config::asio::transport_config>::ReadSliceBytes;
+    constexpr size_t Header = 8; // a 16-bit length and the mask
+    size_t padding = (2 * Read - 1 - (Header + requestBytes) % Read) % Read;
+    if (padding < 126)
+        padding += Read;
+    return RawWebSocket::Frame(RawWebSocket::Text, std::string(padding, 'x'));
+}
+
+// A websocket peer whose close frame comes in the same write as its requests gets every
+// answer, in order, and the server's close behind them (the library answers a close as soon
+// as it reads it, with the end of the connection); however many requests, and wherever the
+// reads cut the close frame; plain, and under TLS.
+TEST(ServerLastWords, AWebsocketPeerGetsEveryAnswerBeforeItsCloseIsAnswered)
+{
+    struct Case
+    {
+        unsigned requests;
+        bool closeAcrossReads;
+        bool tls;
+    };
+    LobbyTestOptions tlsOptions = WithWebSocket();
+    tlsOptions.webSocketTls = true;
+    LobbyTestServer plainServer{WithWebSocket()};
+    LobbyTestServer tlsServer{tlsOptions};
+    for (const Case &c : {Case{1, false, false}, Case{10, false, false}, Case{100, false, false},
+                          Case{1000, false, false}, Case{100, true, false}, Case{10, false, true},
+                          Case{1000, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.requests) + (c.closeAcrossReads ? " requests, close across reads" : " requests")
+                     + (c.tls ? ", TLS" : ""));
+        LobbyTestServer &server = c.tls ? tlsServer : plainServer;
+        RawWebPeer closer(server, "Closer" + std::to_string(c.requests), c.tls);
+        ASSERT_TRUE(closer.loggedIn);
+        std::string requests;
+        for (unsigned i = 0; i < c.requests; ++i)
+            requests += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
+        const std::string padding = c.closeAcrossReads ? PaddingBeforeTheLastByteOfARead(requests.size()) : "";
+        uint64_t base = 0;
+        {
+            // All of it is in the server's socket before the listener reads any.
+            LobbyHold hold(server);
+            base = server.Lobby().GetDispatchedPacketCount();
+            closer.peer.Write(padding + requests + CloseFrame);
+        }
+        unsigned answered = 0;
+        bool closeAnswered = false;
+        for (int opcode = 0; !closeAnswered && closer.Next(opcode);) {
+            closeAnswered = opcode == RawWebSocket::Close;
+            std::shared_ptr<NetPacket> packet = opcode == RawWebSocket::Binary
+                ? NetPacket::Create(closer.payload.data(), closer.payload.size())
+                : nullptr;
+            if (packet && packet->GetEnvelope()->has_playerinforeplymessage()) {
+                EXPECT_EQ(packet->GetEnvelope()->playerinforeplymessage().playerid(), UnknownIdBase + answered);
+                ++answered;
+            }
+        }
+        EXPECT_EQ(answered, c.requests);
+        EXPECT_TRUE(closeAnswered);
+        EXPECT_TRUE(closer.peer.WaitForClose());
+        closer.peer.Close();
+        // The session ends with the connection, well before the time-outs of the closing
+        // handshake or of a TLS shutdown (5 s each).
+        for (int i = 0; i < 200 && LobbySessions(server) > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(LobbySessions(server), 0u);
+        uint64_t handled = 0;
+        server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
+        EXPECT_EQ(handled, c.requests);
+    }
 }
 
 // A flooder that closes with thousands of requests in the server's socket has no more than
 // the bound of them handled after its close; then the connection ends (with a reset: the rest
-// of his requests are left unread, so he may not read all the answers either).
+// of his requests are left unread, so he may not read all the answers either). Over a
+// websocket his close frame is behind the flood, unread: his end of the TCP connection tells.
 TEST(ServerLastWords, AClosedFloodersBacklogIsCutAtTheBound)
 {
-    LobbyTestServer server;
-    LobbyTestClient flooder(server.Port());
-    ASSERT_NE(flooder.LoginGuest("Flooder"), 0u);
+    LobbyTestServer server{WithWebSocket()};
     constexpr unsigned Requests = 3000;
+    for (bool webSocket : {false, true}) {
+        SCOPED_TRACE(webSocket ? "websocket" : "TCP");
+        std::unique_ptr<LobbyTestClient> tcp;
+        std::unique_ptr<RawWebPeer> web;
+        if (webSocket) {
+            web = std::make_unique<RawWebPeer>(server, "WebFlooder");
+            ASSERT_TRUE(web->loggedIn);
+        } else {
+            tcp = std::make_unique<LobbyTestClient>(server.Port());
+            ASSERT_NE(tcp->LoginGuest("Flooder"), 0u);
+        }
+        uint64_t base = 0;
+        {
+            LobbyHold hold(server);
+            base = server.Lobby().GetDispatchedPacketCount();
+            if (webSocket) {
+                std::string flood;
+                for (unsigned i = 0; i < Requests; ++i)
+                    flood += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
+                web->peer.Write(flood + CloseFrame);
+                web->peer.ShutdownWrite();
+            } else {
+                tcp->SendRaw(FloodBytes(Requests));
+                tcp->ShutdownWrite();
+            }
+        }
+        EXPECT_TRUE(webSocket ? web->peer.WaitForClose(std::chrono::seconds(10)) : tcp->WaitForClose());
+        // Whatever the server still had in hand when the close came is handled by then.
+        uint64_t handled = 0;
+        server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
+        EXPECT_GE(handled, ReceiveBuffer::LastWordsBound);
+        EXPECT_LE(handled, ReceiveBuffer::LastWordsBound + 2 * ReceiveBuffer::PacketsPerTurn);
+    }
+}
+
+// A websocket peer cut at the bound while the listener holds his close frame (it came with the
+// last of his requests that were read) has that close read as the answer to the server's own
+// close: the connection ends at once, well before the closing handshake's time-out (5 s).
+TEST(ServerLastWords, AWebsocketPeerCutWithItsCloseInHandEndsAtOnce)
+{
+    LobbyTestServer server{WithWebSocket()};
+    RawWebPeer flooder(server, "Flooder");
+    ASSERT_TRUE(flooder.loggedIn);
+    // A few more than are handled: the cut falls within the last read, which brings the close.
+    constexpr unsigned Requests = ReceiveBuffer::LastWordsBound + 4 * ReceiveBuffer::PacketsPerTurn;
+    std::string flood;
+    for (unsigned i = 0; i < Requests; ++i)
+        flood += RawWebSocket::Frame(RawWebSocket::Binary, PlayerInfoRequest({UnknownIdBase + i})->ToString());
     uint64_t base = 0;
+    std::chrono::steady_clock::time_point released;
     {
         LobbyHold hold(server);
         base = server.Lobby().GetDispatchedPacketCount();
-        flooder.SendRaw(FloodBytes(Requests));
-        flooder.ShutdownWrite();
+        flooder.peer.Write(flood + CloseFrame);
+        flooder.peer.ShutdownWrite();
+        released = std::chrono::steady_clock::now();
     }
-    EXPECT_TRUE(flooder.WaitForClose());
-    // Whatever the server still had in hand when the close came is handled by then.
+    EXPECT_TRUE(flooder.peer.WaitForClose(std::chrono::seconds(10)));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+    EXPECT_LT(took.count(), 3000);
     uint64_t handled = 0;
     server.RunOnLobby([&] { handled = server.Lobby().GetDispatchedPacketCount() - base; });
     EXPECT_GE(handled, ReceiveBuffer::LastWordsBound);
-    EXPECT_LE(handled, ReceiveBuffer::LastWordsBound + 2 * ReceiveBuffer::PacketsPerTurn);
+    EXPECT_LT(handled, Requests) << "not cut";
 }
 
 } // namespace
