@@ -45,5 +45,15 @@ protected:
                   QStringLiteral("ok"));
     }
 
+    // Saves the whole screen of the copy (its windows and the box over them) to <shots>/<file>,
+    // when pictures are wanted.
+    static void screenShot(ProgramCopy &copy, const QString &file)
+    {
+        const QString dir = qEnvironmentVariable("TAVOLEX_E2E_SHOTS");
+        if (dir.isEmpty())
+            return;
+        EXPECT_EQ(copy.ask(QStringLiteral("screen - ") + dir + QLatin1Char('/') + file), QStringLiteral("ok"));
+    }
+
     QTemporaryDir root;
 };

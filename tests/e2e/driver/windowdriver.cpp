@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QSpinBox>
@@ -267,6 +268,14 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
     }
     if (verb == QLatin1String("window"))
         return findWindow(name) ? QStringLiteral("1") : QStringLiteral("0");
+    if (verb == QLatin1String("windows")) {
+        // windows <class>: how many windows of that class are up at once.
+        int shown = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && QLatin1String(top->metaObject()->className()) == name)
+                ++shown;
+        return QString::number(shown);
+    }
     if (verb == QLatin1String("done")) {
         // done <class> <result>: closes the visible dialog of that class with the result.
         auto *dialog = qobject_cast<QDialog *>(findWindow(name));
@@ -281,6 +290,13 @@ QString WindowDriver::run(const QString &verb, const QString &name, const QStrin
         if (!window)
             return QStringLiteral("error no such window");
         return window->grab().save(value) ? QStringLiteral("ok") : QStringLiteral("error not saved");
+    }
+    if (verb == QLatin1String("screen")) {
+        // screen - <file>: the whole screen as it shows, a box over its window included.
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return QStringLiteral("error no screen");
+        return screen->grabWindow(0).save(value) ? QStringLiteral("ok") : QStringLiteral("error not saved");
     }
     if (verb == QLatin1String("answer")) {
         // answer - <button text>: presses that button of the message box on screen.
