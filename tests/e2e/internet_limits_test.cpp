@@ -113,7 +113,7 @@ protected:
         const QString box = ivy.ask("box -");
         static const QRegularExpression why(
             QStringLiteral("^Network Notification\\|You have created or joined too many games in a short time\\.\\\\n"
-                           "Please try again in (\\d+) second(?:s|\\(s\\))?\\.\\|\\|Close$"));
+                           "Please try again in (\\d+) seconds?\\.\\|\\|Close$"));
         const QRegularExpressionMatch match = why.match(box);
         EXPECT_TRUE(match.hasMatch()) << box.toStdString();
         screenShot(ivy, picture + "-screen.png");

@@ -680,7 +680,7 @@ TEST_F(LobbyFixture, RequestsTooFastShowWhyAndWhenInABox)
     }
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].contains("too many games")) << texts[0].toStdString();
-    EXPECT_TRUE(texts[0].contains("7 second")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("try again in 7 seconds.")) << texts[0].toStdString();
     EXPECT_TRUE(texts[1].contains("too many games")) << texts[1].toStdString();
     EXPECT_TRUE(texts[1].contains("wait a moment")) << texts[1].toStdString();
 }

@@ -147,9 +147,11 @@ QString requestsTooFastText(unsigned retryAfterSec)
     const QString first = tr("You have created or joined too many games in a short time.");
     if (retryAfterSec == 0)
         return first + QLatin1Char('\n') + tr("Please wait a moment and try again.");
-    return first + QLatin1Char('\n')
-        + QCoreApplication::translate("startWindowImpl", "Please try again in %n second(s).", nullptr,
-                                      static_cast<int>(std::min(retryAfterSec, 86400u)));
+    // Spelled out in both numbers: without a translation loaded, a %n plural reads "second(s)".
+    const unsigned seconds = std::min(retryAfterSec, 86400u);
+    if (seconds == 1)
+        return first + QLatin1Char('\n') + tr("Please try again in 1 second.");
+    return first + QLatin1Char('\n') + tr("Please try again in %1 seconds.").arg(seconds);
 }
 
 QString serverMessageText(unsigned messageId)
