@@ -1,5 +1,6 @@
 #include "net/workshare.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <boost/asio/ip/address.hpp>
@@ -115,12 +116,18 @@ double WorkShare::Usage(const Client &client) const
     return client.m_usage * std::exp2(-halfLives);
 }
 
+double WorkShare::Lead(const Client &client) const
+{
+    return client.m_virtual > m_virtual ? client.m_virtual - m_virtual : 0;
+}
+
 void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
 {
     if (spent <= std::chrono::nanoseconds::zero())
         return;
     client.m_usage = Usage(client) + static_cast<double>(spent.count());
     client.m_usageAt = m_clock();
+    client.m_virtual += static_cast<double>(spent.count());
 }
 
 void WorkShare::Charge(const std::string &clientKey, std::chrono::nanoseconds spent)
@@ -136,8 +143,12 @@ void WorkShare::Queue(Client &client, Task task, bool lastWords)
     if (lastWords) {
         m_lastWords.emplace_back(&client, std::move(task));
     } else {
-        if (client.m_waiting.empty())
+        if (client.m_waiting.empty()) {
+            // Waiting earns nothing; what was used before is carried up to MaxLead.
+            const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
+            client.m_virtual = m_virtual + std::min(Lead(client), maxLead);
             m_ready.push_back(&client);
+        }
         client.m_waiting.push_back(std::move(task));
     }
     PostTurn();
@@ -149,15 +160,23 @@ bool WorkShare::RunNext()
     Client *client = nullptr;
     if (!m_ready.empty()) {
         size_t least = 0;
+        double leastLead = Lead(*m_ready[0]);
         double leastUsage = Usage(*m_ready[0]);
         for (size_t i = 1; i < m_ready.size(); ++i) {
+            const double lead = Lead(*m_ready[i]);
+            if (lead > leastLead)
+                continue;
             const double usage = Usage(*m_ready[i]);
-            if (usage < leastUsage) {
+            if (lead < leastLead || usage < leastUsage) {
                 least = i;
+                leastLead = lead;
                 leastUsage = usage;
             }
         }
         client = m_ready[least];
+        // The share's virtual time moves on to the least of the waiting clients'.
+        if (client->m_virtual > m_virtual)
+            m_virtual = client->m_virtual;
         task = std::move(client->m_waiting.front());
         client->m_waiting.pop_front();
         if (client->m_waiting.empty()) {

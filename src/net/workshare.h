@@ -17,13 +17,23 @@
 // standing (its recent usage) while it has sessions and for a while after its last one, so
 // that neither more connections nor new ones buy more of the thread.
 //
-// The time a client's work takes is charged to it, and its usage decays by half every
-// UsageHalfLife. Work that waits for the thread is queued per client, and the next turn goes
-// to the waiting client with the least usage: whoever has used little lately goes before
-// whoever has used much, however many clients flood and however much time the host gives
-// the thread. Nothing is held back while nobody else waits, so a client alone on an idle
-// server is served at full speed. Work queued as a closed peer's last words goes only when no
-// other work waits.
+// The time a client's work takes is charged to it. Work that waits for the thread is queued
+// per client and ordered by fair queuing on a virtual clock, as the kernel's scheduler orders
+// its tasks: each turn of a client moves its virtual time on by what it was charged, the
+// share's virtual time is the least of the waiting clients', and the next turn goes to the
+// waiting client whose virtual time is least (among those level, to the one that used least
+// lately). A client that starts to wait is placed no earlier than the share's virtual time,
+// so that waiting earns no credit (neither a fresh address nor a client back from a pause gets
+// ahead of those who waited), and at most MaxLead after it: what it used before a pause keeps
+// it behind those level with the share, but a player's costly request of a second ago does not
+// put him behind a hundred fresh addresses for as long as each of them takes to use as much.
+// So whoever has used little lately goes before whoever has used much, however many clients
+// flood and however much time the host gives the thread. Nothing is held back while nobody
+// else waits, so a client alone on an idle server is served at full speed. Work queued as a
+// closed peer's last words goes only when no other work waits.
+//
+// Usage (what a client was charged, decayed by half every UsageHalfLife) is its standing as
+// the server reports it; a client is forgotten once it has no sessions and no standing.
 //
 // The turns run one at a time from handlers posted to the I/O context, each behind whatever
 // that context holds by then (reads, sends, timers), so that the thread's other work keeps
@@ -38,6 +48,10 @@ public:
     // logins in a loop keep their standing, short enough that a player who fetched many
     // avatars is an ordinary client again a few seconds later.
     static constexpr std::chrono::milliseconds UsageHalfLife{2000};
+    // The most a client that starts to wait is placed behind the share's virtual time: about a
+    // turn of cheap requests, enough to put one that just used the thread behind those that
+    // did not, and to carry no more of an old debt than that.
+    static constexpr std::chrono::microseconds MaxLead{50};
     // Sessions one address may have at once unless the server is configured otherwise: more
     // than a household or a club behind one address opens.
     static constexpr unsigned DefaultSessionsPerAddress = 64;
@@ -60,6 +74,8 @@ public:
         // Usage in nanoseconds of work, as it was at m_usageAt.
         double m_usage = 0;
         std::chrono::nanoseconds m_usageAt{0};
+        // Its virtual time, in nanoseconds of work.
+        double m_virtual = 0;
         std::deque<Task> m_waiting;
         // Turns queued, last words included: a client with any is not forgotten.
         size_t m_queued = 0;
@@ -99,6 +115,9 @@ public:
     void Charge(const std::string &clientKey, std::chrono::nanoseconds spent);
     // The client's usage now, in nanoseconds of work.
     double Usage(const Client &client) const;
+    // How far the client's virtual time is ahead of the share's, in nanoseconds of work: 0 for
+    // one level with the waiting.
+    double Lead(const Client &client) const;
 
     // Queues a turn of the client's; a closed peer's last words go behind all else.
     void Queue(Client &client, Task task, bool lastWords = false);
@@ -136,5 +155,7 @@ private:
     std::deque<std::pair<Client *, Task>> m_lastWords;
     bool m_turnPosted = false;
     uint64_t m_turns = 0;
+    // The share's virtual time: the least of the waiting clients', never going back.
+    double m_virtual = 0;
     std::chrono::nanoseconds m_forgottenAt{0};
 };

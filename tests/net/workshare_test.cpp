@@ -83,8 +83,8 @@ TEST_F(WorkShareTest, EqualFloodersAlternateAndLastWordsComeLast)
     EXPECT_EQ(ran.back(), "last");
 }
 
-// Usage halves every half-life: a heavy client of long ago goes before one that used a
-// little just now, and one who used the same at the same time stays even.
+// Usage halves every half-life: of two clients that start to wait level, the one that used
+// more long ago goes before one that used a little just now.
 TEST_F(WorkShareTest, UsageIsForgottenByHalves)
 {
     WorkShare::Membership old = share->Admit("192.0.2.1");
@@ -94,12 +94,47 @@ TEST_F(WorkShareTest, UsageIsForgottenByHalves)
     EXPECT_NEAR(share->Usage(*old), 40e6, 1);
     now += 3 * WorkShare::UsageHalfLife;
     EXPECT_NEAR(share->Usage(*old), 5e6, 1);
+
+    WorkShare::Membership earlier = share->Admit("192.0.2.3");
+    share->Charge(*earlier, microseconds(400));
+    now += 2 * WorkShare::UsageHalfLife;
     WorkShare::Membership recent = share->Admit("192.0.2.2");
-    share->Charge(*recent, milliseconds(6));
+    share->Charge(*recent, microseconds(200));
     share->Queue(*recent, Turn(*recent, "recent", microseconds(1)));
-    share->Queue(*old, Turn(*old, "old", microseconds(1)));
+    share->Queue(*earlier, Turn(*earlier, "earlier", microseconds(1)));
     RunAll();
-    EXPECT_EQ(ran, (std::vector<std::string>{"old", "recent"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"earlier", "recent"}));
+}
+
+// A hundred fresh addresses start level with the share, and a client that used more than
+// each of them before they came (a costly request half a second ago, nobody else waiting
+// then) carries at most MaxLead of it: he goes after a round or two of theirs, not after each
+// of them has used as much as he did; and again after a round, each time, while they flood.
+TEST_F(WorkShareTest, FreshAddressesDoNotHoldAClientThatUsedMoreBeforeTheyCame)
+{
+    WorkShare::Membership honest = share->Admit("198.51.100.1");
+    share->Queue(*honest, Turn(*honest, "honest", milliseconds(5)));
+    RunAll();
+    now += milliseconds(500);
+    std::vector<WorkShare::Membership> flooders;
+    for (int i = 0; i < 100; ++i) {
+        flooders.push_back(share->Admit("203.0.113." + std::to_string(i + 1)));
+        for (int turn = 0; turn < 50; ++turn)
+            share->Queue(*flooders.back(), Turn(*flooders.back(), "flood", microseconds(50)));
+    }
+    share->Queue(*honest, Turn(*honest, "honest", microseconds(50)));
+    share->Queue(*honest, Turn(*honest, "honest", microseconds(50)));
+    RunAll();
+    ASSERT_EQ(ran.size(), 5003u);
+    std::vector<size_t> honestAt;
+    for (size_t i = 1; i < ran.size(); ++i)
+        if (ran[i] == "honest")
+            honestAt.push_back(i);
+    ASSERT_EQ(honestAt.size(), 2u);
+    const size_t turnsPerRound = 100;
+    const size_t roundsOfLead = WorkShare::MaxLead / microseconds(50);
+    EXPECT_LE(honestAt[0], turnsPerRound * (roundsOfLead + 1) + 1) << "behind " << honestAt[0] << " flooders' turns";
+    EXPECT_LE(honestAt[1] - honestAt[0], turnsPerRound + 1);
 }
 
 // The (N+1)th session of an address is refused, a session of another address is not, and a
