@@ -9,6 +9,7 @@
 
 #include "core/loghelper.h"
 #include "net/framedpackets.h"
+#include "net/logbudget.h"
 #include "net/netpacket.h"
 #include "net/receivebuffer.h"
 #include "net/sessiondata.h"
@@ -52,12 +53,12 @@ bool AsioSendBuffer::MakeRoom(size_t size)
     return size <= MaxCapacity - m_pending.Size();
 }
 
-void AsioSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason)
+void AsioSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, Blame blame)
 {
     if (m_failed)
         return;
     m_failed = true;
-    internal_log_err("Session " + std::to_string(session->GetId()) + " - " + reason + ", closing session\n");
+    LogSendFailure(*session, reason + ", closing session", blame);
     // The caller holds the send mutex; the owner hears of it on the session's thread.
     session->PostReportClosed();
 }
@@ -76,7 +77,7 @@ void AsioSendBuffer::InternalStorePacket(std::shared_ptr<SessionData> session, s
         return;
     }
     if (!MakeRoom(size + NetPacket::HeaderSize)) {
-        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type));
+        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type), Blame::Peer);
         return;
     }
     FramedPackets::WriteFrame(envelope, size, m_pending.Append(size + NetPacket::HeaderSize));
@@ -90,7 +91,8 @@ void AsioSendBuffer::InternalStoreFrames(std::shared_ptr<SessionData> session, c
         return;
     const std::string &bytes = frames.Bytes();
     if (!bytes.empty() && EncodeToBuf(bytes.data(), bytes.size()) != 0) {
-        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()));
+        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(frames.FirstType()),
+                    Blame::Peer);
         return;
     }
     NoteAnswer(session);
@@ -251,7 +253,12 @@ void AsioSendBuffer::CompleteWrite(const std::shared_ptr<Stream> &stream, TcpSoc
             return;
         session = m_session.lock();
         lock.unlock();
-        internal_log_err(std::string(name) + " error: " + error.message() + "\n");
+        // The peer's connection broke (it left, or reset it): within its log budget.
+        const std::string line = std::string(name) + " error: " + error.message();
+        if (session)
+            LogSendFailure(*session, line, Blame::Peer);
+        else
+            LogBudget::Peers().Error(line + "\n");
     } catch (const std::exception &e) {
         internal_log_err(std::string("Exception in ") + name + ": " + exceptionText(e) + "\n");
         std::lock_guard<std::mutex> lock(m_sendMutex);

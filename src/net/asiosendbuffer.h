@@ -50,7 +50,8 @@ private:
     void WriteDone(const std::shared_ptr<SslStream> &stream, const boost::system::error_code &error);
     bool MakeRoom(size_t size);
     void ClearCounters();
-    void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason);
+    void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason,
+                     Blame blame = Blame::Server);
 
     std::weak_ptr<SessionData> m_session;
     SendChunks m_pending;

@@ -110,6 +110,11 @@ ClientLogBudgets &ClientLogBudgets::Peers()
     return budgets;
 }
 
+void ClientLogBudgets::PeerError(const std::string &address, const std::string &line)
+{
+    Peers().Error(address, address + " " + line, &LogBudget::Peers());
+}
+
 size_t ClientLogBudgets::KnownClients() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -84,6 +84,9 @@ public:
 
     // The budgets of the clients of the server's peers.
     static ClientLogBudgets &Peers();
+    // A line about what a peer did on one of its sessions, the peer's address first: within
+    // that address's budget and then all peers' one.
+    static void PeerError(const std::string &address, const std::string &line);
 
 private:
     LogBudget &Of(const std::string &address);

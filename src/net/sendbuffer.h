@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <boost/system/error_code.hpp>
 
@@ -92,6 +93,12 @@ protected:
         }
         return true;
     }
+
+    // Who a failed send is about: the server (logged in full), a peer that did not read or
+    // whose connection broke (within its address's and all peers' log budgets, since it may
+    // reconnect and do it again at once), or a peer that simply left (a verbose line).
+    enum class Blame { Server, Peer, PeerLeft };
+    static void LogSendFailure(const SessionData &session, const std::string &what, Blame blame);
 
     std::mutex m_sendMutex;
     bool m_flushClaimed = false;

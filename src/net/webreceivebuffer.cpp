@@ -34,9 +34,7 @@ void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, c
 {
     m_prefixedInput.clear();
     // Within its client's and all peers' log budgets.
-    ClientLogBudgets::Peers().Error(session->GetClientAddr(), session->GetClientAddr() + " " + sessionPrefix(*session)
-                                        + reason + "\n",
-                                    &LogBudget::Peers());
+    ClientLogBudgets::PeerError(session->GetClientAddr(), sessionPrefix(*session) + reason + "\n");
     session->ReportClosed();
 }
 

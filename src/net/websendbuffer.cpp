@@ -23,17 +23,13 @@ void WebSendBuffer::SetCloseAfterSend()
     m_closeAfterSend = true;
 }
 
-void WebSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, bool fault)
+void WebSendBuffer::FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, Blame blame)
 {
     m_closeAfterSend = true;
     if (m_failed)
         return;
     m_failed = true;
-    const std::string line = "Session " + std::to_string(session->GetId()) + " - " + reason + ", closing session\n";
-    if (fault)
-        internal_log_err(line);
-    else
-        internal_log_level(line, 2);
+    LogSendFailure(*session, reason + ", closing session", blame);
     // The caller holds the send mutex; the owner hears of it on the session's thread.
     session->PostReportClosed();
 }
@@ -52,8 +48,9 @@ void WebSendBuffer::SendFailed(const std::shared_ptr<SessionData> &session, cons
                                const std::error_code &ec)
 {
     // A peer that left while packets were on their way to it is an ordinary end of a session.
-    const bool fault = ec != std::errc::not_connected;
-    FailSession(session, "Websocket send failed for " + what + ": " + ec.message(), fault);
+    // Any other failure is the peer's too (it does not read, or its connection broke).
+    const Blame blame = ec == std::errc::not_connected ? Blame::PeerLeft : Blame::Peer;
+    FailSession(session, "Websocket send failed for " + what + ": " + ec.message(), blame);
 }
 
 void WebSendBuffer::SendStored(const std::shared_ptr<SessionData> &session)
@@ -87,7 +84,7 @@ bool WebSendBuffer::MakeRoom(const std::shared_ptr<SessionData> &session, size_t
     // that stored a direct packet, or within milliseconds from the flush handler, so only a
     // session whose flushes never come reaches it.
     if (m_stored.size() + size > AsioSendBuffer::MaxCapacity) {
-        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type));
+        FailSession(session, "Send buffer full, cannot queue packet of type " + std::to_string(type), Blame::Peer);
         return false;
     }
     if (m_stored.empty())

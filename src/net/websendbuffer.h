@@ -56,9 +56,9 @@ private:
     void SendStored(const std::shared_ptr<SessionData> &session);
     // True when `size` more bytes may be stored; otherwise the session is closed.
     bool MakeRoom(const std::shared_ptr<SessionData> &session, size_t size, int type);
-    // Closes the session once; the reason is logged as an error when the fault lies with the
-    // server or the peer's conduct, and only as a verbose line when the peer simply left.
-    void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason, bool fault = true);
+    // Closes the session once, logging the reason as the blame says.
+    void FailSession(const std::shared_ptr<SessionData> &session, const std::string &reason,
+                     Blame blame = Blame::Server);
 
     // Frames stored and not yet sent, back to back with their 4-byte lengths, and the type of
     // the first, which names them in a log line.

@@ -220,10 +220,8 @@ private:
             return false;
         const std::string what = " pings without reading the answers (send queue full), closing connection\n";
         if (std::shared_ptr<SessionData> session = it->second.session.lock())
-            ClientLogBudgets::Peers().Error(session->GetClientAddr(),
-                                            session->GetClientAddr() + " Session " + std::to_string(session->GetId())
-                                                + " - websocket peer" + what,
-                                            &LogBudget::Peers());
+            ClientLogBudgets::PeerError(session->GetClientAddr(),
+                                        "Session " + std::to_string(session->GetId()) + " - websocket peer" + what);
         else
             LogBudget::Peers().Error("Websocket peer" + what);
         Endpoint::AbortConnection(*connection);

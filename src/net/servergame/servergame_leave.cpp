@@ -170,7 +170,11 @@ void ServerGame::RemoveAllSessions()
                      << " ip=" << session->GetClientAddr() << "]";
         }
         line << "\n";
-        internal_log_err(line.str());
+        // A table removed with nobody left at it (its last player left) is routine.
+        if (sessions.empty())
+            internal_log_level(line.str(), 2);
+        else
+            internal_log_err(line.str());
         for (const auto &session : sessions) {
             try {
                 session->SetState(SessionData::SessionStateClosed);

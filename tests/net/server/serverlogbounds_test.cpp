@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lobbyrequests.h"
 #include "lobbytestserver.h"
 #include "net/logbudget.h"
 #include "net/server/serverlobbythread.h"
@@ -107,6 +108,25 @@ TEST(ServerLogBounds, LoginsInALoopWriteAFewLines)
     EXPECT_LE(occurrences(log, "127.0.6.1"), LogBudget::ClientLinesPerMinute) << log;
     EXPECT_EQ(occurrences(log, "Player \"Other\""), 1u) << log;
     EXPECT_LE(Lines(log), 2 * LogBudget::ClientLinesPerMinute) << log;
+}
+
+// A player who opens a table and leaves it, again and again at a person's pace: a table removed
+// with nobody left at it is routine, and no error.
+TEST(ServerLogBounds, TablesRemovedWithNobodyLeftWriteNoError)
+{
+    LobbyTestServer server;
+    LobbyTestClient person(server.Port());
+    ASSERT_NE(PlayerIdOf(person.Login(PlayerInit("Person"))), 0u);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        person.Send(*CreateGame(GameInfo("Table " + std::to_string(i))));
+        ASSERT_EQ(FailureOf(JoinAnswer(person)), 0) << "create " << i;
+        person.Send(*LeaveGame());
+        ASSERT_TRUE(person.ReceiveType(TavolexMessage::Type_GameListUpdateMessage)) << "leave " << i;
+    }
+    server.RunOnLobby([] {});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(errors, "RemoveAllSessions"), 0u) << errors;
 }
 
 } // namespace

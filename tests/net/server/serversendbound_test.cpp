@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include "lobbytestserver.h"
 #include "net/asiosendbuffer.h"
 #include "net/avatarmanager.h"
+#include "net/logbudget.h"
+#include "net/server/serverlobbythread.h"
+#include "net/sessionmanager.h"
 #include "net/websocketdata.h"
 #include "support/heapinuse.h"
 #include "support/rawpeer.h"
@@ -51,9 +55,10 @@ std::string TransportName(Transport transport)
 class AskingPeer
 {
 public:
-    AskingPeer(LobbyTestServer &server, Transport transport)
+    // From a loopback address of its own when one is given.
+    AskingPeer(LobbyTestServer &server, Transport transport, const std::string &from = std::string())
         : m_transport(transport),
-          m_peer(IsWeb(transport) ? server.WebSocketPort() : server.Port(), transport == Transport::Wss)
+          m_peer(IsWeb(transport) ? server.WebSocketPort() : server.Port(), transport == Transport::Wss, from)
     {
         if (IsWeb(transport))
             m_open = RawWebSocket::Open(m_peer, server.WebSocketPort(),
@@ -218,6 +223,19 @@ Flood AskWithoutReading(AskingPeer &peer, const AnswerKind &kind)
     return flood;
 }
 
+// An internet server listening on the transport.
+LobbyTestOptions AskedServer(Transport transport)
+{
+    LobbyTestOptions options;
+    options.mode = SERVER_MODE_INTERNET_NOAUTH;
+    options.webSocket = IsWeb(transport);
+    options.webSocketTls = transport == Transport::Wss;
+    // A paced peer takes minutes to fill what the kernel holds before the bound; what the
+    // server holds is the same either way.
+    options.pacedRequests = false;
+    return options;
+}
+
 class ServerSendBound : public ::testing::TestWithParam<Transport>
 {
 };
@@ -227,14 +245,7 @@ class ServerSendBound : public ::testing::TestWithParam<Transport>
 TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheAnswers)
 {
     const Transport transport = GetParam();
-    LobbyTestOptions options;
-    options.mode = SERVER_MODE_INTERNET_NOAUTH;
-    options.webSocket = IsWeb(transport);
-    options.webSocketTls = transport == Transport::Wss;
-    // A paced peer takes minutes to fill what the kernel holds before the bound; what the
-    // server holds is the same either way.
-    options.pacedRequests = false;
-    LobbyTestServer server(options);
+    LobbyTestServer server(AskedServer(transport));
     ASSERT_NE(IsWeb(transport) ? server.WebSocketPort() : server.Port(), 0);
     // Two tables for the game list, whose creators read what comes to them.
     std::vector<std::unique_ptr<LobbyTestClient>> creators;
@@ -255,8 +266,9 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
     int guest = 0;
     for (const AnswerKind &kind : kinds) {
         SCOPED_TRACE(kind.name);
-        AskingPeer peer(server, transport);
-        ASSERT_TRUE(peer.Login("Asking" + std::to_string(++guest)));
+        // From an address of its own, whose log budget its line is not denied by the others'.
+        AskingPeer peer(server, transport, "127.0.10." + std::to_string(++guest));
+        ASSERT_TRUE(peer.Login("Asking" + std::to_string(guest)));
         testing::internal::CaptureStderr();
         const Flood flood = AskWithoutReading(peer, kind);
         const std::string log = testing::internal::GetCapturedStderr();
@@ -273,8 +285,57 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
     }
 }
 
+// Whether the server has let go of all its sessions (bounded; a websocket connection ends some
+// seconds after its session when its peer does not answer the close).
+bool WaitForNoSessions(LobbyTestServer &server)
+{
+    const SessionManager &sessions = server.Lobby().GetLobbySessionManager();
+    for (int i = 0; i < 1500 && sessions.GetRawSessionCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return sessions.GetRawSessionCount() == 0;
+}
+
+class ServerSendBoundReconnects : public ::testing::TestWithParam<Transport>
+{
+};
+
+// A peer that asks for the largest avatar 64 times at once, which is more than the bound, and
+// logs in again at once when its session is closed: what its sessions make the server log
+// (the full send buffer, the writes its leaving breaks, its logins) comes out of its address's
+// budget, however many sessions it opens.
+TEST_P(ServerSendBoundReconnects, AReconnectingAskerWritesAFewLines)
+{
+    const Transport transport = GetParam();
+    LobbyTestServer server(AskedServer(transport));
+    const std::shared_ptr<NetPacket> request = AvatarRequest(CachedAvatar(server, 30720, 'l'));
+    // An address of its own for each transport: the budgets are the process's.
+    const std::string address = "127.0.9." + std::to_string(static_cast<int>(transport) + 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    // Each websocket session takes seconds to end: fewer of them show the same.
+    const int sessionsOpened = transport == Transport::Tcp ? 30 : 10;
+    for (int session = 0; session < sessionsOpened; ++session) {
+        AskingPeer peer(server, transport, address);
+        ASSERT_TRUE(peer.Login("Reasker" + std::to_string(session)));
+        std::string deep;
+        for (int i = 0; i < 64; ++i)
+            deep += peer.Wire(*request);
+        ASSERT_TRUE(peer.Write(deep));
+        ASSERT_TRUE(WaitForNoSessions(server)) << "session " << session << " was not closed";
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    log += testing::internal::GetCapturedStdout();
+    // Its lines and the one that says how many of its lines were left out; nothing else.
+    EXPECT_LE(occurrences(log, "\n"), LogBudget::ClientLinesPerMinute + 1) << log;
+    EXPECT_LE(occurrences(log, address), LogBudget::ClientLinesPerMinute + 1) << log;
+    EXPECT_NE(log.find(address), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ServerSendBound,
                          ::testing::Values(Transport::Tcp, Transport::Ws, Transport::WsPrefixed, Transport::Wss),
+                         [](const ::testing::TestParamInfo<Transport> &info) { return TransportName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerSendBoundReconnects, ::testing::Values(Transport::Tcp, Transport::Ws),
                          [](const ::testing::TestParamInfo<Transport> &info) { return TransportName(info.param); });
 
 } // namespace
