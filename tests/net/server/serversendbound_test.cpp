@@ -312,22 +312,31 @@ TEST_P(ServerSendBoundReconnects, AReconnectingAskerWritesAFewLines)
     const std::string address = "127.0.9." + std::to_string(static_cast<int>(transport) + 1);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
     // Each websocket session takes seconds to end: fewer of them show the same.
     const int sessionsOpened = transport == Transport::Tcp ? 30 : 10;
+    int closed = 0;
     for (int session = 0; session < sessionsOpened; ++session) {
         AskingPeer peer(server, transport, address);
-        ASSERT_TRUE(peer.Login("Reasker" + std::to_string(session)));
+        if (!peer.Login("Reasker" + std::to_string(session)))
+            break;
         std::string deep;
         for (int i = 0; i < 64; ++i)
             deep += peer.Wire(*request);
-        ASSERT_TRUE(peer.Write(deep));
-        ASSERT_TRUE(WaitForNoSessions(server)) << "session " << session << " was not closed";
+        if (!peer.Write(deep) || !WaitForNoSessions(server))
+            break;
+        ++closed;
     }
+    // The captures end before anything is asserted, so that a failure leaves none open.
     std::string log = testing::internal::GetCapturedStderr();
     log += testing::internal::GetCapturedStdout();
-    // Its lines and the one that says how many of its lines were left out; nothing else.
-    EXPECT_LE(occurrences(log, "\n"), LogBudget::ClientLinesPerMinute + 1) << log;
-    EXPECT_LE(occurrences(log, address), LogBudget::ClientLinesPerMinute + 1) << log;
+    ASSERT_EQ(closed, sessionsOpened) << "session " << closed << " did not log in, or was not closed\n" << log;
+    // Its lines and the one that says how many of its lines were left out, per minute the run
+    // took (a slow machine's run may see a second minute); nothing else.
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count() + 1;
+    const size_t allowed = static_cast<size_t>(minutes) * (LogBudget::ClientLinesPerMinute + 1);
+    EXPECT_LE(occurrences(log, "\n"), allowed) << log;
+    EXPECT_LE(occurrences(log, address), allowed) << log;
     EXPECT_NE(log.find(address), std::string::npos) << log;
 }
 
