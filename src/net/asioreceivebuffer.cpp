@@ -137,6 +137,7 @@ void AsioReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, 
 {
     // Whatever followed in the buffer is discarded with the session.
     m_inputUsed = 0;
+    NoteFault();
     PeerLine(*session, session->GetClientAddr() + " " + sessionPrefix(*session) + reason + "\n");
     session->ReportClosed();
 }

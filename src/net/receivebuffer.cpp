@@ -74,6 +74,17 @@ void ReceiveBuffer::Charge(std::chrono::nanoseconds spent)
         share->Charge(m_leftClient, spent);
 }
 
+void ReceiveBuffer::NoteFault()
+{
+    std::shared_ptr<WorkShare> share = m_share.lock();
+    if (!share)
+        return;
+    if (m_client)
+        share->NoteFault(m_client->Key());
+    else if (!m_leftClient.empty())
+        share->NoteFault(m_leftClient);
+}
+
 void ReceiveBuffer::HandleQueued(const std::shared_ptr<SessionData> &session)
 {
     if (m_turnPosted || CutLastWords(session))

@@ -115,6 +115,8 @@ public:
     static const NetPacketValidator validator;
 
 protected:
+    // The session ends for what its peer sent: its client's next logins are spaced.
+    void NoteFault();
     void QueuePacket(std::shared_ptr<NetPacket> packet) { m_readyPackets.push_back(std::move(packet)); }
     // Handles a turn of the queued packets now, unless a turn is posted already; the rest
     // follow in posted turns, and Drained is called once none is left.

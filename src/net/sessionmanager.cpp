@@ -348,9 +348,8 @@ void SessionManager::ForEach(const std::function<void(std::shared_ptr<SessionDat
     }
 }
 
-template <class Wanted>
-void SessionManager::Broadcast(const char *operation, SenderHelper &sender, const FramedPackets &frames,
-                               unsigned stateMask, Wanted wanted)
+template <class Block>
+void SessionManager::Broadcast(const char *operation, SenderHelper &sender, unsigned stateMask, Block block)
 {
     // Serialised once for every receiver; the receivers' writes follow from later handlers,
     // unless the receivers are a few (a table's players and spectators): those are written at
@@ -365,12 +364,15 @@ void SessionManager::Broadcast(const char *operation, SenderHelper &sender, cons
             if (!session)
                 return;
             const SessionData::State state = session->GetState();
-            if (state == SessionData::SessionStateClosed || (state & stateMask) == 0 || !wanted(*session))
+            if (state == SessionData::SessionStateClosed || (state & stateMask) == 0)
+                return;
+            const FramedPackets *frames = block(*session);
+            if (!frames || (frames->Count() == 0 && frames->Refusal().empty()))
                 return;
             if (writeNow)
-                sender.Send(session, frames);
+                sender.Send(session, *frames);
             else
-                sender.Queue(session, frames);
+                sender.Queue(session, *frames);
         });
         it = m_sessions.upper_bound(id);
     }
@@ -378,8 +380,10 @@ void SessionManager::Broadcast(const char *operation, SenderHelper &sender, cons
 
 void SessionManager::SendToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask)
 {
-    if (packet)
-        Broadcast("SendToAllSessions", sender, FramedPackets(*packet), stateMask, [](const SessionData &) { return true; });
+    if (!packet)
+        return;
+    const FramedPackets frames(*packet);
+    Broadcast("SendToAllSessions", sender, stateMask, [&frames](const SessionData &) { return &frames; });
 }
 
 void SessionManager::SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet,
@@ -391,16 +395,29 @@ void SessionManager::SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared
 
 void SessionManager::SendLobbyMsgToAllSessions(SenderHelper &sender, const FramedPackets &frames, unsigned stateMask)
 {
-    if (frames.Count() == 0 && frames.Refusal().empty())
+    SendLobbyMsgToAllSessions(sender, frames, stateMask, {});
+}
+
+void SessionManager::SendLobbyMsgToAllSessions(SenderHelper &sender, const FramedPackets &frames, unsigned stateMask,
+                                               const std::map<unsigned, const FramedPackets *> &own)
+{
+    if (frames.Count() == 0 && frames.Refusal().empty() && own.empty())
         return;
-    Broadcast("SendLobbyMsgToAllSessions", sender, frames, stateMask,
-              [](const SessionData &session) { return session.WantsLobbyMsg(); });
+    Broadcast("SendLobbyMsgToAllSessions", sender, stateMask, [&frames, &own](const SessionData &session) {
+        if (!session.WantsLobbyMsg())
+            return static_cast<const FramedPackets *>(nullptr);
+        auto it = own.find(session.GetId());
+        return it == own.end() ? &frames : it->second;
+    });
 }
 
 void SessionManager::SendToAllButOneSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet,
                                              unsigned exceptSessionId, unsigned stateMask)
 {
-    if (packet)
-        Broadcast("SendToAllButOneSessions", sender, FramedPackets(*packet), stateMask,
-                  [exceptSessionId](const SessionData &session) { return session.GetId() != exceptSessionId; });
+    if (!packet)
+        return;
+    const FramedPackets frames(*packet);
+    Broadcast("SendToAllButOneSessions", sender, stateMask, [&frames, exceptSessionId](const SessionData &session) {
+        return session.GetId() != exceptSessionId ? &frames : nullptr;
+    });
 }

@@ -94,6 +94,9 @@ public:
     void SendLobbyMsgToAllSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned stateMask);
     // The same with packets framed already (nothing for an empty block).
     void SendLobbyMsgToAllSessions(SenderHelper &sender, const FramedPackets &frames, unsigned stateMask);
+    // The same, except that the sessions in `own` get their own block instead (none if empty).
+    void SendLobbyMsgToAllSessions(SenderHelper &sender, const FramedPackets &frames, unsigned stateMask,
+                                   const std::map<unsigned, const FramedPackets *> &own);
     // The same as SendToAllSessions, leaving out the session with the given id.
     void SendToAllButOneSessions(SenderHelper &sender, std::shared_ptr<NetPacket> packet, unsigned exceptSessionId,
                                  unsigned stateMask);
@@ -118,9 +121,9 @@ private:
     const std::shared_ptr<SessionData> *Visit(unsigned sessionId) const;
 
     std::list<std::shared_ptr<PlayerData>> PlayerDataWithState(unsigned stateMask) const;
-    template <class Wanted>
-    void Broadcast(const char *operation, SenderHelper &sender, const FramedPackets &frames, unsigned stateMask,
-                   Wanted wanted);
+    // `block(session)`: what that session is sent, null for nothing.
+    template <class Block>
+    void Broadcast(const char *operation, SenderHelper &sender, unsigned stateMask, Block block);
 
     SessionMap m_sessions;
     std::map<unsigned, IndexKeys> m_indexKeys; // session id -> its keys

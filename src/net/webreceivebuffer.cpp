@@ -33,6 +33,8 @@ void WebReceiveBuffer::HandleRead(std::shared_ptr<SessionData>, const boost::sys
 void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
 {
     m_prefixedInput.clear();
+    m_refused = true;
+    NoteFault();
     // Within its client's and all peers' log budgets.
     ClientLogBudgets::PeerError(session->GetClientAddr(), sessionPrefix(*session) + reason + "\n");
     session->ReportClosed();
@@ -63,6 +65,8 @@ void WebReceiveBuffer::BeforeRead()
         return;
     // Whatever this read brings, the next one waits for what it costs.
     PauseReading(session);
+    if (isClosed(session))
+        ++m_readsAfterEnd;
     m_inGatedRead = true;
     m_readCharge.emplace(*this);
 }
@@ -75,8 +79,15 @@ void WebReceiveBuffer::AfterRead()
     if (!session)
         return;
     if (isClosed(session)) {
-        // The library still reads the closing handshake of a session that is over.
+        // The library still reads the closing handshake of a session that is over, within a
+        // bound; past it the connection is reset, and the read resumed ends in an error that
+        // makes the library report the connection's end.
         DropQueued();
+        if (m_readsAfterEnd > (m_refused ? 0 : ReadsAfterEnd)) {
+            std::shared_ptr<WebSocketData> web = session->GetWebData();
+            if (web && web->endpoint)
+                web->endpoint->Abort(web->handle);
+        }
         Drained(session);
         return;
     }

@@ -100,20 +100,63 @@ void WorkShare::Forget(std::chrono::nanoseconds now)
     m_forgottenAt = now;
     for (auto it = m_clients.begin(); it != m_clients.end();) {
         const Client &client = *it->second;
-        if (client.m_sessions == 0 && client.m_queued == 0 && Usage(client) < ForgottenUsage)
+        if (client.m_sessions == 0 && client.m_queued == 0 && Usage(client) < ForgottenUsage && Faults(client) < 0.5
+            && client.m_nextLogin <= now)
             it = m_clients.erase(it);
         else
             ++it;
     }
 }
 
+
+namespace {
+
+double Decayed(double value, std::chrono::nanoseconds since)
+{
+    if (since <= std::chrono::nanoseconds::zero())
+        return value;
+    const double halfLives = std::chrono::duration<double>(since)
+        / std::chrono::duration<double>(WorkShare::UsageHalfLife);
+    return value * std::exp2(-halfLives);
+}
+
+} // namespace
+
 double WorkShare::Usage(const Client &client) const
 {
-    const auto since = m_clock() - client.m_usageAt;
-    if (since <= std::chrono::nanoseconds::zero())
-        return client.m_usage;
-    const double halfLives = std::chrono::duration<double>(since) / std::chrono::duration<double>(UsageHalfLife);
-    return client.m_usage * std::exp2(-halfLives);
+    return Decayed(client.m_usage, m_clock() - client.m_usageAt);
+}
+
+double WorkShare::Faults(const Client &client) const
+{
+    return Decayed(client.m_faults, m_clock() - client.m_faultsAt);
+}
+
+void WorkShare::NoteFault(const std::string &clientKey)
+{
+    const auto it = m_clients.find(clientKey);
+    if (it == m_clients.end())
+        return;
+    Client &client = *it->second;
+    client.m_faults = Faults(client) + 1;
+    client.m_faultsAt = m_clock();
+}
+
+std::chrono::nanoseconds WorkShare::LoginDelay(const std::string &address)
+{
+    const auto it = m_clients.find(ClientKey(address));
+    if (it == m_clients.end())
+        return std::chrono::nanoseconds::zero();
+    Client &client = *it->second;
+    const double faults = Faults(client);
+    if (faults <= FreeFaults)
+        return std::chrono::nanoseconds::zero();
+    const std::chrono::nanoseconds now = m_clock();
+    const auto spacing = std::min<std::chrono::nanoseconds>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(FaultSpacing * faults), MaxLoginDelay);
+    const std::chrono::nanoseconds at = std::max(now, client.m_nextLogin);
+    client.m_nextLogin = at + spacing;
+    return at - now;
 }
 
 double WorkShare::Lead(const Client &client) const

@@ -57,6 +57,15 @@ public:
     static constexpr unsigned DefaultSessionsPerAddress = 64;
     // At most one refused connection of an address is logged per this many seconds.
     static constexpr std::chrono::seconds RefusalLogPeriod{10};
+    // A client whose sessions end for what they sent (a packet that breaks the rules) and that
+    // logs in again at once would have the thread set sessions up and tear them down for it as
+    // fast as it can, outside any turn: past FreeFaults faults (decayed as usage is), its
+    // logins are spaced by FaultSpacing per fault, at most MaxLoginDelay apart. A flooder that
+    // does so keeps a few logins a second; a player whose client once sent a bad packet never
+    // waits.
+    static constexpr double FreeFaults = 2;
+    static constexpr std::chrono::milliseconds FaultSpacing{10};
+    static constexpr std::chrono::milliseconds MaxLoginDelay{2000};
 
     class Client
     {
@@ -76,6 +85,10 @@ public:
         std::chrono::nanoseconds m_usageAt{0};
         // Its virtual time, in nanoseconds of work.
         double m_virtual = 0;
+        // Sessions ended for faults, as it was at m_faultsAt; the earliest its next login goes.
+        double m_faults = 0;
+        std::chrono::nanoseconds m_faultsAt{0};
+        std::chrono::nanoseconds m_nextLogin{0};
         std::deque<Task> m_waiting;
         // Turns queued, last words included: a client with any is not forgotten.
         size_t m_queued = 0;
@@ -115,6 +128,13 @@ public:
     void Charge(const std::string &clientKey, std::chrono::nanoseconds spent);
     // The client's usage now, in nanoseconds of work.
     double Usage(const Client &client) const;
+    // A session of the client ended for what its peer sent.
+    void NoteFault(const std::string &clientKey);
+    // The client's faults now (decayed as usage is).
+    double Faults(const Client &client) const;
+    // How long a login of that address waits from now (zero: none); each call takes the next
+    // place in its client's spacing.
+    std::chrono::nanoseconds LoginDelay(const std::string &address);
     // How far the client's virtual time is ahead of the share's, in nanoseconds of work: 0 for
     // one level with the waiting.
     double Lead(const Client &client) const;

@@ -189,6 +189,40 @@ TEST_F(WorkShareTest, ANewSessionOfAnAddressStartsWithItsStanding)
     EXPECT_EQ(share->KnownClients(), 1u) << "a forgotten client's record stays";
 }
 
+// An address whose sessions end for faults: no wait up to FreeFaults of them; past that, its
+// logins are spaced by FaultSpacing per fault (each asking takes the next place, however many
+// of its sessions ask at once), at most MaxLoginDelay apart; the faults are forgotten as usage
+// is, and no other address waits for them.
+TEST_F(WorkShareTest, LoginsOfAnAddressWhoseSessionsEndForFaultsAreSpaced)
+{
+    WorkShare::Membership faulty = share->Admit("192.0.2.7");
+    WorkShare::Membership other = share->Admit("198.51.100.7");
+    const std::string key = faulty->Key();
+    for (int i = 0; i < static_cast<int>(WorkShare::FreeFaults); ++i)
+        share->NoteFault(key);
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), nanoseconds(0)) << "a fault or two costs no wait";
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), nanoseconds(0));
+
+    share->NoteFault(key); // 3 faults: 30 ms apart
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), nanoseconds(0)) << "the first login goes at once";
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), milliseconds(30)) << "the next waits for its spacing";
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), milliseconds(60)) << "and the one after behind it";
+    EXPECT_EQ(share->LoginDelay("198.51.100.7"), nanoseconds(0)) << "another address waits for nothing";
+    EXPECT_EQ(share->LoginDelay("203.0.113.1"), nanoseconds(0)) << "nor does an unknown one";
+
+    now += milliseconds(100);
+    for (int i = 0; i < 1000; ++i)
+        share->NoteFault(key);
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), nanoseconds(0)) << "its places so far are past";
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), nanoseconds(WorkShare::MaxLoginDelay)) << "spaced at most that far";
+
+    // Forgotten by halves: 20 half-lives later the faults are below the free ones.
+    now += 20 * WorkShare::UsageHalfLife;
+    EXPECT_LT(share->Faults(*faulty), 1.0);
+    EXPECT_EQ(share->LoginDelay("192.0.2.7"), nanoseconds(0));
+    EXPECT_EQ(share->Faults(*other), 0.0);
+}
+
 TEST(WorkShareKey, OneAddressOrOneSlash64IsOneClient)
 {
     const struct

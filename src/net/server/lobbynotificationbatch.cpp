@@ -1,5 +1,7 @@
 #include "net/server/lobbynotificationbatch.h"
 
+#include <algorithm>
+
 #include "net/netpacket.h"
 
 bool LobbyNotificationBatch::CancelJoin(unsigned gameId, Change joined, unsigned playerId)
@@ -8,7 +10,7 @@ bool LobbyNotificationBatch::CancelJoin(unsigned gameId, Change joined, unsigned
     if (game == m_byGame.end() || game->second.empty())
         return false;
     const Entries::iterator last = game->second.back();
-    if (last->change != joined || last->playerId != playerId)
+    if (last->change != joined || last->playerId != playerId || last->position < m_sealed)
         return false;
     m_entries.erase(last);
     game->second.pop_back();
@@ -20,7 +22,7 @@ bool LobbyNotificationBatch::CancelJoin(unsigned gameId, Change joined, unsigned
 bool LobbyNotificationBatch::CancelLogin(unsigned playerId)
 {
     auto login = m_logins.find(playerId);
-    if (login == m_logins.end())
+    if (login == m_logins.end() || login->second->position < m_sealed)
         return false;
     // A change about him held after his arrival names a player the receivers would not know.
     for (auto entry = std::next(login->second); entry != m_entries.end(); ++entry) {
@@ -59,7 +61,7 @@ void LobbyNotificationBatch::Add(std::shared_ptr<NetPacket> packet, Change chang
             break;
         }
     }
-    m_entries.push_back(Entry{std::move(packet), change, playerId});
+    m_entries.push_back(Entry{std::move(packet), change, playerId, m_nextPosition++});
     if (gameId != 0)
         m_byGame[gameId].push_back(std::prev(m_entries.end()));
     else if (change == Change::PlayerLoggedIn)
@@ -68,13 +70,38 @@ void LobbyNotificationBatch::Add(std::shared_ptr<NetPacket> packet, Change chang
 
 FramedPackets LobbyNotificationBatch::Take()
 {
+    FramedPackets frames = Frames();
+    Clear();
+    return frames;
+}
+
+uint64_t LobbyNotificationBatch::Mark()
+{
+    m_sealed = m_nextPosition;
+    return m_nextPosition;
+}
+
+FramedPackets LobbyNotificationBatch::Frames(uint64_t from) const
+{
     FramedPackets frames;
     for (const Entry &entry : m_entries) {
+        if (entry.position < from)
+            continue;
         if (const TavolexMessage *envelope = entry.packet->GetEnvelope())
             frames.Append(*envelope);
     }
+    return frames;
+}
+
+void LobbyNotificationBatch::Clear()
+{
     m_entries.clear();
     m_byGame.clear();
     m_logins.clear();
-    return frames;
+}
+
+void LobbyNotificationBatch::NoteFlush(std::chrono::nanoseconds started, std::chrono::nanoseconds ended)
+{
+    const std::chrono::nanoseconds took = ended > started ? ended - started : std::chrono::nanoseconds(0);
+    m_nextFlush = ended + std::min<std::chrono::nanoseconds>(took * CostFactor, MaxPause);
 }

@@ -35,6 +35,7 @@ ServerLobbyThread::ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigF
       m_avatarManager(avatarManager),
       m_serverMode(mode),
       m_config(config),
+      m_notificationTimer(*m_ioContext),
       m_removeGameTimer(*m_ioContext),
       m_saveStatisticsTimer(*m_ioContext),
       m_loginLockTimer(*m_ioContext),
@@ -174,6 +175,7 @@ void ServerLobbyThread::RegisterTimers()
 
 void ServerLobbyThread::CancelTimers()
 {
+    m_notificationTimer.cancel();
     m_removeGameTimer.cancel();
     m_saveStatisticsTimer.cancel();
     m_loginLockTimer.cancel();

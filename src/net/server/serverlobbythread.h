@@ -14,6 +14,7 @@
 
 #include <boost/asio/basic_waitable_timer.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/uuid/random_generator.hpp>
 
@@ -205,7 +206,8 @@ protected:
 
 private:
     // How far a session's login has come, beyond what its state says.
-    enum class LoginStep { AuthPending, AvatarRequested, Queued };
+    // Held: waiting for its address's spacing (WorkShare::LoginDelay) before it is queued.
+    enum class LoginStep { AuthPending, AvatarRequested, Held, Queued };
     // How long the handler that completes queued logins runs before it gives the thread back:
     // a login on a full server lists and notifies two thousand sessions, and a hundred of them
     // arriving at once must not hold the loop for their whole length.
@@ -242,8 +244,10 @@ private:
     void AuthenticatePlayer(SessionPtr session);
     void InitAfterLogin(SessionPtr session);
     void EstablishSession(SessionPtr session);
-    // Completes the login in turn with the others queued, from a handler that works in slices.
+    // Completes the login in turn with the others queued, from a handler that works in slices,
+    // once its address's spacing allows.
     void QueueEstablishSession(SessionPtr session);
+    void QueueLogin(const SessionPtr &session);
     void RunLoginQueue();
     // Completes the queued logins up to and including this session's, if it is queued, so
     // that its next packet finds it logged in as without the queue.
@@ -264,11 +268,15 @@ private:
     // A notification for every lobby: it goes out at once, behind the game-list changes held.
     void SendLobbyNotification(std::shared_ptr<NetPacket> packet);
     // A game-list or player-list change: held until the end of the turn (a handler posted
-    // behind those waiting now) and sent with the others of the turn as one block.
+    // behind those waiting now), or until the batch's pace lets the next flush run, and sent
+    // with the others held as one block.
     void QueueGameListChange(std::shared_ptr<NetPacket> packet, LobbyNotificationBatch::Change change, unsigned gameId,
                              unsigned playerId);
-    // Sends what is held now, to every session that wants lobby messages.
+    // Sends what is held now, to every session that wants lobby messages (to one sent the full
+    // lists meanwhile, only what was held after them).
     void FlushLobbyNotifications();
+    // The session is being sent the full lists, which include every change held now.
+    void MarkListsSent(const SessionData &session);
     void SendPlayerList(SessionPtr session);
     void SendGameList(SessionPtr session);
     void InternalResubscribeMsg(SessionPtr session);
@@ -342,6 +350,9 @@ private:
     // Game-list changes of this turn; lobby thread only.
     LobbyNotificationBatch m_notificationBatch;
     bool m_notificationFlushPosted = false;
+    // Session id -> the batch's position when the session was sent the full lists; until the
+    // next flush. Lobby thread only.
+    std::map<unsigned, uint64_t> m_notificationMarks;
 
     GuiInterface &m_gui;
     AvatarManager &m_avatarManager;
@@ -364,6 +375,7 @@ private:
     std::shared_ptr<DiscordWebhookSender> m_webhookSender;
     std::shared_ptr<ServerDBInterface> m_database;
 
+    boost::asio::steady_timer m_notificationTimer;
     Timer m_removeGameTimer;
     Timer m_saveStatisticsTimer;
     Timer m_loginLockTimer;

@@ -57,25 +57,58 @@ void ServerLobbyThread::QueueGameListChange(std::shared_ptr<NetPacket> packet, L
     if (m_notificationFlushPosted)
         return;
     // Behind the handlers waiting now: the changes that a pipelined burst of requests makes
-    // go out together, and those that cancel out within it not at all.
+    // go out together, and those that cancel out within it not at all; and no sooner than the
+    // last flush's cost allows, so that a loop of logins or joins cannot keep the thread
+    // telling everyone.
     m_notificationFlushPosted = true;
     std::weak_ptr<ServerLobbyThread> weak = shared_from_this();
-    boost::asio::post(*m_ioContext, [weak] {
+    auto flush = [weak] {
         if (auto self = weak.lock()) {
             self->m_notificationFlushPosted = false;
             self->FlushLobbyNotifications();
         }
+    };
+    const std::chrono::nanoseconds now = std::chrono::steady_clock::now().time_since_epoch();
+    const std::chrono::nanoseconds next = m_notificationBatch.NextFlush();
+    if (next <= now) {
+        boost::asio::post(*m_ioContext, flush);
+        return;
+    }
+    m_notificationTimer.expires_after(next - now);
+    m_notificationTimer.async_wait([flush](const boost::system::error_code &ec) {
+        if (!ec)
+            flush();
     });
 }
 
 void ServerLobbyThread::FlushLobbyNotifications()
 {
-    if (m_notificationBatch.Empty())
+    if (m_notificationBatch.Empty()) {
+        m_notificationMarks.clear();
         return;
-    // One block for every receiver, stored once in each receiver's send buffer.
-    const FramedPackets frames = m_notificationBatch.Take();
-    m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, SessionData::SessionStateLobby);
-    m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, GameSessionMask);
+    }
+    const std::chrono::nanoseconds started = std::chrono::steady_clock::now().time_since_epoch();
+    // One block for every receiver, stored once in each receiver's send buffer; a session sent
+    // the full lists since some of it was held gets what was held after them.
+    const FramedPackets frames = m_notificationBatch.Frames();
+    std::map<uint64_t, FramedPackets> since;
+    std::map<unsigned, const FramedPackets *> own;
+    for (const auto &[sessionId, position] : m_notificationMarks) {
+        auto it = since.find(position);
+        if (it == since.end())
+            it = since.emplace(position, m_notificationBatch.Frames(position)).first;
+        own[sessionId] = &it->second;
+    }
+    m_sessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, SessionData::SessionStateLobby, own);
+    m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, GameSessionMask, own);
+    m_notificationBatch.Clear();
+    m_notificationMarks.clear();
+    m_notificationBatch.NoteFlush(started, std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void ServerLobbyThread::MarkListsSent(const SessionData &session)
+{
+    m_notificationMarks[session.GetId()] = m_notificationBatch.Mark();
 }
 
 // Held with the game-list changes of the turn: a loop of logins and leaves costs every
@@ -146,8 +179,8 @@ void ServerLobbyThread::NotifyGameRemoved(unsigned gameId)
 
 void ServerLobbyThread::SendPlayerList(SessionPtr session)
 {
-    // What is held back reaches every subscriber before a full list that already has it.
-    FlushLobbyNotifications();
+    // The changes held back are in this list: the session is not sent them again.
+    MarkListsSent(*session);
     std::list<unsigned> ids = m_gameSessionManager.GetPlayerIdList(GameSessionMask);
     ids.splice(ids.end(), m_sessionManager.GetPlayerIdList(SessionData::SessionStateLobby));
     // One entry per player, framed into one block with one reused envelope: a login on a full
@@ -166,6 +199,7 @@ void ServerLobbyThread::SendPlayerList(SessionPtr session)
 
 void ServerLobbyThread::SendGameList(SessionPtr session)
 {
+    MarkListsSent(*session);
     std::list<std::shared_ptr<NetPacket>> packets;
     for (const auto &entry : m_gameMap)
         packets.splice(packets.end(), CreateNetPacketGameListNew(*entry.second));
@@ -176,9 +210,8 @@ void ServerLobbyThread::InternalResubscribeMsg(SessionPtr session)
 {
     if (!session || session->WantsLobbyMsg())
         return;
-    // The changes held back are in the lists below: they go out before this session wants
-    // them, or it would see them twice.
-    FlushLobbyNotifications();
+    // The changes held back are in the lists below: the session gets only those held after.
+    MarkListsSent(*session);
     session->SetWantsLobbyMsg();
     SendPlayerList(session);
     SendGameList(session);

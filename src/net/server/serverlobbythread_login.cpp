@@ -319,6 +319,30 @@ void ServerLobbyThread::EstablishSession(SessionPtr session)
 
 void ServerLobbyThread::QueueEstablishSession(SessionPtr session)
 {
+    // An address whose sessions keep ending for what they send logs in no faster than its
+    // spacing: setting up and tearing down its sessions is not left to cost the thread.
+    const std::chrono::nanoseconds delay = m_workShare->LoginDelay(session->GetClientAddr());
+    if (delay > std::chrono::nanoseconds::zero()) {
+        m_loginSteps[session->GetId()] = LoginStep::Held;
+        auto timer = std::make_shared<boost::asio::steady_timer>(*m_ioContext, delay);
+        std::weak_ptr<ServerLobbyThread> weak = shared_from_this();
+        std::weak_ptr<SessionData> held = session;
+        timer->async_wait([weak, held, timer](const boost::system::error_code &ec) {
+            auto self = weak.lock();
+            SessionPtr session = held.lock();
+            if (ec || !self || !session)
+                return;
+            auto step = self->m_loginSteps.find(session->GetId());
+            if (step != self->m_loginSteps.end() && step->second == LoginStep::Held)
+                self->QueueLogin(session);
+        });
+        return;
+    }
+    QueueLogin(session);
+}
+
+void ServerLobbyThread::QueueLogin(const SessionPtr &session)
+{
     m_loginSteps[session->GetId()] = LoginStep::Queued;
     m_loginQueue.push_back(session);
     if (m_loginQueuePosted)

@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +181,82 @@ TEST(LobbyNotificationBatch, NothingCancelsAcrossATake)
         << "what went out already is not taken back";
     batch.Add(nullptr);
     EXPECT_TRUE(batch.Empty());
+}
+
+TEST(LobbyNotificationBatch, ASessionSentTheListsGetsOnlyWhatWasHeldAfterThem)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<Step> before; // held when the session is sent the lists
+        std::vector<Step> after;
+        std::vector<std::string> everyone; // what the others get
+        std::vector<std::string> marked;   // what the session sent the lists gets
+    };
+    const std::string in7 = Line(Change::PlayerLoggedIn, 0, 7), out7 = Line(Change::PlayerLoggedOut, 0, 7);
+    const std::string in8 = Line(Change::PlayerLoggedIn, 0, 8);
+    const std::string join = Line(Change::PlayerJoined, 1, 7), leave = Line(Change::PlayerLeft, 1, 7);
+    const std::vector<Case> cases = {
+        {"changes on both sides of the mark", {{Change::PlayerLoggedIn, 0, 7}}, {{Change::PlayerLoggedIn, 0, 8}},
+         {in7, in8}, {in8}},
+        {"a login the lists showed is not taken back by its logout: the session must hear of it",
+         {{Change::PlayerLoggedIn, 0, 7}}, {{Change::PlayerLoggedOut, 0, 7}}, {in7, out7}, {out7}},
+        {"nor a join the lists showed by its leave", {{Change::PlayerJoined, 1, 7}}, {{Change::PlayerLeft, 1, 7}},
+         {join, leave}, {leave}},
+        {"pairs made after the mark still cancel out", {},
+         {{Change::PlayerLoggedIn, 0, 7}, {Change::PlayerJoined, 1, 7}, {Change::PlayerLeft, 1, 7},
+          {Change::PlayerLoggedOut, 0, 7}},
+         {}, {}},
+        {"a removal after the mark takes the game's earlier changes for everyone",
+         {{Change::PlayerJoined, 1, 7}}, {{Change::GameClosed, 1, 0}}, {Line(Change::GameClosed, 1, 0)},
+         {Line(Change::GameClosed, 1, 0)}},
+        {"nothing after the mark", {{Change::PlayerLoggedIn, 0, 7}}, {}, {in7}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LobbyNotificationBatch batch;
+        for (const Step &step : c.before)
+            batch.Add(Packet(step.change, step.gameId, step.playerId), step.change, step.gameId, step.playerId);
+        const uint64_t mark = batch.Mark();
+        for (const Step &step : c.after)
+            batch.Add(Packet(step.change, step.gameId, step.playerId), step.change, step.gameId, step.playerId);
+        EXPECT_EQ(Read(batch.Frames()), c.everyone);
+        EXPECT_EQ(Read(batch.Frames(mark)), c.marked);
+        batch.Clear();
+        EXPECT_TRUE(batch.Empty());
+        // Marks made before a flush do not reach into the next batch.
+        batch.Add(Packet(Change::PlayerLoggedIn, 0, 9), Change::PlayerLoggedIn, 0, 9);
+        EXPECT_EQ(Read(batch.Frames(mark)), std::vector<std::string>{Line(Change::PlayerLoggedIn, 0, 9)});
+    }
+}
+
+TEST(LobbyNotificationBatch, TheNextFlushWaitsForWhatTheLastCost)
+{
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    struct Case
+    {
+        const char *what;
+        nanoseconds started, ended, next;
+    };
+    const nanoseconds t0 = std::chrono::seconds(100);
+    const std::vector<Case> cases = {
+        {"a flush of a quiet server, a few microseconds", t0, t0 + microseconds(5),
+         t0 + microseconds(5) + microseconds(5) * LobbyNotificationBatch::CostFactor},
+        {"one of a full lobby, milliseconds", t0, t0 + milliseconds(4),
+         t0 + milliseconds(4) + milliseconds(4) * LobbyNotificationBatch::CostFactor},
+        {"a slow one waits no more than the bound", t0, t0 + milliseconds(300),
+         t0 + milliseconds(300) + LobbyNotificationBatch::MaxPause},
+        {"a clock that went back counts as nothing", t0, t0 - microseconds(1), t0 - microseconds(1)},
+    };
+    LobbyNotificationBatch batch;
+    EXPECT_EQ(batch.NextFlush(), nanoseconds(0)) << "the first flush waits for nothing";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        batch.NoteFlush(c.started, c.ended);
+        EXPECT_EQ(batch.NextFlush(), c.next);
+    }
 }
 
 } // namespace

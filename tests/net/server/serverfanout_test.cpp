@@ -395,8 +395,10 @@ TEST_F(ServerFanout, ChangesOfOneTurnReachTheOthersCoalesced)
         }
         server.Lobby().NotifyPlayerJoinedLobby(Stayer);
     });
+    // The flush may wait for the pace of the last one: read until the stayer's arrival, then
+    // up to the answer of a request sent after it, so that nothing of that turn is missed.
     int playerList = 0, stayer = 0, gameList = 0;
-    observer.Send(*InfoRequest(observerId));
+    bool asked = false;
     for (;;) {
         std::shared_ptr<NetPacket> packet = observer.Receive();
         ASSERT_TRUE(packet);
@@ -406,6 +408,10 @@ TEST_F(ServerFanout, ChangesOfOneTurnReachTheOthersCoalesced)
         playerList += m.has_playerlistmessage() ? 1 : 0;
         stayer += IsListEntryOf(m, Stayer) ? 1 : 0;
         gameList += IsGameListMessage(m) ? 1 : 0;
+        if (stayer > 0 && !asked) {
+            observer.Send(*InfoRequest(observerId));
+            asked = true;
+        }
     }
     EXPECT_EQ(playerList, 1);
     EXPECT_EQ(stayer, 1);

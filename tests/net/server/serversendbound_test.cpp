@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include "askingpeer.h"
 #include "lobbyrequests.h"
 #include "lobbytestserver.h"
 #include "net/asiosendbuffer.h"
@@ -28,115 +29,6 @@
 #include "support/textcount.h"
 
 namespace {
-
-enum class Transport { Tcp, Ws, WsPrefixed, Wss };
-
-bool IsWeb(Transport transport)
-{
-    return transport != Transport::Tcp;
-}
-
-std::string TransportName(Transport transport)
-{
-    switch (transport) {
-    case Transport::Tcp:
-        return "Tcp";
-    case Transport::Ws:
-        return "Ws";
-    case Transport::WsPrefixed:
-        return "WsPrefixed";
-    case Transport::Wss:
-        return "Wss";
-    }
-    return "";
-}
-
-// A lobby client over a raw connection that logs in, reading, and then only writes.
-class AskingPeer
-{
-public:
-    // From a loopback address of its own when one is given.
-    AskingPeer(LobbyTestServer &server, Transport transport, const std::string &from = std::string())
-        : m_transport(transport),
-          m_peer(IsWeb(transport) ? server.WebSocketPort() : server.Port(), transport == Transport::Wss, from)
-    {
-        if (IsWeb(transport))
-            m_open = RawWebSocket::Open(m_peer, server.WebSocketPort(),
-                                        transport == Transport::WsPrefixed ? WebSocketData::LengthPrefixSubprotocol : "");
-    }
-
-    // A guest login, answered: the server's answers up to its acknowledgement are read.
-    bool Login(const std::string &name)
-    {
-        if (!m_open || !m_peer.WriteFor(Wire(*MakePacket(GuestInit(name))), std::chrono::seconds(5)))
-            return false;
-        for (std::shared_ptr<NetPacket> packet; (packet = Next());) {
-            if (packet->GetEnvelope()->has_initackmessage())
-                return true;
-        }
-        return false;
-    }
-
-    // The packet as this peer writes it.
-    std::string Wire(const NetPacket &packet) const
-    {
-        if (!IsWeb(m_transport))
-            return RawPeer::Frame(packet);
-        const std::string envelope = packet.ToString();
-        return RawWebSocket::Frame(RawWebSocket::Binary,
-                                   m_transport == Transport::WsPrefixed ? RawPeer::Frame(envelope) : envelope);
-    }
-
-    // All the bytes, or false once the server no longer takes them.
-    bool Write(const std::string &bytes) { return m_peer.WriteFor(bytes, std::chrono::seconds(10)); }
-    // From now on a write waits while the server does not read.
-    void LimitSendBuffer() { m_peer.LimitSendBuffer(65536); }
-
-private:
-    // The server's next packet; null after the time-out.
-    std::shared_ptr<NetPacket> Next()
-    {
-        while (m_packets.empty()) {
-            std::string chunk;
-            if (m_peer.ReadSome(chunk, 16384, std::chrono::seconds(5)))
-                return nullptr;
-            if (!IsWeb(m_transport)) {
-                m_stream += chunk;
-            } else {
-                m_bytes += chunk;
-                int opcode = 0;
-                std::string payload;
-                while (RawWebSocket::TakeFrame(m_bytes, opcode, payload)) {
-                    if (opcode != RawWebSocket::Binary)
-                        continue;
-                    if (m_transport == Transport::WsPrefixed)
-                        m_stream += payload;
-                    else if (auto packet = NetPacket::Create(payload.data(), payload.size()))
-                        m_packets.push_back(packet);
-                }
-            }
-            while (m_stream.size() >= 4) {
-                const auto *p = reinterpret_cast<const unsigned char *>(m_stream.data());
-                const size_t size = (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3];
-                if (m_stream.size() < 4 + size)
-                    break;
-                if (auto packet = NetPacket::Create(m_stream.data() + 4, size))
-                    m_packets.push_back(packet);
-                m_stream.erase(0, 4 + size);
-            }
-        }
-        std::shared_ptr<NetPacket> packet = m_packets.front();
-        m_packets.pop_front();
-        return packet;
-    }
-
-    const Transport m_transport;
-    RawPeer m_peer;
-    bool m_open = true;
-    std::string m_bytes;  // websocket frames not yet whole
-    std::string m_stream; // length-prefixed packets not yet whole
-    std::deque<std::shared_ptr<NetPacket>> m_packets;
-};
 
 std::string Md5(const std::string &bytes)
 {
@@ -287,14 +179,6 @@ TEST_P(ServerSendBound, APeerThatAsksAndNeverReadsIsClosedAtTheBoundWhateverTheA
 
 // Whether the server has let go of all its sessions (bounded; a websocket connection ends some
 // seconds after its session when its peer does not answer the close).
-bool WaitForNoSessions(LobbyTestServer &server)
-{
-    const SessionManager &sessions = server.Lobby().GetLobbySessionManager();
-    for (int i = 0; i < 1500 && sessions.GetRawSessionCount() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return sessions.GetRawSessionCount() == 0;
-}
-
 class ServerSendBoundReconnects : public ::testing::TestWithParam<Transport>
 {
 };

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "askingpeer.h"
 #include "lobbyrequests.h"
 #include "lobbytestserver.h"
 #include "net/logbudget.h"
 #include "net/receivebuffer.h"
 #include "net/server/serverlobbythread.h"
 #include "net/sessiondata.h"
+#include "net/workshare.h"
 #include "support/rawpeer.h"
 #include "support/rawwebsocket.h"
 
@@ -221,5 +223,79 @@ TEST(ServerWebFlood, BadInputFromManyConnectionsLogsABoundedNumberOfLines)
     EXPECT_LE(lines, LogBudget::PeerLinesPerMinute + 1) << log.substr(0, 2000);
     EXPECT_GT(LogBudget::Peers().LeftOut(), 0u);
 }
+
+// A peer that goes on writing after its session ended for a packet that broke a rule: the
+// server does not read its backlog looking for its close, but resets the connection at the
+// next read, as the kernel does a TCP session closed with input unread.
+TEST(ServerWebFlood, APeerThatWritesOnAfterItsSessionEndedForAFaultIsReset)
+{
+    LobbyTestServer server(WithWebSocket());
+    RawPeer peer(server.WebSocketPort(), false, "127.0.12.1");
+    ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
+    peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, LookUpOfTooManyIds()));
+    ASSERT_TRUE(ReadsCloseFrame(peer, 5s));
+    // Well inside the time the server waits for an honest peer's close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ServerLobbyThread::CloseLingerSec) / 2;
+    const std::string chunk = Repeated(RawWebSocket::Frame(RawWebSocket::Binary, std::string(10, 'x')), 4096);
+    bool refused = false;
+    size_t written = 0;
+    while (!refused && std::chrono::steady_clock::now() < deadline) {
+        refused = !peer.WriteFor(chunk, 500ms) && std::chrono::steady_clock::now() < deadline;
+        written += refused ? 0 : chunk.size();
+    }
+    EXPECT_TRUE(refused) << "the server took " << written << " bytes after the session ended";
+}
+
+class ServerFaultLogins : public ::testing::TestWithParam<Transport>
+{
+};
+
+// An address whose sessions end for packets that break a rule, one after another, each
+// logging in again at once: its first logins go at once, the later ones wait for a spacing that
+// grows with its faults, so that the thread does not set up and tear down its sessions as fast
+// as it can; a player of another address logs in as ever meanwhile.
+TEST_P(ServerFaultLogins, AnAddressWhoseSessionsEndForFaultsLogsInSpaced)
+{
+    const Transport transport = GetParam();
+    LobbyTestServer server(WithWebSocket());
+    const std::string address = "127.0.13." + std::to_string(static_cast<int>(transport) + 1);
+    constexpr int Sessions = 12;
+    const int firstSpaced = static_cast<int>(WorkShare::FreeFaults) + 2;
+    std::chrono::steady_clock::time_point spacedFrom;
+    for (int i = 0; i < Sessions; ++i) {
+        if (i == firstSpaced)
+            spacedFrom = std::chrono::steady_clock::now();
+        AskingPeer peer(server, transport, address);
+        ASSERT_TRUE(peer.Login("Faulty" + std::to_string(i))) << "login " << i;
+        ASSERT_TRUE(peer.Write(peer.WireEnvelope(LookUpOfTooManyIds())));
+        ASSERT_TRUE(peer.WaitForEnd(5s)) << "session " << i << " went on";
+        // One guest per address: the next logs in once this one is gone.
+        ASSERT_TRUE(WaitForNoSessions(server));
+    }
+    const auto spaced = std::chrono::steady_clock::now() - spacedFrom;
+    // Each of those logins waited its spacing, a tenth of a second and more by the last; a few
+    // milliseconds each without it. Half the spacing, for the faults' decay meanwhile.
+    std::chrono::nanoseconds expected{0};
+    for (int faults = firstSpaced - 1; faults < Sessions - 1; ++faults)
+        expected += WorkShare::FaultSpacing * faults;
+    const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    EXPECT_GE(ms(spaced), ms(expected / 2)) << "the faulty address's logins were not spaced (ms)";
+
+    AskingPeer honest(server, transport, "127.0.14.1");
+    ASSERT_TRUE(honest.Login("Honest"));
+    double faulty = 0, others = -1;
+    server.RunOnLobby([&] {
+        const WorkShare &share = server.Lobby().GetWorkShare();
+        if (const WorkShare::Client *client = share.Find(address))
+            faulty = share.Faults(*client);
+        if (const WorkShare::Client *client = share.Find("127.0.14.1"))
+            others = share.Faults(*client);
+    });
+    EXPECT_GT(faulty, WorkShare::FreeFaults) << "the faulty address's faults were not counted";
+    EXPECT_EQ(others, 0) << "another address was counted faults it did not make";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerFaultLogins, ::testing::Values(Transport::Tcp, Transport::Ws),
+                         [](const ::testing::TestParamInfo<Transport> &info) { return TransportName(info.param); });
 
 } // namespace
