@@ -112,16 +112,21 @@ struct Flooder
     virtual unsigned Login(const std::string &name) = 0;
     virtual void Flood(unsigned count) = 0;
     // Reads up to the answer of a request sent now: everything sent to him before.
-    bool Drain()
+    // Reads up to the answer of a request sent now and, the lobby's notifications being paced,
+    // up to the arrival of the player with that id (0: none) in the player list.
+    bool Drain(unsigned arrivalOf = 0)
     {
         const unsigned marker = UnknownIdBase - 1;
         SendOne(*PlayerInfoRequest({marker}));
-        for (std::shared_ptr<NetPacket> packet; (packet = Receive());) {
-            if (packet->GetEnvelope()->has_playerinforeplymessage()
-                && packet->GetEnvelope()->playerinforeplymessage().playerid() == marker)
-                return true;
+        bool answered = false, arrived = arrivalOf == 0;
+        for (std::shared_ptr<NetPacket> packet; !(answered && arrived) && (packet = Receive());) {
+            const TavolexMessage &m = *packet->GetEnvelope();
+            answered = answered || (m.has_playerinforeplymessage() && m.playerinforeplymessage().playerid() == marker);
+            arrived = arrived
+                || (m.has_playerlistmessage() && m.playerlistmessage().playerid() == arrivalOf
+                    && m.playerlistmessage().playerlistnotification() == PlayerListMessage::playerListNew);
         }
-        return false;
+        return answered && arrived;
     }
     virtual void SendOne(const NetPacket &packet) = 0;
     // The next packet, or null when none comes in time.
@@ -223,7 +228,7 @@ TEST_P(ServerTurns, AnHonestRequestWaitsForAFewTurnsOfAFlooderOnly)
     std::shared_ptr<NetPacket> ack = honest.Login(PlayerInit("Honest"));
     ASSERT_TRUE(ack && ack->GetEnvelope()->has_initackmessage());
     // Whatever the logins brought the flooder, before his flood.
-    ASSERT_TRUE(flooder->Drain());
+    ASSERT_TRUE(flooder->Drain(ack->GetEnvelope()->initackmessage().yourplayerid()));
     const uint64_t base = server.Lobby().GetDispatchedPacketCount();
 
     flooder->Flood(3000);
@@ -250,8 +255,9 @@ TEST_P(ServerFairness, AFlooderThatLeavesHasAtMostHisLastWordsHandled)
     std::unique_ptr<Flooder> flooder = MakeFlooder();
     ASSERT_NE(flooder->Login("Flooder"), 0u);
     LobbyTestClient honest(server.Port());
-    ASSERT_NE(honest.LoginGuest("Honest"), 0u);
-    ASSERT_TRUE(flooder->Drain());
+    const unsigned honestId = honest.LoginGuest("Honest");
+    ASSERT_NE(honestId, 0u);
+    ASSERT_TRUE(flooder->Drain(honestId));
 
     flooder->Flood(3000);
     std::shared_ptr<NetPacket> first = flooder->Receive();
