@@ -238,20 +238,18 @@ TEST_F(ServerLobbyTimers, IdleLobbyPlayerIsWarnedThenDroppedWhileActivityRestart
     EXPECT_EQ(ErrorOf(idle.ReceiveType(TavolexMessage::Type_ErrorMessage)), ErrorMessage::sessionTimeout);
     EXPECT_TRUE(idle.WaitForClose());
 
-    // The active player hears of Bob's departure before his own warning, which comes 1140 s
-    // after his reset.
+    // The active player hears of Bob's departure (the lobby's notifications are paced by the
+    // real clock, so it may come after), and his own warning comes 1140 s after his reset.
     Advance(server, 940);
-    bool sawLeft = false;
-    for (;;) {
+    bool sawLeft = false, warned = false;
+    while (!(sawLeft && warned)) {
         std::shared_ptr<NetPacket> packet = active.Receive();
-        ASSERT_TRUE(packet);
+        ASSERT_TRUE(packet) << "heard of Bob's departure: " << sawLeft << ", warned: " << warned;
         const TavolexMessage &msg = *packet->GetEnvelope();
         if (msg.has_playerlistmessage() && msg.playerlistmessage().playerid() == idleId)
             sawLeft = true;
-        if (msg.has_timeoutwarningmessage())
-            break;
+        warned = warned || msg.has_timeoutwarningmessage();
     }
-    EXPECT_TRUE(sawLeft);
 }
 
 TEST_F(ServerLobbyTimers, StatisticsAreBroadcastAndSaved)
