@@ -221,6 +221,13 @@ TEST_F(ServerLobbyTimers, IdleLobbyPlayerIsWarnedThenDroppedWhileActivityRestart
     ASSERT_NE(active.LoginGuest("Alice"), 0u);
     LobbyTestClient idle(server.Port());
     const unsigned idleId = idle.LoginGuest("Bob");
+    // Alice knows of Bob before he goes (a login and a logout held together cancel out).
+    for (std::shared_ptr<NetPacket> arrival;;) {
+        arrival = active.ReceiveType(TavolexMessage::Type_PlayerListMessage);
+        ASSERT_TRUE(arrival) << "Alice never heard of Bob";
+        if (arrival->GetEnvelope()->playerlistmessage().playerid() == idleId)
+            break;
+    }
     Advance(server, 1000);
     active.Send(*EmptyPacket(TavolexMessage::Type_ResetTimeoutMessage));
     // The answer to a later request on the same connection shows that the reset was read.
