@@ -6,6 +6,7 @@
 #include "core/monotonicclock.h"
 #include "core/tavolexexception.h"
 #include "engine/game.h"
+#include "net/logbudget.h"
 #include "net/netpacket.h"
 #include "net/servergame/servergame.h"
 #include "net/servergame/servergamestate.h"
@@ -223,10 +224,11 @@ void ServerGame::RemoveDisconnectedPlayers()
         const std::string who = "Player " + std::to_string(playerId);
         const std::string game = std::to_string(m_id);
         if (m_lobby->IsPlayerInLobby(playerId)) {
-            internal_log_msg(who + " is in lobby while absent from game " + game + " - deactivating.\n");
+            LogBudget::Lobby().Message(who + " is in lobby while absent from game " + game + " - deactivating.\n");
             drop();
         } else if (m_lobby->IsPlayerInAnotherGame(playerId, m_id)) {
-            internal_log_msg(who + " joined another game while absent from game " + game + " - deactivating.\n");
+            LogBudget::Lobby().Message(who + " joined another game while absent from game " + game
+                                       + " - deactivating.\n");
             drop();
         } else {
             const int64_t now = MonotonicClock::now();

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "core/loghelper.h"
+#include "net/logbudget.h"
 #include "net/netpacket.h"
 #include "net/servergame/servergame.h"
 #include "net/servergame/servergamestate.h"
@@ -67,7 +68,9 @@ void ServerGameStateStartGame::TryStartWithRemainingPlayers(ServerGamePtr game)
     const unsigned n = sessions.GetSessionCountWithState(ServerGame::MaskPlayers);
     const std::string table = "Game " + std::to_string(game->GetId());
     if (n <= 1) {
-        internal_log_msg(table + " - not enough players to start (" + std::to_string(n) + "), aborting.\n");
+        // Within the lobby's budget: players who leave a starting table at will could write it
+        // as fast as they create and join tables.
+        LogBudget::Lobby().Message(table + " - not enough players to start (" + std::to_string(n) + "), aborting.\n");
         game->GetStateTimer1().Cancel();
         sessions.ResetAllReadyFlags();
         // Computer players do not carry a game alone: the start is given up, a lone human goes

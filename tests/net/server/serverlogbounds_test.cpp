@@ -129,4 +129,38 @@ TEST(ServerLogBounds, TablesRemovedWithNobodyLeftWriteNoError)
     EXPECT_EQ(occurrences(errors, "RemoveAllSessions"), 0u) << errors;
 }
 
+// A table whose start is given up because its other player left: the line it writes goes
+// through the lobby's log budget, so that players who create, join, start and leave tables in a
+// loop cannot make the server write without bound. Once the budget is spent the line is left
+// out (and counted).
+TEST(ServerLogBounds, AStartGivenUpForWantOfPlayersIsWithinTheLobbysBudget)
+{
+    LobbyTestServer server;
+    LobbyTestClient creator(server.Port());
+    ASSERT_NE(PlayerIdOf(creator.Login(PlayerInit("Creator"))), 0u);
+    LobbyTestClient joiner(server.Port());
+    ASSERT_NE(PlayerIdOf(joiner.Login(PlayerInit("Joiner"))), 0u);
+    // The start waits for both; the joiner leaves instead of acknowledging it.
+    auto startAndLeave = [&](const std::string &name) {
+        const unsigned gameId = CreateAndJoin(creator, GameInfo(name));
+        ASSERT_NE(gameId, 0u);
+        joiner.Send(*JoinGame(gameId, "", false));
+        ASSERT_EQ(FailureOf(JoinAnswer(joiner)), 0);
+        creator.Send(*StartRequest(gameId, false));
+        ASSERT_TRUE(joiner.ReceiveType(TavolexMessage::Type_StartEventMessage));
+        joiner.Send(*LeaveGame());
+        // The creator, alone, is sent back to the lobby.
+        ASSERT_TRUE(creator.ReceiveType(TavolexMessage::Type_RemovedFromGameMessage));
+        server.RunOnLobby([] {});
+    };
+    testing::internal::CaptureStdout();
+    startAndLeave("Told");
+    for (unsigned i = 0; i < LogBudget::LobbyLinesPerMinute; ++i)
+        LogBudget::Lobby().Message("filler\n");
+    startAndLeave("Left out");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_GE(occurrences(log, "Game 1 - not enough players to start"), 1u) << log.substr(0, 2000);
+    EXPECT_EQ(occurrences(log, "Game 2 - not enough players to start"), 0u) << log.substr(0, 2000);
+}
+
 } // namespace
