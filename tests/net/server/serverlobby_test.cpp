@@ -135,6 +135,9 @@ TEST(ServerLobbyLists, NotificationsReachOnlySessionsThatWantThem)
     ASSERT_TRUE(pending.ReceiveType(TavolexMessage::Type_AnnounceMessage));
     LobbyTestClient quiet(server.Port());
     const unsigned q = quiet.LoginGuest("Quiet");
+    // The list at its login and its own entry (the lobby's notifications are paced: it waits
+    // for its entry before it stops them).
+    EXPECT_EQ(PlayerListIds(quiet, 2), (std::vector<unsigned>{w, q}));
     quiet.Send(*Subscription(SubscriptionRequestMessage::unsubscribeGameList));
     LobbyTestClient late(server.Port());
     const unsigned l = late.LoginGuest("Late");
@@ -150,9 +153,8 @@ TEST(ServerLobbyLists, NotificationsReachOnlySessionsThatWantThem)
     EXPECT_TRUE(first->GetEnvelope()->has_initackmessage());
 
     EXPECT_EQ(PlayerListIds(watcher, 4), (std::vector<unsigned>{w, q, l, m}));
-    // The list at its login and its own entry, no broadcast while unsubscribed, one full list
-    // on asking again, then the next broadcast.
-    EXPECT_EQ(PlayerListIds(quiet, 6), (std::vector<unsigned>{w, q, w, q, l, m}));
+    // No broadcast while unsubscribed, one full list on asking again, then the next broadcast.
+    EXPECT_EQ(PlayerListIds(quiet, 4), (std::vector<unsigned>{w, q, l, m}));
 }
 
 TEST(ServerLobbyLimits, ServerFullRefusesNewConnections)

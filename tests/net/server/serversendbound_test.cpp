@@ -207,7 +207,10 @@ TEST_P(ServerSendBoundReconnects, AReconnectingAskerWritesAFewLines)
         std::string deep;
         for (int i = 0; i < 64; ++i)
             deep += peer.Wire(*request);
-        if (!peer.Write(deep) || !WaitForNoSessions(server))
+        // The server may end the session and reset the connection before it has taken the
+        // whole write (it reads a little for the close of a session it ended, no more).
+        peer.Write(deep);
+        if (!WaitForNoSessions(server))
             break;
         ++closed;
     }
