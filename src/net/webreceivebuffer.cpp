@@ -33,7 +33,6 @@ void WebReceiveBuffer::HandleRead(std::shared_ptr<SessionData>, const boost::sys
 void WebReceiveBuffer::RefusePeer(const std::shared_ptr<SessionData> &session, const std::string &reason)
 {
     m_prefixedInput.clear();
-    m_refused = true;
     NoteFault();
     // Within its client's and all peers' log budgets.
     ClientLogBudgets::PeerError(session->GetClientAddr(), sessionPrefix(*session) + reason + "\n");
@@ -83,7 +82,7 @@ void WebReceiveBuffer::AfterRead()
         // bound; past it the connection is reset, and the read resumed ends in an error that
         // makes the library report the connection's end.
         DropQueued();
-        if (m_readsAfterEnd > (m_refused ? 0 : ReadsAfterEnd)) {
+        if (m_readsAfterEnd > ReadsAfterEnd) {
             std::shared_ptr<WebSocketData> web = session->GetWebData();
             if (web && web->endpoint)
                 web->endpoint->Abort(web->handle);

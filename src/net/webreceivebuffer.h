@@ -31,9 +31,7 @@ public:
     // Reads of a connection whose session is over, while the library waits for the peer's
     // close: an honest peer's close comes behind the few requests it had on their way, but a
     // flooder's backlog could keep the thread reading for as long as it sends. Past these the
-    // connection is reset, as the kernel resets a TCP session closed with input unread; a
-    // session ended for what its peer sent is reset at the first read after the one that ended
-    // it (whose close frame has gone out by then, unless the peer sent more at once).
+    // connection is reset, as the kernel resets a TCP session closed with input unread.
     static constexpr unsigned ReadsAfterEnd = 16;
 
     // The gate of the session's reads, for the listener to set on its connection; null for a
@@ -62,7 +60,6 @@ private:
     std::string m_prefixedInput;
     bool m_readingPaused = false;
     unsigned m_readsAfterEnd = 0;
-    bool m_refused = false; // the session ended for what its peer sent
     // Set while a gated read is handled: its messages are charged with it.
     bool m_inGatedRead = false;
     std::weak_ptr<SessionData> m_gatedSession;

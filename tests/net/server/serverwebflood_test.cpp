@@ -225,8 +225,8 @@ TEST(ServerWebFlood, BadInputFromManyConnectionsLogsABoundedNumberOfLines)
 }
 
 // A peer that goes on writing after its session ended for a packet that broke a rule: the
-// server does not read its backlog looking for its close, but resets the connection at the
-// next read, as the kernel does a TCP session closed with input unread.
+// server does not read its backlog looking for its close, but resets the connection after a
+// few reads, as the kernel does a TCP session closed with input unread.
 TEST(ServerWebFlood, APeerThatWritesOnAfterItsSessionEndedForAFaultIsReset)
 {
     LobbyTestServer server(WithWebSocket());
