@@ -14,6 +14,16 @@ namespace {
 constexpr double ForgottenUsage = 1000; // 1 µs of work
 constexpr std::chrono::seconds ForgetPeriod{1};
 
+// A value forgotten by half every UsageHalfLife, as it is after `since`.
+double Decayed(double value, std::chrono::nanoseconds since)
+{
+    if (since <= std::chrono::nanoseconds::zero())
+        return value;
+    const double halfLives = std::chrono::duration<double>(since)
+        / std::chrono::duration<double>(WorkShare::UsageHalfLife);
+    return value * std::exp2(-halfLives);
+}
+
 } // namespace
 
 WorkShare::WorkShare(Clock clock) : m_clock(std::move(clock)) {}
@@ -107,20 +117,6 @@ void WorkShare::Forget(std::chrono::nanoseconds now)
             ++it;
     }
 }
-
-
-namespace {
-
-double Decayed(double value, std::chrono::nanoseconds since)
-{
-    if (since <= std::chrono::nanoseconds::zero())
-        return value;
-    const double halfLives = std::chrono::duration<double>(since)
-        / std::chrono::duration<double>(WorkShare::UsageHalfLife);
-    return value * std::exp2(-halfLives);
-}
-
-} // namespace
 
 double WorkShare::Usage(const Client &client) const
 {

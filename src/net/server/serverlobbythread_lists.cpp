@@ -68,7 +68,7 @@ void ServerLobbyThread::QueueGameListChange(std::shared_ptr<NetPacket> packet, L
             self->FlushLobbyNotifications();
         }
     };
-    const std::chrono::nanoseconds now = std::chrono::steady_clock::now().time_since_epoch();
+    const std::chrono::nanoseconds now = WorkShare::SteadyNow();
     const std::chrono::nanoseconds next = m_notificationBatch.NextFlush();
     if (next <= now) {
         boost::asio::post(*m_ioContext, flush);
@@ -87,7 +87,7 @@ void ServerLobbyThread::FlushLobbyNotifications()
         m_notificationMarks.clear();
         return;
     }
-    const std::chrono::nanoseconds started = std::chrono::steady_clock::now().time_since_epoch();
+    const std::chrono::nanoseconds started = WorkShare::SteadyNow();
     // One block for every receiver, stored once in each receiver's send buffer; a session sent
     // the full lists since some of it was held gets what was held after them.
     const FramedPackets frames = m_notificationBatch.Frames();
@@ -103,7 +103,7 @@ void ServerLobbyThread::FlushLobbyNotifications()
     m_gameSessionManager.SendLobbyMsgToAllSessions(*m_sender, frames, GameSessionMask, own);
     m_notificationBatch.Clear();
     m_notificationMarks.clear();
-    m_notificationBatch.NoteFlush(started, std::chrono::steady_clock::now().time_since_epoch());
+    m_notificationBatch.NoteFlush(started, WorkShare::SteadyNow());
 }
 
 void ServerLobbyThread::MarkListsSent(const SessionData &session)
@@ -210,8 +210,8 @@ void ServerLobbyThread::InternalResubscribeMsg(SessionPtr session)
 {
     if (!session || session->WantsLobbyMsg())
         return;
-    // The changes held back are in the lists below: the session gets only those held after.
-    MarkListsSent(*session);
+    // The changes held back are in the lists below (which mark the session): it gets only
+    // those held after them.
     session->SetWantsLobbyMsg();
     SendPlayerList(session);
     SendGameList(session);
