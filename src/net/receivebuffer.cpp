@@ -62,6 +62,15 @@ void ReceiveBuffer::LeaveShare()
     m_client.reset();
 }
 
+bool ReceiveBuffer::QueueInShare(WorkShare::Task task)
+{
+    std::shared_ptr<WorkShare> share = m_client ? m_share.lock() : nullptr;
+    if (!share)
+        return false;
+    share->Queue(*m_client, std::move(task));
+    return true;
+}
+
 void ReceiveBuffer::Charge(std::chrono::nanoseconds spent)
 {
     m_workCharged += spent;

@@ -63,6 +63,9 @@ public:
     // holds it while its connection lingers. Work still charged to it (the end of the turn
     // that closed it) goes to its client's standing all the same.
     void LeaveShare();
+    // Queues other work of this session's (outside its turns) as a turn of its client in the
+    // share, behind its client's earlier turns; false without a share (or once it left it).
+    bool QueueInShare(WorkShare::Task task);
     // Time charged to this session so far.
     std::chrono::nanoseconds WorkCharged() const { return m_workCharged; }
     // The peer has closed its side: what is queued is handled as its last words (bounded, at

@@ -208,7 +208,8 @@ private:
     // How far a session's login has come, beyond what its state says.
     // Held: waiting for its address's spacing (WorkShare::LoginDelay) before it is queued.
     enum class LoginStep { AuthPending, AvatarRequested, Held, Queued };
-    // How long the handler that completes queued logins runs before it gives the thread back:
+    // How long the handler that completes queued logins of sessions outside the share (the
+    // share makes each a turn of its own) runs before it gives the thread back:
     // a login on a full server lists and notifies two thousand sessions, and a hundred of them
     // arriving at once must not hold the loop for their whole length.
     static constexpr unsigned LoginSliceUsec = 2000;
@@ -342,7 +343,8 @@ private:
     // games report their seats; lobby thread only.
     std::map<unsigned, std::set<unsigned>> m_seatGames;
     std::map<unsigned, LoginStep> m_loginSteps; // session id -> step; lobby thread only
-    std::deque<std::weak_ptr<SessionData>> m_loginQueue; // logins to complete; lobby thread only
+    // Logins to complete of sessions outside the share (in it, each is a turn of its client).
+    std::deque<std::weak_ptr<SessionData>> m_loginQueue; // lobby thread only
     bool m_loginQueuePosted = false;
     // Per-player request limits (their numbers are there too); lobby thread only.
     LobbyLimits m_limits;

@@ -1,4 +1,5 @@
 // Login: from InitMessage to an established lobby session.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -344,6 +345,18 @@ void ServerLobbyThread::QueueEstablishSession(SessionPtr session)
 void ServerLobbyThread::QueueLogin(const SessionPtr &session)
 {
     m_loginSteps[session->GetId()] = LoginStep::Queued;
+    // A login is a turn of its client's in the share: the lists it sends and the notifications
+    // it makes go in the order of need, so that logins in a loop wait behind the requests of
+    // those who used the thread less, as the looper's other requests do.
+    const std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
+    std::weak_ptr<ServerLobbyThread> weak = shared_from_this();
+    std::weak_ptr<SessionData> queued = session;
+    if (buffer && buffer->QueueInShare([weak, queued] {
+            if (auto self = weak.lock())
+                self->EstablishQueued(queued);
+        })) {
+        return;
+    }
     m_loginQueue.push_back(session);
     if (m_loginQueuePosted)
         return;
@@ -372,6 +385,13 @@ void ServerLobbyThread::FinishQueuedLogin(const SessionPtr &session)
     auto step = m_loginSteps.find(session->GetId());
     if (step == m_loginSteps.end() || step->second != LoginStep::Queued)
         return;
+    if (std::find_if(m_loginQueue.begin(), m_loginQueue.end(),
+                     [&session](const std::weak_ptr<SessionData> &queued) { return queued.lock() == session; })
+        == m_loginQueue.end()) {
+        // Queued in the share: completed now, its turn there then finds nothing to do.
+        EstablishQueued(session);
+        return;
+    }
     while (!m_loginQueue.empty()) {
         const std::weak_ptr<SessionData> next = std::move(m_loginQueue.front());
         m_loginQueue.pop_front();
@@ -391,8 +411,8 @@ void ServerLobbyThread::EstablishQueued(const std::weak_ptr<SessionData> &queued
     if (step == m_loginSteps.end() || step->second != LoginStep::Queued)
         return; // closed meanwhile
     try {
-        // Outside the session's own turn, and costly on a full server (the lists, the
-        // notifications): charged to its client all the same, so that logins in a loop do
+        // Costly on a full server (the lists, the notifications), and not a turn of the
+        // session's packets: charged to its client all the same, so that logins in a loop do
         // not get the thread for free.
         const std::shared_ptr<ReceiveBuffer> buffer = session->GetReceiveBuffer();
         std::optional<ReceiveBuffer::ChargedWork> charge;

@@ -284,8 +284,8 @@ void ServerLobbyThread::HandlePacket(SessionPtr session, std::shared_ptr<NetPack
 {
     if (!session || !packet || !packet->GetEnvelope())
         return;
-    if (!m_loginQueue.empty())
-        FinishQueuedLogin(session);
+    // A request of a session whose login is still queued completes it first.
+    FinishQueuedLogin(session);
     if (packet->IsClientActivity()) {
         session->ResetActivityTimer();
         session->ResetGlobalTimeout();

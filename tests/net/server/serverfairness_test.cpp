@@ -21,6 +21,7 @@
 #include "net/receivebuffer.h"
 #include "net/server/serverdbgeneric.h"
 #include "net/server/serverlobbythread.h"
+#include "net/sessiondata.h"
 #include "net/websocketendpointimpl.h"
 #include "support/rawpeer.h"
 #include "support/rawwebsocket.h"
@@ -597,6 +598,61 @@ TEST(ServerShare, ALoginsCompletionIsChargedToItsAddress)
     // slow the machine.
     const double completions = std::chrono::nanoseconds(Logins * SlowPostLoginDatabase::Cost).count();
     EXPECT_GT(used, completions / 2) << "the address was charged " << used / 1e6 << " ms";
+}
+
+// Logins of an address that logs in in a loop wait behind the requests of an address that
+// used the thread less: each completion is a turn of its address in the share, not a lane of
+// its own that takes every other turn of the thread whatever the others need.
+TEST(ServerShare, QueuedLoginsOfALoopingAddressWaitBehindAnotherAddresssRequests)
+{
+    LobbyTestOptions options;
+    options.database = std::make_shared<SlowPostLoginFactory>();
+    LobbyTestServer server(options);
+    LobbyTestClient honest(server.Port(), false, "127.0.0.2");
+    const unsigned honestId = honest.LoginGuest("Honest");
+    ASSERT_NE(honestId, 0u);
+    constexpr int Loopers = 16;
+    std::vector<std::unique_ptr<LobbyTestClient>> loopers;
+    for (int i = 0; i < Loopers; ++i) {
+        loopers.push_back(std::make_unique<LobbyTestClient>(server.Port(), false, "127.0.0.3"));
+        ASSERT_NE(loopers.back()->ReceiveType(TavolexMessage::Type_AnnounceMessage), nullptr);
+    }
+    for (int i = 0; i < Loopers; ++i)
+        loopers[i]->Send(*MakePacket(GuestInit("Looper" + std::to_string(i))));
+    // One completion is through: the others wait for theirs, SlowPostLoginDatabase::Cost each.
+    ASSERT_NE(loopers.front()->ReceiveType(TavolexMessage::Type_InitAckMessage), nullptr);
+    auto loggedIn = [&] {
+        size_t count = 0;
+        server.RunOnLobby([&] {
+            count = server.Lobby().GetLobbySessionManager().GetSessionCountWithState(SessionData::SessionStateLobby);
+        });
+        return count;
+    };
+    ASSERT_LT(loggedIn(), static_cast<size_t>(Loopers) - 4) << "the logins were through before the requests";
+    // Ten turns' worth of requests.
+    constexpr int Requests = 10 * static_cast<int>(ReceiveBuffer::PacketsPerTurn);
+    std::string requests;
+    for (int i = 0; i < Requests; ++i)
+        requests += RawPeer::Frame(*PlayerInfoRequest({honestId}));
+    {
+        // In one read: between two reads the honest address has nothing waiting.
+        LobbyHold hold(server);
+        honest.SendRaw(requests);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(honest.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr);
+    const size_t atFirstAnswer = loggedIn();
+    for (int i = 1; i < Requests; ++i)
+        ASSERT_NE(honest.ReceiveType(TavolexMessage::Type_PlayerInfoReplyMessage), nullptr) << "answer " << i;
+    const size_t atLastAnswer = loggedIn();
+    // Taking turns with the logins, the requests would have let nine of them in. In the share,
+    // one login may go between two of them (its cost is known only once it ran, and it puts
+    // its address behind), and one more before the count (the share's next turn is posted
+    // before the count's handler).
+    EXPECT_LE(atLastAnswer - atFirstAnswer, 2u)
+        << atLastAnswer - atFirstAnswer << " logins went between the requests' answers";
+    for (size_t i = 1; i < loopers.size(); ++i)
+        EXPECT_NE(loopers[i]->ReceiveType(TavolexMessage::Type_InitAckMessage), nullptr) << "looper " << i << " never got in";
 }
 
 // What a peer sent before closing its sending is handled in order and answered: it still
