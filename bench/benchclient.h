@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -170,8 +171,15 @@ public:
     virtual size_t QueuedBytes() const = 0;
 
     void Send(const TavolexMessage &message) { SendBody(message.SerializeAsString()); }
+    // Websocket opcodes of the frames a client may send raw.
+    static constexpr int Continuation = 0;
+    static constexpr int Text = 1;
+    static constexpr int Binary = 2;
+    static constexpr int CloseFrame = 8;
+    // Sends one raw websocket frame (masked, final or not); false where the transport cannot.
+    virtual bool SendWebFrame(int /*opcode*/, const std::string & /*payload*/, bool /*final*/) { return false; }
     // Sends a websocket message of no bytes; false where the transport cannot.
-    virtual bool SendEmptyMessage() { return false; }
+    bool SendEmptyMessage() { return SendWebFrame(Binary, std::string(), true); }
     asio::io_context &Io() const { return m_io; }
     // True once the connection failed: nothing sent gets through any more.
     bool Broken() const { return m_broken; }
@@ -263,12 +271,29 @@ public:
         Write(!m_websocket ? Frame(body) : WebFrame(Binary, m_lengthPrefix ? Frame(body) : body));
     }
 
-    bool SendEmptyMessage() override
+    bool SendWebFrame(int opcode, const std::string &payload, bool final) override
     {
         if (!m_websocket)
             return false;
-        Write(WebFrame(Binary, std::string()));
+        Write(WebFrame(opcode, payload, final));
         return true;
+    }
+
+    // How a client that ends with its requests in flight goes: closing its socket at once,
+    // shutting down its sending only (it still reads), or with a websocket close frame behind
+    // the requests (it still reads).
+    enum class Ending { Close, HalfClose, CloseFrame };
+
+    // Sends the envelopes and the ending in one write; `ended` comes once the write is done.
+    void SendAllAndEnd(const std::vector<std::string> &bodies, Ending ending)
+    {
+        std::string bytes;
+        for (const std::string &body : bodies)
+            bytes += !m_websocket ? Frame(body) : WebFrame(Binary, m_lengthPrefix ? Frame(body) : body);
+        if (ending == Ending::CloseFrame)
+            bytes += WebFrame(CloseFrame, std::string("\x03\xe8", 2)); // 1000: normal closure
+        m_ending = ending;
+        Write(std::move(bytes));
     }
 
     void Close() override
@@ -290,9 +315,9 @@ private:
         return context;
     }
 
-    static constexpr int Binary = 2;
-    static constexpr int Continuation = 0;
-    static constexpr int CloseFrame = 8;
+    using Client::Binary;
+    using Client::CloseFrame;
+    using Client::Continuation;
     static constexpr int Ping = 9;
     static constexpr int Pong = 10;
 
@@ -338,10 +363,10 @@ private:
         Read();
     }
 
-    // A client's websocket frame: final, masked.
-    std::string WebFrame(int opcode, const std::string &payload)
+    // A client's websocket frame: masked, final unless said otherwise.
+    std::string WebFrame(int opcode, const std::string &payload, bool final = true)
     {
-        std::string frame(1, static_cast<char>(0x80 | opcode));
+        std::string frame(1, static_cast<char>((final ? 0x80 : 0) | opcode));
         const size_t size = payload.size();
         if (size < 126) {
             frame += static_cast<char>(0x80 | size);
@@ -372,6 +397,8 @@ private:
                 self->m_out.pop_front();
                 if (!self->m_out.empty())
                     self->WriteNext();
+                else if (self->m_ending)
+                    self->End(*self->m_ending);
             });
         });
     }
@@ -392,6 +419,16 @@ private:
     }
 
     bool Parse() { return m_websocket ? ParseWebSocket() : ParseFrames(m_in); }
+
+    void End(Ending ending)
+    {
+        m_ending.reset();
+        boost::system::error_code ignored;
+        if (ending == Ending::Close)
+            Close();
+        else if (ending == Ending::HalfClose)
+            m_stream.lowest_layer().shutdown(tcp::socket::shutdown_send, ignored);
+    }
 
     // The server's frames are not masked; a message may come in fragments.
     bool ParseWebSocket()
@@ -499,6 +536,7 @@ private:
     std::string m_in;
     std::deque<std::string> m_out;
     size_t m_queued = 0;
+    std::optional<Ending> m_ending;
 };
 
 // The websocket clients of one I/O context: one websocketpp client endpoint drives all their

@@ -1,6 +1,6 @@
 // A load probe of a running tavolex-server, from outside: it speaks the real protocol over
 // loopback and measures what honest players see while other logged-in players flood the
-// lobby with one kind of request each.
+// server with one kind of request each.
 //
 // Flood mode (the default): idle sessions logged in (1,000), five chatters whose lobby lines
 // are timed to their own echo (one line every 1.1 s each: the lobby refuses a player's 11th
@@ -8,18 +8,23 @@
 // times each answer, and one two-player table in play (both players act as soon as it is
 // their turn; an action is timed from its sending to the other player's receipt of the
 // PlayersActionDoneMessage for it). Then, per run (request kind x number of flooders): the
-// flooders log in, the honest round trips are taken for a baseline, the flooders pipeline
-// their requests (at most `depth` unanswered each, reading everything they are sent), then
-// close, and the probe watches the recovery: how long after the close the last honest answer
-// came that took more than twice the baseline's p99 (of its own kind).
+// flooders log in (those the server refuses are counted), the honest round trips are taken
+// for a baseline, the flooders send their requests (at most `depth` unanswered each, reading
+// everything they are sent; a flooder whose session the server ends logs in again at once),
+// then close, and the probe watches the recovery: how long after the close the last honest
+// answer came that took more than twice the baseline's p99 (of its own kind).
 //
 // Non-reading mode (--mode noread): 10 TCP and 10 websocket peers log in, stop reading and
 // keep asking as fast as their own send queues let them (one request kind per run; --depth does
 // not apply), and the server's resident memory is followed.
 //
-// The server's memory is read from /proc/<pid>/status (--server-pid). Run the server in a
-// home of its own with "ServerBruteForceProtection" 0, so that all the logins from 127.0.0.1
-// are taken, and with "ServerUseWebSocket" 1 for the websocket runs (see the README).
+// Closers mode (--mode closers): clients that send their requests and their close in one
+// write (see loadprobeclosers.h).
+//
+// The server's memory is read from /proc/<pid>/status (--server-pid), its log lines from the
+// file its output goes to (--server-log). Run the server in a home of its own with
+// "ServerBruteForceProtection" 0, so that all the logins from loopback are taken, and with
+// "ServerUseWebSocket" 1 for the websocket runs (see the README).
 
 #include <openssl/evp.h>
 
@@ -27,39 +32,25 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <deque>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/steady_timer.hpp>
 
-#include "benchclient.h"
-#include "benchplay.h"
-#include "probesupport.h"
-#include "latencysamples.h"
+#include "loadprobeclients.h"
+#include "loadprobeclosers.h"
 
 namespace {
 
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
-using benchnet::Client;
-using benchnet::LogIn;
-using benchnet::Sleep;
-using benchnet::WaitUntil;
-
-constexpr auto ChatPeriod = std::chrono::milliseconds(1100);
-constexpr auto PingPeriod = std::chrono::milliseconds(20);
-
-enum Phase { Setup, Baseline, Flood, Recovery, Done };
+using namespace loadprobe;
 
 struct Options
 {
@@ -67,399 +58,236 @@ struct Options
     unsigned short port = 0;
     unsigned short wsPort = 0;
     int serverPid = 0;
+    std::string serverLog;
     int idle = 1000;
     std::string transport = "tcp"; // of the flooders and non-readers: tcp or ws
     std::vector<std::string> kinds{"info-unknown"};
     std::vector<int> flooders{1};
+    int flooderAddresses = 0; // 0: all from 127.0.0.1; else spread over 127.0.1.1 and on
     int depth = 64;
     double baselineSeconds = 5;
     double floodSeconds = 10;
     double recoverySeconds = 10;
     double noreadSeconds = 20;
+    std::vector<int> closerCounts{1, 10, 100, 1000};
 };
 
-// One timed answer: when its request left, how long it took, and in which phase it left.
-struct Sample
-{
-    Clock::time_point sent;
-    double ms;
-    Phase phase;
-};
-
-// Round trips of one kind (chat, ping, table action), from any thread.
-class Timings
-{
-public:
-    void Add(Clock::time_point sent, Phase phase)
-    {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples.push_back({sent, ms, phase});
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples.clear();
-    }
-    // The samples of requests sent in `phase` and answered by `until`.
-    LatencySamples Of(Phase phase, Clock::time_point until = Clock::time_point::max()) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        LatencySamples samples;
-        for (const Sample &s : m_samples)
-            if (s.phase == phase && Answered(s) <= until)
-                samples.Add(s.ms);
-        return samples;
-    }
-    // Seconds from `closed` until the last answer slower than `limit` ms arrived (0 when none
-    // was); -1 when one still came within the last second of the watch (not recovered).
-    double RecoverySeconds(Clock::time_point closed, Clock::time_point watchEnd, double limit) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        double last = 0;
-        for (const Sample &s : m_samples) {
-            const Clock::time_point answered = Answered(s);
-            if (answered < closed || s.ms <= limit)
-                continue;
-            last = std::max(last, std::chrono::duration<double>(answered - closed).count());
-            if (answered > watchEnd - std::chrono::seconds(1))
-                return -1;
-        }
-        return last;
-    }
-
-private:
-    static Clock::time_point Answered(const Sample &s)
-    {
-        return s.sent + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(s.ms));
-    }
-
-    mutable std::mutex m_mutex;
-    std::vector<Sample> m_samples;
-};
-
-// What all clients share; counters are read by the driver thread.
-struct Shared
-{
-    std::atomic<Phase> phase{Setup};
-    std::atomic<int> loggedIn{0};
-    std::atomic<int> honestLost{0};
-    std::atomic<int> floodersLost{0};
-    std::atomic<int> chatRejected{0};
-    Timings chat, ping, action;
-    std::string avatar;     // the picture flooders log in with: PNG magic and filler
-    std::string avatarHash; // its MD5
-    std::mutex logMutex;
-    int logged = 0;
-    std::string flooderFailure; // the first of a run
-
-    std::string TakeFlooderFailure()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        std::string failure;
-        failure.swap(flooderFailure);
-        return failure;
-    }
-
-    void Note(const std::string &what)
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        if (logged++ < 5)
-            std::cerr << "  note: " << what << std::endl;
-    }
-};
-
-// Logs in (uploading its avatar when the server asks for it) and counts a lost connection.
-class ProbeClient : public Client
-{
-public:
-    ProbeClient(asio::io_context &io, Shared &shared, std::string name, bool honest, bool withAvatar)
-        : Client(io), m_shared(shared), m_name(std::move(name)), m_honest(honest), m_withAvatar(withAvatar)
-    {
-    }
-
-
-    unsigned PlayerId() const { return m_playerId; }
-    bool LoggedIn() const { return m_loggedIn; }
-
-    void Fail(const std::string &what) override
-    {
-        if (m_lost)
-            return;
-        m_lost = true;
-        ++(m_honest ? m_shared.honestLost : m_shared.floodersLost);
-        if (m_honest) {
-            m_shared.Note(m_name + ": " + what);
-            return;
-        }
-        std::lock_guard<std::mutex> lock(m_shared.logMutex);
-        if (m_shared.flooderFailure.empty())
-            m_shared.flooderFailure = m_name + ": " + what;
-    }
-
-    void Handle(const TavolexMessage &message) override
-    {
-        switch (message.messagetype()) {
-        case TavolexMessage::Type_AnnounceMessage:
-            Send(benchnet::LoginRequest(m_name, m_withAvatar ? m_shared.avatarHash : std::string()));
-            break;
-        case TavolexMessage::Type_AvatarRequestMessage:
-            if (!m_loggedIn)
-                UploadAvatar(message.avatarrequestmessage().requestid());
-            break;
-        case TavolexMessage::Type_InitAckMessage:
-            m_playerId = message.initackmessage().yourplayerid();
-            m_loggedIn = true;
-            ++m_shared.loggedIn;
-            break;
-        case TavolexMessage::Type_ErrorMessage:
-            if (m_honest)
-                m_shared.Note(m_name + ": server error " + std::to_string(message.errormessage().errorreason()));
-            break;
-        default:
-            break;
-        }
-        OnMessage(message);
-    }
-
-protected:
-    virtual void OnMessage(const TavolexMessage &) {}
-
-    void UploadAvatar(unsigned requestId)
-    {
-        TavolexMessage header;
-        header.set_messagetype(TavolexMessage::Type_AvatarHeaderMessage);
-        header.mutable_avatarheadermessage()->set_requestid(requestId);
-        header.mutable_avatarheadermessage()->set_avatartype(netAvatarImagePng);
-        header.mutable_avatarheadermessage()->set_avatarsize(unsigned(m_shared.avatar.size()));
-        Send(header);
-        for (size_t at = 0; at < m_shared.avatar.size(); at += 256) {
-            TavolexMessage data;
-            data.set_messagetype(TavolexMessage::Type_AvatarDataMessage);
-            data.mutable_avatardatamessage()->set_requestid(requestId);
-            data.mutable_avatardatamessage()->set_avatarblock(m_shared.avatar.substr(at, 256));
-            Send(data);
-        }
-        TavolexMessage end;
-        end.set_messagetype(TavolexMessage::Type_AvatarEndMessage);
-        end.mutable_avatarendmessage()->set_requestid(requestId);
-        Send(end);
-    }
-
-    Shared &m_shared;
-    const std::string m_name;
-    const bool m_honest;
-    const bool m_withAvatar;
-    unsigned m_playerId = 0;
-    std::atomic<bool> m_loggedIn{false};
-    bool m_lost = false;
-};
-
-// An idle session; it may hold an open game that flooders join and leave.
-class IdleClient : public ProbeClient
-{
-public:
-    using ProbeClient::ProbeClient;
-    std::atomic<unsigned> gameId{0};
-
-protected:
-    void OnMessage(const TavolexMessage &message) override
-    {
-        if (message.messagetype() == TavolexMessage::Type_JoinGameAckMessage)
-            gameId = message.joingameackmessage().gameid();
-    }
-};
-
-// Sends a lobby line every ChatPeriod and times it to its own echo; or, as the pinger, asks
-// for its own player information every PingPeriod.
-class TimedClient : public ProbeClient
-{
-public:
-    TimedClient(asio::io_context &io, Shared &shared, std::string name, bool pinger)
-        : ProbeClient(io, shared, std::move(name), true, false), m_pinger(pinger), m_timer(io)
-    {
-    }
-
-    void Start(Clock::duration offset)
-    {
-        m_timer.expires_after(offset);
-        Wait();
-    }
-
-protected:
-    void OnMessage(const TavolexMessage &message) override
-    {
-        if (message.messagetype() == TavolexMessage::Type_ChatMessage && !m_pinger) {
-            const ChatMessage &chat = message.chatmessage();
-            auto line = m_lines.find(chat.chattext());
-            if (chat.playerid() == m_playerId && line != m_lines.end()) {
-                m_shared.chat.Add(line->second.first, line->second.second);
-                m_lines.erase(line);
-            }
-        } else if (message.messagetype() == TavolexMessage::Type_ChatRejectMessage) {
-            ++m_shared.chatRejected;
-            m_lines.erase(message.chatrejectmessage().chattext());
-        } else if (message.messagetype() == TavolexMessage::Type_PlayerInfoReplyMessage && m_pinger
-                   && message.playerinforeplymessage().playerid() == m_playerId && !m_asked.empty()) {
-            m_shared.ping.Add(m_asked.front().first, m_asked.front().second);
-            m_asked.pop_front();
-        }
-    }
-
-private:
-    void Wait()
-    {
-        m_timer.async_wait([self = std::static_pointer_cast<TimedClient>(shared_from_this())](const boost::system::error_code &ec) {
-            if (ec || self->m_lost)
-                return;
-            self->Tick();
-            self->m_timer.expires_at(self->m_timer.expiry() + (self->m_pinger ? Clock::duration(PingPeriod) : Clock::duration(ChatPeriod)));
-            self->Wait();
-        });
-    }
-
-    void Tick()
-    {
-        if (m_pinger) {
-            m_asked.push_back({Clock::now(), m_shared.phase.load()});
-            Send(benchnet::PlayerInfoRequest({m_playerId}));
-            return;
-        }
-        const std::string text = m_name + " line " + std::to_string(m_count++) + ": anyone for a heads-up?";
-        m_lines[text] = {Clock::now(), m_shared.phase.load()};
-        Send(benchnet::ChatRequest(text));
-    }
-
-    const bool m_pinger;
-    asio::steady_timer m_timer;
-    unsigned m_count = 0;
-    std::map<std::string, std::pair<Clock::time_point, Phase>> m_lines;
-    std::deque<std::pair<Clock::time_point, Phase>> m_asked;
-};
-
-// A seated player of the table in play.
-class TableClient : public ProbeClient
-{
-public:
-    TableClient(asio::io_context &io, Shared &shared, std::string name, benchnet::TableInPlay &table, bool admin)
-        : ProbeClient(io, shared, std::move(name), true, false), seat(table, admin)
-    {
-    }
-    benchnet::TableSeat seat;
-
-protected:
-    void OnMessage(const TavolexMessage &message) override { seat.Handle(*this, m_playerId, message); }
-};
-
-// A flooder: its pipeline, topped up as answers come and every PumpPeriod.
+// A flooder: its pipeline, topped up as answers come and every PumpPeriod. Its slot (below)
+// hears of its login and of the end of its session.
 class FloodClient : public ProbeClient
 {
 public:
-    FloodClient(asio::io_context &io, Shared &shared, std::string name, const std::string &kind, int depth, unsigned targetGame)
-        : ProbeClient(io, shared, name, false, kind == "avatar"), pipeline(io, kind, depth, name, targetGame, shared.avatarHash)
+    FloodClient(asio::io_context &io, Shared &shared, std::string name, const std::string &kind, int depth,
+                benchnet::FloodTargets targets)
+        : ProbeClient(io, shared, name, false, kind == "avatar"), pipeline(io, kind, depth, name, std::move(targets)), m_kind(kind)
     {
     }
     benchnet::FloodPipeline pipeline;
+    std::function<void()> onLogin;
+    std::function<void(bool loggedIn)> onLost;
 
-    void Start() { pipeline.Start(shared_from_this(), m_playerId); }
+    void Start()
+    {
+        if (m_kind != "login-loop")
+            return pipeline.Start(shared_from_this(), m_playerId);
+        // A login-loop flooder's session ends by its own close, right after its login.
+        Close();
+        if (onLost)
+            onLost(true);
+    }
     void Stop()
     {
         pipeline.Stop();
         Close();
     }
 
+    void Fail(const std::string &what) override
+    {
+        const bool first = !m_lost;
+        ProbeClient::Fail(what);
+        if (first && onLost)
+            onLost(LoggedIn());
+    }
+
 protected:
-    void OnMessage(const TavolexMessage &message) override { pipeline.Handle(*this, m_playerId, message); }
+    void OnMessage(const TavolexMessage &message) override
+    {
+        pipeline.Handle(*this, m_playerId, message);
+        if (message.messagetype() == TavolexMessage::Type_InitAckMessage && onLogin)
+            onLogin();
+    }
+
+private:
+    const std::string m_kind;
+};
+
+// One flooder's place in a run: the client in it and, while the flood is on, the fresh login
+// that takes its place whenever the server ends its session (10 ms after a refused login).
+// Its counters add up over all the clients it held.
+class FlooderSlot : public std::enable_shared_from_this<FlooderSlot>
+{
+public:
+    using Factory = std::function<std::shared_ptr<FloodClient>(unsigned generation)>;
+    FlooderSlot(Factory make, tcp::endpoint server) : m_make(std::move(make)), m_server(server) {}
+
+    std::atomic<int> ended{0};   // sessions of its clients that ended during the flood
+    std::atomic<int> refused{0}; // logins refused during the flood
+    std::atomic<int> logins{0};  // fresh logins taken during the flood
+
+    std::shared_ptr<FloodClient> First()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_current = Hooked(m_make(0));
+        return m_current;
+    }
+
+    // The flood starts, if the first client got in.
+    void StartFlood()
+    {
+        std::shared_ptr<FloodClient> client = Current();
+        if (!client->LoggedIn() || client->Broken())
+            return;
+        m_running = true;
+        benchnet::PostTo(client, [](FloodClient &c) { c.Start(); });
+    }
+    void StopFlood()
+    {
+        m_running = false;
+        benchnet::PostTo(Current(), [](FloodClient &c) { c.Stop(); });
+    }
+
+    long long Sent()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sent + m_current->pipeline.sent;
+    }
+    long long Answered()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_answered + m_current->pipeline.answered;
+    }
+
+private:
+    std::shared_ptr<FloodClient> Current()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_current;
+    }
+
+    std::shared_ptr<FloodClient> Hooked(std::shared_ptr<FloodClient> client)
+    {
+        std::weak_ptr<FlooderSlot> weak = shared_from_this();
+        FloodClient *raw = client.get();
+        client->onLost = [weak, raw](bool loggedIn) {
+            if (auto self = weak.lock())
+                self->Lost(*raw, loggedIn);
+        };
+        client->onLogin = [weak, raw] {
+            auto self = weak.lock();
+            if (self && self->m_running) {
+                ++self->logins;
+                raw->Start();
+            }
+        };
+        return client;
+    }
+
+    // On the lost client's I/O thread.
+    void Lost(FloodClient &client, bool loggedIn)
+    {
+        if (!m_running)
+            return;
+        ++(loggedIn ? ended : refused);
+        std::shared_ptr<FloodClient> next = Hooked(m_make(++m_generation));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_current.get() != &client)
+                return;
+            m_sent += client.pipeline.sent;
+            m_answered += client.pipeline.answered;
+            m_current = next;
+        }
+        if (loggedIn) {
+            next->Connect(m_server);
+            return;
+        }
+        auto timer = std::make_shared<asio::steady_timer>(next->Io(), std::chrono::milliseconds(10));
+        timer->async_wait([timer, next, server = m_server](const boost::system::error_code &) { next->Connect(server); });
+    }
+
+    const Factory m_make;
+    const tcp::endpoint m_server;
+    std::atomic<bool> m_running{false};
+    std::mutex m_mutex;
+    std::shared_ptr<FloodClient> m_current;
+    long long m_sent = 0;
+    long long m_answered = 0;
+    unsigned m_generation = 0;
 };
 
 // I/O threads: two for the idle crowd, one for the honest players, two for the flooders.
 class Threads
 {
 public:
-    ~Threads()
-    {
-        m_threads.Stop();
-        m_web.clear();
-    }
+    ~Threads() { m_threads.Stop(); }
     asio::io_context &Crowd(size_t i) { return m_threads.Context(i % 2); }
     asio::io_context &Honest() { return m_threads.Context(2); }
     asio::io_context &Flood(size_t i) { return m_threads.Context(3 + i % 2); }
 
-    benchnet::WebClient &Web(asio::io_context &io)
-    {
-        std::unique_ptr<benchnet::WebClient> &client = m_web[&io];
-        if (!client)
-            client = benchnet::MakeWebClient(io);
-        return *client;
-    }
-
 private:
     benchnet::IoThreads m_threads{5};
-    std::map<asio::io_context *, std::unique_ptr<benchnet::WebClient>> m_web;
 };
 
-// Samples the server's resident memory every 50 ms; the peak since the last Reset.
-class MemoryWatch
-{
-public:
-    explicit MemoryWatch(int pid) : m_file(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string())
-    {
-        if (!m_file.empty())
-            m_thread = std::thread([this] {
-                while (!m_stop) {
-                    const double rss = Now();
-                    {
-                        std::lock_guard<std::mutex> lock(m_mutex);
-                        m_peak = std::max(m_peak, rss);
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-            });
-    }
-    ~MemoryWatch()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    double Now() const { return m_file.empty() ? 0 : benchnet::ProcessMemoryMiB("VmRSS", m_file); }
-    double Hwm() const { return m_file.empty() ? 0 : benchnet::ProcessMemoryMiB("VmHWM", m_file); }
-    double Peak()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_peak;
-    }
-    void Reset()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_peak = Now();
-    }
-
-private:
-    const std::string m_file;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    double m_peak = 0;
-    std::thread m_thread;
-};
-
+// A flooder or non-reader: over TCP or websocket, from `address` ("" for 127.0.0.1).
 template <class T, class... Args>
-std::shared_ptr<T> MakeClient(Threads &threads, asio::io_context &io, bool web, Args &&...args)
+std::shared_ptr<T> MakeClient(asio::io_context &io, bool web, const std::string &address, Args &&...args)
 {
+    auto client = std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
     if (web)
-        return std::make_shared<benchnet::WebTransport<T>>(threads.Web(io), std::forward<Args>(args)...);
-    return std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
+        client->SpeakWebSocket();
+    if (!address.empty())
+        client->ConnectFrom(address);
+    return client;
 }
 
 // A plain TCP client from a loopback address of its own (the n-th from 127.0.2.1 on), so that
-// the server counts it as a client apart from the others and from the flooders, who all come
-// from 127.0.0.1 and so share one standing in the lobby's share.
+// the server counts it as a client apart from the others and from the flooders.
 template <class T, class... Args>
 std::shared_ptr<T> MakeHonestClient(size_t n, asio::io_context &io, Args &&...args)
 {
-    auto client = std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
-    client->ConnectFrom("127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250));
-    return client;
+    return MakeClient<T>(io, false, "127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250),
+                         std::forward<Args>(args)...);
+}
+
+std::string FlooderAddress(const Options &options, int i)
+{
+    return options.flooderAddresses > 0 ? "127.0.1." + std::to_string(1 + i % options.flooderAddresses) : std::string();
+}
+
+// The size of the server's log file, and the lines written to it from `from` to `to`.
+long long FileSize(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    return file ? static_cast<long long>(file.tellg()) : 0;
+}
+
+long long LinesBetween(const std::string &path, long long from, long long to)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file || to <= from)
+        return 0;
+    file.seekg(from);
+    long long lines = 0;
+    char chunk[65536];
+    for (long long left = to - from; left > 0 && file;) {
+        file.read(chunk, std::min<long long>(left, sizeof(chunk)));
+        const std::streamsize got = file.gcount();
+        if (got <= 0)
+            break;
+        lines += std::count(chunk, chunk + got, '\n');
+        left -= got;
+    }
+    return lines;
 }
 
 std::string Figures(const LatencySamples &samples)
@@ -491,6 +319,12 @@ void MakeAvatar(Shared &shared)
     shared.avatarHash.assign(reinterpret_cast<const char *>(md5), size);
 }
 
+// The flood's bar for a timed line: its p99 within twice the baseline's and 50 ms.
+bool WithinBar(const LatencySamples &base, const LatencySamples &flood)
+{
+    return flood.Size() == 0 || base.Size() == 0 || flood.Percentile(99) <= 2 * base.Percentile(99) + 50;
+}
+
 int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWatch &memory)
 {
     const tcp::endpoint tcpServer(asio::ip::make_address("127.0.0.1"), options.port);
@@ -517,10 +351,14 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
         return 1;
     std::cout << "setup: " << shared.loggedIn << " honest sessions logged in in "
               << std::chrono::duration<double>(Clock::now() - loginStart).count() << " s" << std::endl;
-    // Games the join-leave flooders join and leave, held by idle sessions.
-    const int holders = std::min<int>(maxFlooders, options.idle);
+    // Games the flooders aim at (at most 100, shared beyond), held by idle sessions; the
+    // players they aim at are 50 idle sessions in the lobby.
+    const int holders = std::min({maxFlooders, options.idle, 100});
     for (int i = 0; i < holders; ++i)
         benchnet::PostTo(idle[size_t(i)], [i](IdleClient &client) { client.Send(benchnet::NewGameRequest("flood target " + std::to_string(i))); });
+    std::vector<unsigned> targetPlayers;
+    for (int i = holders; i < std::min(options.idle, holders + 50); ++i)
+        targetPlayers.push_back(idle[size_t(i)]->PlayerId());
     benchnet::PostTo(seats[0], [](TableClient &client) { client.Send(benchnet::NewGameRequest("probe table", 2, 11, 5)); });
     if (!WaitUntil([&] { return seats[0]->seat.seated.load(); }, 10)) {
         std::cerr << "the table was not opened" << std::endl;
@@ -545,15 +383,21 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
         for (int count : options.flooders) {
             ++runNumber;
             // The flooders log in before the baseline, so that it sees them idle.
-            std::vector<std::shared_ptr<FloodClient>> flooders;
+            std::vector<std::shared_ptr<FlooderSlot>> slots;
+            std::vector<std::shared_ptr<FloodClient>> firsts;
             for (int i = 0; i < count; ++i) {
-                const unsigned target = i < holders ? unsigned(idle[size_t(i)]->gameId) : 0;
-                flooders.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), web, shared,
-                                                           "flood" + std::to_string(runNumber) + "_" + std::to_string(i), kind,
-                                                           options.depth, target));
+                benchnet::FloodTargets targets{holders ? unsigned(idle[size_t(i % holders)]->gameId) : 0u, targetPlayers, shared.avatarHash};
+                const std::string name = "f" + std::to_string(runNumber) + "_" + std::to_string(i);
+                asio::io_context &io = threads.Flood(size_t(i));
+                const std::string address = FlooderAddress(options, i);
+                auto make = [&io, web, address, &shared, name, kind, &options, targets](unsigned generation) {
+                    return MakeClient<FloodClient>(io, web, address, shared, generation ? name + "r" + std::to_string(generation) : name,
+                                                   kind, options.depth, targets);
+                };
+                slots.push_back(std::make_shared<FlooderSlot>(make, floodServer));
+                firsts.push_back(slots.back()->First());
             }
-            if (!LogIn(flooders, floodServer))
-                return 1;
+            const size_t admitted = benchnet::LogInSome(firsts, floodServer);
             shared.chat.Clear();
             shared.ping.Clear();
             shared.action.Clear();
@@ -564,21 +408,27 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             shared.phase = Baseline;
             Sleep(options.baselineSeconds);
             shared.phase = Flood;
+            const long long logFrom = FileSize(options.serverLog);
             const Clock::time_point floodStart = Clock::now();
-            for (auto &flooder : flooders)
-                benchnet::PostTo(flooder, [](FloodClient &client) { client.Start(); });
+            for (auto &slot : slots)
+                slot->StartFlood();
             Sleep(options.floodSeconds);
             const double floodTime = std::chrono::duration<double>(Clock::now() - floodStart).count();
+            const long long logTo = FileSize(options.serverLog);
             long long sent = 0, answered = 0;
-            for (auto &flooder : flooders) {
-                sent += flooder->pipeline.sent;
-                answered += flooder->pipeline.answered;
+            int ended = 0, refused = 0, relogins = 0;
+            for (auto &slot : slots) {
+                sent += slot->Sent();
+                answered += slot->Answered();
+                ended += slot->ended;
+                refused += slot->refused;
+                relogins += slot->logins;
             }
             const double peakFlood = memory.Peak();
             const Clock::time_point closed = Clock::now();
             shared.phase = Recovery;
-            for (auto &flooder : flooders)
-                benchnet::PostTo(flooder, [](FloodClient &client) { client.Stop(); });
+            for (auto &slot : slots)
+                slot->StopFlood();
             Sleep(options.recoverySeconds);
             const Clock::time_point watchEnd = Clock::now();
             shared.phase = Setup;
@@ -587,26 +437,49 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             const LatencySamples chatBase = shared.chat.Of(Baseline, floodStart);
             const LatencySamples pingBase = shared.ping.Of(Baseline, floodStart);
             const LatencySamples actionBase = shared.action.Of(Baseline, floodStart);
+            const LatencySamples chatFlood = shared.chat.Of(Flood), pingFlood = shared.ping.Of(Flood), actionFlood = shared.action.Of(Flood);
+            const double recovery[3] = {shared.chat.RecoverySeconds(closed, watchEnd, 2 * chatBase.Percentile(99)),
+                                        shared.ping.RecoverySeconds(closed, watchEnd, 2 * pingBase.Percentile(99)),
+                                        shared.action.RecoverySeconds(closed, watchEnd, 2 * actionBase.Percentile(99))};
+            const double logLines = double(LinesBetween(options.serverLog, logFrom, logTo));
+            const int disconnected = shared.honestLost - lostBefore;
             std::cout << "\nrun " << runNumber << ": transport=" << options.transport << " kind=" << kind << " flooders=" << count
-                      << " depth=" << options.depth << " flood_s=" << options.floodSeconds << "\n";
+                      << " depth=" << options.depth << " addresses=" << (options.flooderAddresses ? options.flooderAddresses : 1)
+                      << " flood_s=" << options.floodSeconds << "\n";
+            std::printf("  flooders logged in: %zu of %d (refused %zu)\n", admitted, count, size_t(count) - admitted);
             std::printf("  flooders: %.0f requests/s sent, %.0f/s answered (all flooders together)\n", sent / floodTime,
                         answered / floodTime);
+            std::printf("  flooders' sessions ended during the flood: %.1f/s (%d), fresh logins %.1f/s, logins refused %.1f/s\n",
+                        ended / floodTime, ended, relogins / floodTime, refused / floodTime);
             std::printf("  ms p50/p99/max   baseline                      flood                          recovery\n");
-            std::printf("  lobby chat       %-29s %-30s %s\n", Figures(chatBase).c_str(), Figures(shared.chat.Of(Flood)).c_str(),
+            std::printf("  lobby chat       %-29s %-30s %s\n", Figures(chatBase).c_str(), Figures(chatFlood).c_str(),
                         Figures(shared.chat.Of(Recovery)).c_str());
-            std::printf("  own info (20ms)  %-29s %-30s %s\n", Figures(pingBase).c_str(), Figures(shared.ping.Of(Flood)).c_str(),
+            std::printf("  own info (20ms)  %-29s %-30s %s\n", Figures(pingBase).c_str(), Figures(pingFlood).c_str(),
                         Figures(shared.ping.Of(Recovery)).c_str());
-            std::printf("  table action     %-29s %-30s %s\n", Figures(actionBase).c_str(), Figures(shared.action.Of(Flood)).c_str(),
+            std::printf("  table action     %-29s %-30s %s\n", Figures(actionBase).c_str(), Figures(actionFlood).c_str(),
                         Figures(shared.action.Of(Recovery)).c_str());
             std::printf("  recovery (last answer over 2x baseline p99 after the close): chat %s, own info %s, table %s\n",
-                        RecoveryText(shared.chat.RecoverySeconds(closed, watchEnd, 2 * chatBase.Percentile(99))).c_str(),
-                        RecoveryText(shared.ping.RecoverySeconds(closed, watchEnd, 2 * pingBase.Percentile(99))).c_str(),
-                        RecoveryText(shared.action.RecoverySeconds(closed, watchEnd, 2 * actionBase.Percentile(99))).c_str());
-            std::printf("  honest sessions disconnected: %d; flooders disconnected: %d %s; honest chat lines refused: %d\n",
-                        shared.honestLost - lostBefore, int(shared.floodersLost), shared.TakeFlooderFailure().c_str(),
-                        int(shared.chatRejected));
+                        RecoveryText(recovery[0]).c_str(), RecoveryText(recovery[1]).c_str(), RecoveryText(recovery[2]).c_str());
+            std::printf("  honest sessions disconnected: %d; flooders disconnected: %d %s; honest chat lines refused: %d\n", disconnected,
+                        int(shared.floodersLost), shared.TakeFlooderFailure().c_str(), int(shared.chatRejected));
             std::printf("  server RSS MiB: %.1f at the start, peak %.1f while flooding, %.1f overall, %.1f at the end (VmHWM %.1f)\n",
                         rssStart, peakFlood, memory.Peak(), memory.Now(), memory.Hwm());
+            if (!options.serverLog.empty())
+                std::printf("  server log lines during the flood: %.0f (%.1f per flooder per minute)\n", logLines,
+                            admitted ? logLines / double(admitted) / (floodTime / 60) : logLines / (floodTime / 60));
+            const bool notRecovered = std::any_of(std::begin(recovery), std::end(recovery), [](double s) { return s < 0; });
+            const double worstRecovery = notRecovered ? -1 : *std::max_element(std::begin(recovery), std::end(recovery));
+            // One line per run for the tables: transport kind flooders in refused | chat p99
+            // base>flood | action p99 base>flood | own info p99 base>flood | disconnected |
+            // peak RSS | log lines per flooder per minute | recovery | rates | bar.
+            std::printf("ROW %s %s %d in=%zu refused=%zu | chat %.1f>%.1f | action %.1f>%.1f | info %.1f>%.1f | disc %d | rss %.1f | "
+                        "log/fl/min %.1f | recovery %s | sent/s %.0f answered/s %.0f ended/s %.1f | bar %s\n",
+                        options.transport.c_str(), kind.c_str(), count, admitted, size_t(count) - admitted, chatBase.Percentile(99),
+                        chatFlood.Percentile(99), actionBase.Percentile(99), actionFlood.Percentile(99), pingBase.Percentile(99),
+                        pingFlood.Percentile(99), disconnected, peakFlood,
+                        admitted ? logLines / double(admitted) / (floodTime / 60) : logLines / (floodTime / 60),
+                        RecoveryText(worstRecovery).c_str(), sent / floodTime, answered / floodTime, ended / floodTime,
+                        WithinBar(chatBase, chatFlood) && WithinBar(actionBase, actionFlood) ? "ok" : "MISSED");
             std::fflush(stdout);
             shared.floodersLost = 0;
             shared.chatRejected = 0;
@@ -636,9 +509,11 @@ int RunNoRead(const Options &options, Threads &threads, Shared &shared, MemoryWa
         std::vector<std::shared_ptr<FloodClient>> tcpPeers, wsPeers;
         for (int i = 0; i < 10; ++i) {
             const std::string suffix = std::to_string(runNumber) + "_" + std::to_string(i);
-            tcpPeers.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), false, shared, "mute_tcp" + suffix, kind, unbounded, 0u));
+            tcpPeers.push_back(MakeClient<FloodClient>(threads.Flood(size_t(i)), false, "", shared, "mute_tcp" + suffix, kind, unbounded,
+                                                       benchnet::FloodTargets()));
             if (options.wsPort)
-                wsPeers.push_back(MakeClient<FloodClient>(threads, threads.Flood(size_t(i)), true, shared, "mute_ws" + suffix, kind, unbounded, 0u));
+                wsPeers.push_back(MakeClient<FloodClient>(threads.Flood(size_t(i)), true, "", shared, "mute_ws" + suffix, kind, unbounded,
+                                                          benchnet::FloodTargets()));
         }
         if (!LogIn(tcpPeers, tcpServer) || !LogIn(wsPeers, wsServer))
             return 1;
@@ -705,6 +580,10 @@ bool Parse(int argc, char **argv, Options &options)
                 options.port = static_cast<unsigned short>(std::stoi(value));
             else if (arg == "--websocket-port")
                 options.wsPort = static_cast<unsigned short>(std::stoi(value));
+            else if (arg == "--server-log")
+                options.serverLog = value;
+            else if (arg == "--flooder-addresses")
+                options.flooderAddresses = std::stoi(value);
             else if (arg == "--server-pid")
                 options.serverPid = std::stoi(value);
             else if (arg == "--idle")
@@ -713,6 +592,11 @@ bool Parse(int argc, char **argv, Options &options)
                 options.transport = value;
             else if (arg == "--kinds")
                 options.kinds = value == "all" ? benchnet::FloodKinds() : SplitList(value);
+            else if (arg == "--closer-counts") {
+                options.closerCounts.clear();
+                for (const std::string &n : SplitList(value))
+                    options.closerCounts.push_back(std::stoi(n));
+            }
             else if (arg == "--flooders") {
                 options.flooders.clear();
                 for (const std::string &n : SplitList(value))
@@ -736,8 +620,13 @@ bool Parse(int argc, char **argv, Options &options)
     for (const std::string &kind : options.kinds)
         if (std::find(benchnet::FloodKinds().begin(), benchnet::FloodKinds().end(), kind) == benchnet::FloodKinds().end())
             return false;
-    const bool web = options.transport == "ws" || options.mode == "noread";
-    return options.port != 0 && (options.mode == "flood" || options.mode == "noread")
+    // Websocket junk goes over websocket only: "all" leaves it out of TCP runs and the
+    // non-readers' TCP peers.
+    if (options.transport == "tcp" || options.mode == "noread")
+        options.kinds.erase(std::remove_if(options.kinds.begin(), options.kinds.end(), benchnet::IsWebSocketOnlyKind), options.kinds.end());
+    const bool web = options.transport == "ws" || options.mode == "noread" || options.mode == "closers";
+    return options.port != 0 && (options.mode == "flood" || options.mode == "noread" || options.mode == "closers")
+           && options.flooderAddresses >= 0 && options.flooderAddresses <= 250
            && (options.transport == "tcp" || options.transport == "ws") && (!web || options.wsPort != 0 || options.mode == "noread")
            && !options.flooders.empty() && options.depth > 0 && options.idle >= 0;
 }
@@ -748,14 +637,17 @@ int main(int argc, char **argv)
 {
     Options options;
     if (!Parse(argc, argv, options)) {
-        std::cerr << "Usage: tavolex_loadprobe --port N [--websocket-port N] [--server-pid PID] [--mode flood|noread]\n"
-                     "  [--transport tcp|ws] [--kinds all|info-unknown,info-own,avatar,create-leave,join-leave,subscribe,chat]\n"
-                     "  [--flooders 0,1,10] [--depth 64] [--idle 1000] [--baseline 5] [--seconds 10] [--recovery 10]\n"
-                     "  [--noread-seconds 20]\n";
+        std::cerr << "Usage: tavolex_loadprobe --port N [--websocket-port N] [--server-pid PID] [--server-log FILE]\n"
+                     "  [--mode flood|noread|closers] [--transport tcp|ws] [--kinds all|KIND,...] [--flooders 0,1,10]\n"
+                     "  [--flooder-addresses 0] [--depth 64] [--idle 1000] [--baseline 5] [--seconds 10] [--recovery 10]\n"
+                     "  [--noread-seconds 20] [--closer-counts 1,10,100,1000]\n"
+                     "KIND: info-unknown info-own avatar create-leave join-leave spectate-leave rejoin subscribe chat\n"
+                     "  private-chat invite report-avatar report-game admin invalid login-loop ws-empty ws-text ws-fragments\n";
         return 2;
     }
     std::string why;
-    if (!benchnet::RaiseFileLimit(rlim_t(options.idle) + 256, why)) {
+    const int flooders = *std::max_element(options.flooders.begin(), options.flooders.end());
+    if (!benchnet::RaiseFileLimit(rlim_t(options.idle) + rlim_t(flooders) + 256, why)) {
         std::cerr << why << std::endl;
         return 1;
     }
@@ -765,7 +657,12 @@ int main(int argc, char **argv)
     int result = 0;
     {
         Threads threads;
-        result = options.mode == "flood" ? RunFlood(options, threads, shared, memory) : RunNoRead(options, threads, shared, memory);
+        if (options.mode == "flood")
+            result = RunFlood(options, threads, shared, memory);
+        else if (options.mode == "noread")
+            result = RunNoRead(options, threads, shared, memory);
+        else
+            result = RunClosers(options.port, options.wsPort, options.closerCounts, threads.Honest(), shared);
     }
     return result;
 }

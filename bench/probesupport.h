@@ -40,9 +40,11 @@ inline bool WaitUntil(const std::function<bool()> &done, double seconds)
 inline void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // Connects clients (each to the endpoint `serverOf` gives for its index) in waves of `wave`
-// and waits for their logins (T::LoggedIn); false after 60 s for a wave.
+// and waits for their logins (T::LoggedIn; or their refusal, Broken, when `refusals` are
+// taken); false after 60 s for a wave.
 template <class T>
-bool LogIn(const std::vector<std::shared_ptr<T>> &clients, const std::function<tcp::endpoint(size_t)> &serverOf, size_t wave = 100)
+bool LogIn(const std::vector<std::shared_ptr<T>> &clients, const std::function<tcp::endpoint(size_t)> &serverOf, size_t wave = 100,
+           bool refusals = false)
 {
     for (size_t first = 0; first < clients.size(); first += wave) {
         const size_t end = std::min(clients.size(), first + wave);
@@ -52,7 +54,7 @@ bool LogIn(const std::vector<std::shared_ptr<T>> &clients, const std::function<t
         }
         if (!WaitUntil([&] {
                 for (size_t i = first; i < end; ++i)
-                    if (!clients[i]->LoggedIn())
+                    if (!clients[i]->LoggedIn() && !(refusals && clients[i]->Broken()))
                         return false;
                 return true;
             }, 60)) {
@@ -67,6 +69,14 @@ template <class T>
 bool LogIn(const std::vector<std::shared_ptr<T>> &clients, const tcp::endpoint &server)
 {
     return LogIn<T>(clients, [server](size_t) { return server; });
+}
+
+// Logs the clients in as LogIn does, taking refusals: how many got in.
+template <class T>
+size_t LogInSome(const std::vector<std::shared_ptr<T>> &clients, const tcp::endpoint &server)
+{
+    LogIn<T>(clients, [server](size_t) { return server; }, 100, true);
+    return size_t(std::count_if(clients.begin(), clients.end(), [](const std::shared_ptr<T> &c) { return c->LoggedIn(); }));
 }
 
 } // namespace benchnet
