@@ -12,7 +12,8 @@
 // for a baseline, the flooders send their requests (at most `depth` unanswered each, reading
 // everything they are sent; a flooder whose session the server ends logs in again at once),
 // then close, and the probe watches the recovery: how long after the close the last honest
-// answer came that took more than twice the baseline's p99 (of its own kind).
+// answer came that missed the bar: more than twice the baseline's p99 (of its own kind) and
+// 50 ms (a table action's p99 of a few tenths of a millisecond is no bar of its own).
 //
 // Non-reading mode (--mode noread): 10 TCP and 10 websocket peers log in, stop reading and
 // keep asking as fast as their own send queues let them (one request kind per run; --depth does
@@ -319,10 +320,13 @@ void MakeAvatar(Shared &shared)
     shared.avatarHash.assign(reinterpret_cast<const char *>(md5), size);
 }
 
-// The flood's bar for a timed line: its p99 within twice the baseline's and 50 ms.
+// The bar for a timed line: within twice the baseline's p99 and 50 ms, in ms.
+double Bar(const LatencySamples &base) { return 2 * base.Percentile(99) + 50; }
+
+// The flood's p99 within the bar.
 bool WithinBar(const LatencySamples &base, const LatencySamples &flood)
 {
-    return flood.Size() == 0 || base.Size() == 0 || flood.Percentile(99) <= 2 * base.Percentile(99) + 50;
+    return flood.Size() == 0 || base.Size() == 0 || flood.Percentile(99) <= Bar(base);
 }
 
 int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWatch &memory)
@@ -438,9 +442,9 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             const LatencySamples pingBase = shared.ping.Of(Baseline, floodStart);
             const LatencySamples actionBase = shared.action.Of(Baseline, floodStart);
             const LatencySamples chatFlood = shared.chat.Of(Flood), pingFlood = shared.ping.Of(Flood), actionFlood = shared.action.Of(Flood);
-            const double recovery[3] = {shared.chat.RecoverySeconds(closed, watchEnd, 2 * chatBase.Percentile(99)),
-                                        shared.ping.RecoverySeconds(closed, watchEnd, 2 * pingBase.Percentile(99)),
-                                        shared.action.RecoverySeconds(closed, watchEnd, 2 * actionBase.Percentile(99))};
+            const double recovery[3] = {shared.chat.RecoverySeconds(closed, watchEnd, Bar(chatBase)),
+                                        shared.ping.RecoverySeconds(closed, watchEnd, Bar(pingBase)),
+                                        shared.action.RecoverySeconds(closed, watchEnd, Bar(actionBase))};
             const double logLines = double(LinesBetween(options.serverLog, logFrom, logTo));
             const int disconnected = shared.honestLost - lostBefore;
             std::cout << "\nrun " << runNumber << ": transport=" << options.transport << " kind=" << kind << " flooders=" << count
@@ -458,7 +462,7 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
                         Figures(shared.ping.Of(Recovery)).c_str());
             std::printf("  table action     %-29s %-30s %s\n", Figures(actionBase).c_str(), Figures(actionFlood).c_str(),
                         Figures(shared.action.Of(Recovery)).c_str());
-            std::printf("  recovery (last answer over 2x baseline p99 after the close): chat %s, own info %s, table %s\n",
+            std::printf("  recovery (last answer over 2x baseline p99 + 50 ms after the close): chat %s, own info %s, table %s\n",
                         RecoveryText(recovery[0]).c_str(), RecoveryText(recovery[1]).c_str(), RecoveryText(recovery[2]).c_str());
             std::printf("  honest sessions disconnected: %d; flooders disconnected: %d %s; honest chat lines refused: %d\n", disconnected,
                         int(shared.floodersLost), shared.TakeFlooderFailure().c_str(), int(shared.chatRejected));
