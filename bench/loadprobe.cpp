@@ -153,6 +153,7 @@ public:
     }
     void StopFlood()
     {
+        m_stopped = true;
         m_running = false;
         benchnet::PostTo(Current(), [](FloodClient &c) { c.Stop(); });
     }
@@ -185,7 +186,9 @@ private:
         };
         client->onLogin = [weak, raw] {
             auto self = weak.lock();
-            if (self && self->m_running) {
+            if (!self || self->m_stopped) {
+                raw->Close(); // a fresh login that crossed the end of the flood
+            } else if (self->m_running) {
                 ++self->logins;
                 raw->Start();
             }
@@ -219,6 +222,7 @@ private:
     const Factory m_make;
     const tcp::endpoint m_server;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopped{false};
     std::mutex m_mutex;
     std::shared_ptr<FloodClient> m_current;
     long long m_sent = 0;
