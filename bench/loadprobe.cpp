@@ -62,6 +62,9 @@ struct Options
     std::string serverLog;
     int idle = 1000;
     std::string transport = "tcp"; // of the flooders and non-readers: tcp or ws
+    bool tls = false;   // the server's stream port speaks TLS (every stream client then does)
+    bool wsTls = false; // its websocket port speaks websocket over TLS
+    std::string trust;  // the server's certificate (or its CA)
     std::vector<std::string> kinds{"info-unknown"};
     std::vector<int> flooders{1};
     int flooderAddresses = 0; // 0: all from 127.0.0.1; else spread over 127.0.1.1 and on
@@ -243,11 +246,23 @@ private:
     benchnet::IoThreads m_threads{5};
 };
 
-// A flooder or non-reader: over TCP or websocket, from `address` ("" for 127.0.0.1).
+// The TLS context of the transports that speak TLS (--tls, --websocket-tls), set once before
+// any client is made.
+struct TlsUse
+{
+    std::shared_ptr<asio::ssl::context> context;
+    bool stream = false;
+    bool web = false;
+};
+TlsUse tlsUse;
+
+// A flooder or non-reader: over TCP or websocket (over TLS where the server's port speaks it),
+// from `address` ("" for 127.0.0.1).
 template <class T, class... Args>
 std::shared_ptr<T> MakeClient(asio::io_context &io, bool web, const std::string &address, Args &&...args)
 {
-    auto client = std::make_shared<benchnet::StreamTransport<T>>(nullptr, io, std::forward<Args>(args)...);
+    asio::ssl::context *tls = (web ? tlsUse.web : tlsUse.stream) ? tlsUse.context.get() : nullptr;
+    auto client = std::make_shared<benchnet::StreamTransport<T>>(tls, io, std::forward<Args>(args)...);
     if (web)
         client->SpeakWebSocket();
     if (!address.empty())
@@ -326,6 +341,14 @@ void MakeAvatar(Shared &shared)
 
 // The bar for a timed line: within twice the baseline's p99 and 50 ms, in ms.
 double Bar(const LatencySamples &base) { return 2 * base.Percentile(99) + 50; }
+
+// The flooders' transport as the tables name it: tcp, tls, ws or wss.
+std::string TransportName(const Options &options)
+{
+    if (options.transport == "ws")
+        return options.wsTls ? "wss" : "ws";
+    return options.tls ? "tls" : "tcp";
+}
 
 // The flood's p99 within the bar.
 bool WithinBar(const LatencySamples &base, const LatencySamples &flood)
@@ -451,7 +474,7 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
                                         shared.action.RecoverySeconds(closed, watchEnd, Bar(actionBase))};
             const double logLines = double(LinesBetween(options.serverLog, logFrom, logTo));
             const int disconnected = shared.honestLost - lostBefore;
-            std::cout << "\nrun " << runNumber << ": transport=" << options.transport << " kind=" << kind << " flooders=" << count
+            std::cout << "\nrun " << runNumber << ": transport=" << TransportName(options) << " kind=" << kind << " flooders=" << count
                       << " depth=" << options.depth << " addresses=" << (options.flooderAddresses ? options.flooderAddresses : 1)
                       << " flood_s=" << options.floodSeconds << "\n";
             std::printf("  flooders logged in: %zu of %d (refused %zu)\n", admitted, count, size_t(count) - admitted);
@@ -482,7 +505,7 @@ int RunFlood(const Options &options, Threads &threads, Shared &shared, MemoryWat
             // peak RSS | log lines per flooder per minute | recovery | rates | bar.
             std::printf("ROW %s %s %d in=%zu refused=%zu | chat %.1f>%.1f | action %.1f>%.1f | info %.1f>%.1f | disc %d | rss %.1f | "
                         "log/fl/min %.1f | recovery %s | sent/s %.0f answered/s %.0f ended/s %.1f | bar %s\n",
-                        options.transport.c_str(), kind.c_str(), count, admitted, size_t(count) - admitted, chatBase.Percentile(99),
+                        TransportName(options).c_str(), kind.c_str(), count, admitted, size_t(count) - admitted, chatBase.Percentile(99),
                         chatFlood.Percentile(99), actionBase.Percentile(99), actionFlood.Percentile(99), pingBase.Percentile(99),
                         pingFlood.Percentile(99), disconnected, peakFlood,
                         admitted ? logLines / double(admitted) / (floodTime / 60) : logLines / (floodTime / 60),
@@ -578,6 +601,10 @@ bool Parse(int argc, char **argv, Options &options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--tls" || arg == "--websocket-tls") {
+            (arg == "--tls" ? options.tls : options.wsTls) = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         const std::string value = argv[++i];
@@ -598,6 +625,8 @@ bool Parse(int argc, char **argv, Options &options)
                 options.idle = std::stoi(value);
             else if (arg == "--transport")
                 options.transport = value;
+            else if (arg == "--trust")
+                options.trust = value;
             else if (arg == "--kinds")
                 options.kinds = value == "all" ? benchnet::FloodKinds() : SplitList(value);
             else if (arg == "--closer-counts") {
@@ -636,7 +665,9 @@ bool Parse(int argc, char **argv, Options &options)
     return options.port != 0 && (options.mode == "flood" || options.mode == "noread" || options.mode == "closers")
            && options.flooderAddresses >= 0 && options.flooderAddresses <= 250
            && (options.transport == "tcp" || options.transport == "ws") && (!web || options.wsPort != 0 || options.mode == "noread")
-           && !options.flooders.empty() && options.depth > 0 && options.idle >= 0;
+           && !options.flooders.empty() && options.depth > 0 && options.idle >= 0
+           // The closers speak plain TCP and websocket only.
+           && ((!options.tls && !options.wsTls) || (!options.trust.empty() && options.mode != "closers"));
 }
 
 } // namespace
@@ -646,7 +677,8 @@ int main(int argc, char **argv)
     Options options;
     if (!Parse(argc, argv, options)) {
         std::cerr << "Usage: tavolex_loadprobe --port N [--websocket-port N] [--server-pid PID] [--server-log FILE]\n"
-                     "  [--mode flood|noread|closers] [--transport tcp|ws] [--kinds all|KIND,...] [--flooders 0,1,10]\n"
+                     "  [--mode flood|noread|closers] [--transport tcp|ws] [--tls] [--websocket-tls] [--trust server.crt]\n"
+                     "  [--kinds all|KIND,...] [--flooders 0,1,10]\n"
                      "  [--flooder-addresses 0] [--depth 64] [--idle 1000] [--baseline 5] [--seconds 10] [--recovery 10]\n"
                      "  [--noread-seconds 20] [--closer-counts 1,10,100,1000]\n"
                      "KIND: info-unknown info-own avatar create-leave join-leave spectate-leave rejoin subscribe chat\n"
@@ -658,6 +690,16 @@ int main(int argc, char **argv)
     if (!benchnet::RaiseFileLimit(rlim_t(options.idle) + rlim_t(flooders) + 256, why)) {
         std::cerr << why << std::endl;
         return 1;
+    }
+    if (options.tls || options.wsTls) {
+        try {
+            tlsUse.context = benchnet::MakeClientTlsContext(options.trust);
+        } catch (const std::exception &e) {
+            std::cerr << "cannot trust " << options.trust << ": " << e.what() << std::endl;
+            return 1;
+        }
+        tlsUse.stream = options.tls;
+        tlsUse.web = options.wsTls;
     }
     Shared shared;
     MakeAvatar(shared);
