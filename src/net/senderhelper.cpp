@@ -65,6 +65,13 @@ public:
         }
     }
 
+    // Before the I/O thread runs.
+    void Share(const std::shared_ptr<WorkShare> &share)
+    {
+        m_share = share;
+        m_client = share->Admit(FlushClient);
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
     // Long enough to amortise the round through the I/O context, short enough that another
@@ -73,12 +80,35 @@ private:
 
     void Post()
     {
-        boost::asio::post(m_ioContext, [self = shared_from_this()] { self->Run(); });
+        // From any thread: the share is reached from the I/O thread only.
+        boost::asio::post(m_ioContext, [self = shared_from_this()] { self->Next(); });
     }
+
+    // On the I/O thread: the next slice, in the share if there is one.
+    void Next()
+    {
+        if (std::shared_ptr<WorkShare> share = SharedIn())
+            share->Queue(*m_client, [self = shared_from_this()] { self->Run(); });
+        else
+            Run();
+    }
+
+    std::shared_ptr<WorkShare> SharedIn() const { return m_client ? m_share.lock() : nullptr; }
 
     void Run()
     {
-        const Clock::time_point end = Clock::now() + Slice;
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point end = start + Slice;
+        struct Charge
+        {
+            Flusher &flusher;
+            Clock::time_point start;
+            ~Charge()
+            {
+                if (std::shared_ptr<WorkShare> share = flusher.SharedIn())
+                    share->Charge(*flusher.m_client, Clock::now() - start);
+            }
+        } charge{*this, start};
         for (;;) {
             std::weak_ptr<SessionData> next;
             {
@@ -88,7 +118,11 @@ private:
                     return;
                 }
                 if (Clock::now() >= end) {
-                    Post();
+                    // Behind the others' turns in the share, or behind what the thread holds.
+                    if (SharedIn())
+                        Next();
+                    else
+                        Post();
                     return;
                 }
                 next = std::move(m_waiting.front());
@@ -111,11 +145,19 @@ private:
     std::mutex m_mutex;
     std::deque<std::weak_ptr<SessionData>> m_waiting;
     bool m_posted = false;
+    std::weak_ptr<WorkShare> m_share;
+    WorkShare::Membership m_client;
 };
 
 SenderHelper::SenderHelper(std::shared_ptr<boost::asio::io_context> ioContext)
     : m_ioContext(std::move(ioContext)), m_flusher(m_ioContext ? std::make_shared<Flusher>(*m_ioContext) : nullptr)
 {
+}
+
+void SenderHelper::ShareFlushes(const std::shared_ptr<WorkShare> &share)
+{
+    if (m_flusher && share)
+        m_flusher->Share(share);
 }
 
 void SenderHelper::Send(std::shared_ptr<SessionData> session, std::shared_ptr<NetPacket> packet)

@@ -5,6 +5,8 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "net/workshare.h"
+
 class FramedPackets;
 class NetPacket;
 class SessionData;
@@ -33,6 +35,13 @@ public:
     void Queue(std::shared_ptr<SessionData> session, const FramedPackets &frames);
     // Closes the connection once everything queued has been written.
     void SetCloseAfterSend(std::shared_ptr<SessionData> session);
+    // From now on the flushes of what was queued for many sessions take their turns in that
+    // share as one client of their own, charged what they take: they go before clients that
+    // used the thread more (flooders), instead of every other pass of the thread. Call before
+    // the I/O thread runs.
+    void ShareFlushes(const std::shared_ptr<WorkShare> &share);
+    // The client the flushes are in the share.
+    static constexpr const char *FlushClient = "lobby broadcasts";
 
 private:
     class Flusher;

@@ -1,5 +1,7 @@
 #include "support/fakewebsocketendpoint.h"
 
+#include <thread>
+
 #include <boost/asio/io_context.hpp>
 
 #include "net/sessiondata.h"
@@ -17,6 +19,8 @@ FakeWebSocketEndpoint::Connection *FakeWebSocketEndpoint::Find(const websocketpp
 void FakeWebSocketEndpoint::Send(const websocketpp::connection_hdl &handle, const char *data, size_t size,
                                  std::error_code &ec)
 {
+    if (sendCost.count() > 0)
+        std::this_thread::sleep_for(sendCost);
     std::lock_guard<std::mutex> lock(m_mutex);
     Connection *connection = Find(handle);
     if (!connection) {

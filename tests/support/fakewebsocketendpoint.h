@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,8 @@ public:
     void ResumeReading(const websocketpp::connection_hdl &) override { ++resumes; }
     unsigned pauses = 0;
     unsigned resumes = 0;
+    // How long each send takes, as a kernel's write to a real connection does.
+    std::chrono::microseconds sendCost{0};
 
     // A websocket session over a new connection of this endpoint, numbered by the session id.
     std::shared_ptr<SessionData> MakeSession(unsigned id, SessionDataCallback &callback, boost::asio::io_context &io,

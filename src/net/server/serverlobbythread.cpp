@@ -51,6 +51,7 @@ ServerLobbyThread::ServerLobbyThread(GuiInterface &gui, ServerMode mode, ConfigF
     ServerDBFactoryGeneric dbFactory;
     m_database = dbFactory.CreateServerDBObject(*m_internalServerCallback, m_ioContext);
     m_workShare->SetIoContext(m_ioContext.get());
+    m_sender->ShareFlushes(m_workShare);
     // 0 (or less) leaves the sessions of one address unbounded.
     m_workShare->SetSessionsPerAddress(
         static_cast<unsigned>(std::max(0, m_config.readConfigInt("ServerMaxSessionsPerAddress"))));
