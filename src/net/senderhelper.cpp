@@ -70,6 +70,8 @@ public:
     {
         m_share = share;
         m_client = share->Admit(FlushClient);
+        if (m_client)
+            share->SetWeight(*m_client, FlushWeight);
     }
 
 private:

@@ -36,12 +36,16 @@ public:
     // Closes the connection once everything queued has been written.
     void SetCloseAfterSend(std::shared_ptr<SessionData> session);
     // From now on the flushes of what was queued for many sessions take their turns in that
-    // share as one client of their own, charged what they take: they go before clients that
-    // used the thread more (flooders), instead of every other pass of the thread. Call before
-    // the I/O thread runs.
+    // share as one client of their own, weighted (FlushWeight) and charged what they take,
+    // instead of a slice at every pass of the thread beside whatever turn the share runs there.
+    // Call before the I/O thread runs.
     void ShareFlushes(const std::shared_ptr<WorkShare> &share);
-    // The client the flushes are in the share.
+    // The client the flushes are in the share, and its weight there: it writes for many
+    // sessions, so while a flooder waits too it gets sixteen times his time (a line to everyone
+    // is not held up by the cheap turns of one client), and a player's turn waits for a slice
+    // or two of it at most.
     static constexpr const char *FlushClient = "lobby broadcasts";
+    static constexpr double FlushWeight = 16;
 
 private:
     class Flusher;

@@ -166,7 +166,7 @@ void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
         return;
     client.m_usage = Usage(client) + static_cast<double>(spent.count());
     client.m_usageAt = m_clock();
-    client.m_virtual += static_cast<double>(spent.count());
+    client.m_virtual += static_cast<double>(spent.count()) / client.m_weight;
 }
 
 void WorkShare::Charge(const std::string &clientKey, std::chrono::nanoseconds spent)

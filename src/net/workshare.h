@@ -83,8 +83,9 @@ public:
         // Usage in nanoseconds of work, as it was at m_usageAt.
         double m_usage = 0;
         std::chrono::nanoseconds m_usageAt{0};
-        // Its virtual time, in nanoseconds of work.
+        // Its virtual time, in nanoseconds of work divided by its weight.
         double m_virtual = 0;
+        double m_weight = 1;
         // Sessions ended for faults, as it was at m_faultsAt; the earliest its next login goes.
         double m_faults = 0;
         std::chrono::nanoseconds m_faultsAt{0};
@@ -124,6 +125,9 @@ public:
 
     // Charges that much of the thread's time to the client.
     void Charge(Client &client, std::chrono::nanoseconds spent);
+    // A client that works for many (the writes of what everyone is told): while it and others
+    // wait, it gets that many times the time of each of them. Its usage is what it took.
+    void SetWeight(Client &client, double weight) { client.m_weight = weight > 0 ? weight : 1; }
     // The same for a client known by its key (Client::Key), if it is still known.
     void Charge(const std::string &clientKey, std::chrono::nanoseconds spent);
     // The client's usage now, in nanoseconds of work.

@@ -17,10 +17,10 @@
 
 namespace {
 
-// A broadcast's flushes are turns of a client of their own in the share, charged what they
-// take: they go before a client whose turns cost more (a flooder's), by fair queuing, instead
-// of taking every other pass of the thread whatever each side used.
-TEST(SenderHelperFlushes, ABroadcastsFlushGoesBeforeTheTurnsOfAClientThatUsedMore)
+// A broadcast's flushes are turns of a weighted client of their own in the share, charged what
+// they take: they go before a client that keeps turns waiting (a flooder's), by fair queuing,
+// instead of a slice at every pass of the thread whatever each side used.
+TEST(SenderHelperFlushes, ABroadcastsFlushGoesBeforeTheCheapTurnsOfAFlooder)
 {
     auto io = std::make_shared<boost::asio::io_context>();
     SenderHelper sender{io};
@@ -41,13 +41,14 @@ TEST(SenderHelperFlushes, ABroadcastsFlushGoesBeforeTheTurnsOfAClientThatUsedMor
         lobby.AddSession(session);
     }
 
-    // A client whose every turn costs 2 ms, with more turns waiting than the flush takes.
-    constexpr auto HeavyTurn = std::chrono::milliseconds(2);
+    // A client whose turns are cheap (a look-up's), with more of them waiting than the flush
+    // takes.
+    constexpr auto HeavyTurn = std::chrono::microseconds(100);
     WorkShare::Membership heavy = share->Admit("10.9.9.9");
     ASSERT_TRUE(heavy);
     int heavyTurns = 0;
     int heavyBeforeTheFlushEnded = -1;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 400; ++i) {
         share->Queue(*heavy, [&] {
             if (heavyBeforeTheFlushEnded < 0 && endpoint->Reached().size() == Receivers)
                 heavyBeforeTheFlushEnded = heavyTurns;
@@ -65,13 +66,18 @@ TEST(SenderHelperFlushes, ABroadcastsFlushGoesBeforeTheTurnsOfAClientThatUsedMor
     const double flushed = share->Usage(*flushes);
     EXPECT_GE(flushed, static_cast<double>(std::chrono::nanoseconds(Receivers * endpoint->sendCost).count()) * 0.9)
         << "the flushes were not charged what they took";
-    // Fair queuing lets the heavy client in each time the flushes used as much as one of its
-    // turns; one more went first, posted before the flush was queued, and the rounding of the
-    // crossings may let in one more. Taking every other pass, the heavy client would have had
-    // one turn per slice of the flush (0.5 ms), about four times as many.
-    const double fairTurns = flushed / static_cast<double>(std::chrono::nanoseconds(HeavyTurn).count()) + 1;
+    // Fair queuing lets the heavy client in each time the flushes, weighted, used as much as
+    // one of its turns; one more went first, posted before the flush was queued, and the
+    // rounding of the crossings may let in one more. Taking every other pass, the heavy client
+    // would have had one turn per slice of the flush (0.5 ms); unweighted, one per 0.1 ms the
+    // flushes took.
+    const double fairTurns =
+        flushed / SenderHelper::FlushWeight / static_cast<double>(std::chrono::nanoseconds(HeavyTurn).count()) + 1;
     EXPECT_LE(heavyBeforeTheFlushEnded, fairTurns + 2)
         << heavyBeforeTheFlushEnded << " heavy turns; the flushes were charged " << flushed / 1e6 << " ms";
+    // And fewer than taking every other pass would have let in: a line to everyone is not
+    // slowed by the number of a flooder's cheap turns.
+    EXPECT_LT(heavyBeforeTheFlushEnded, flushed / 0.5e6) << heavyBeforeTheFlushEnded << " heavy turns";
 }
 
 } // namespace

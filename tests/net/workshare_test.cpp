@@ -1,6 +1,7 @@
 // The lobby thread's share among its clients, on a clock the test moves: who goes next, how
 // usage is forgotten, how many sessions an address may have and what a new one inherits.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -81,6 +82,28 @@ TEST_F(WorkShareTest, EqualFloodersAlternateAndLastWordsComeLast)
     for (size_t i = 0; i < 6; i += 2)
         EXPECT_NE(ran[i], ran[i + 1]) << "turn " << i;
     EXPECT_EQ(ran.back(), "last");
+}
+
+// A client of weight 4 waiting beside one of weight 1 gets four times its time; its usage is
+// what it took.
+TEST_F(WorkShareTest, AWeightedClientGetsThatManyTimesTheTimeOfAnother)
+{
+    WorkShare::Membership many = share->Admit("lobby broadcasts");
+    WorkShare::Membership one = share->Admit("192.0.2.9");
+    share->SetWeight(*many, 4);
+    for (int i = 0; i < 40; ++i) {
+        share->Queue(*many, Turn(*many, "many", microseconds(100)));
+        share->Queue(*one, Turn(*one, "one", microseconds(100)));
+    }
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(share->RunNext());
+    const auto count = [&](const std::string &name) { return std::count(ran.begin(), ran.end(), name); };
+    EXPECT_EQ(count("many"), 20) << "of the first 25 turns";
+    EXPECT_EQ(count("one"), 5);
+    EXPECT_NEAR(share->Usage(*many), 20 * 100e3, 1e3);
+    RunAll();
+    EXPECT_EQ(count("many"), 40);
+    EXPECT_EQ(count("one"), 40);
 }
 
 // Usage halves every half-life: of two clients that start to wait level, the one that used
