@@ -47,9 +47,12 @@ void writeNow(SendBuffer &buffer, const std::shared_ptr<SessionData> &session)
 
 } // namespace
 
-// The sessions whose queued bytes wait for a write, in the order they were queued. One
-// handler at a time works through them on the I/O context and gives the thread back after
-// a short slice, posting itself again behind whatever else has become ready meanwhile.
+// The sessions whose queued bytes wait for a write, in the order they were queued. Handlers
+// on the I/O context work through them a short slice at a time, in two lanes while work
+// waits: one slice at every pass of the thread, posted behind whatever else has become ready
+// meanwhile, as every other kind of handler takes its place; and, in a share, turns of a
+// client of their own there, weighted, so that while flooders keep the thread busy a line to
+// everyone also gets most of the share's turns instead of one turn in a hundred flooders'.
 class SenderHelper::Flusher : public FlushQueue, public std::enable_shared_from_this<Flusher>
 {
 public:
@@ -82,22 +85,38 @@ private:
 
     void Post()
     {
-        // From any thread: the share is reached from the I/O thread only.
-        boost::asio::post(m_ioContext, [self = shared_from_this()] { self->Next(); });
-    }
-
-    // On the I/O thread: the next slice, in the share if there is one.
-    void Next()
-    {
-        if (std::shared_ptr<WorkShare> share = SharedIn())
-            share->Queue(*m_client, [self = shared_from_this()] { self->Run(); });
-        else
-            Run();
+        boost::asio::post(m_ioContext, [self = shared_from_this()] { self->PassSlice(); });
     }
 
     std::shared_ptr<WorkShare> SharedIn() const { return m_client ? m_share.lock() : nullptr; }
 
-    void Run()
+    // On the I/O thread: the slice of this pass, and the share's lane if it is not under way.
+    void PassSlice()
+    {
+        QueueInShare();
+        if (Flush(true))
+            Post();
+    }
+
+    void QueueInShare()
+    {
+        std::shared_ptr<WorkShare> share = SharedIn();
+        if (!share || m_inShare)
+            return;
+        m_inShare = true;
+        share->Queue(*m_client, [self = shared_from_this()] { self->ShareSlice(); });
+    }
+
+    void ShareSlice()
+    {
+        m_inShare = false;
+        if (Flush(false))
+            QueueInShare();
+    }
+
+    // Writes for up to a slice; returns whether sessions still wait. When none do, the pass
+    // lane ends (the next Add posts it again); the share's lane ends by not queueing again.
+    bool Flush(bool passLane)
     {
         const Clock::time_point start = Clock::now();
         const Clock::time_point end = start + Slice;
@@ -116,17 +135,12 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_waiting.empty()) {
-                    m_posted = false;
-                    return;
+                    if (passLane)
+                        m_posted = false;
+                    return false;
                 }
-                if (Clock::now() >= end) {
-                    // Behind the others' turns in the share, or behind what the thread holds.
-                    if (SharedIn())
-                        Next();
-                    else
-                        Post();
-                    return;
-                }
+                if (Clock::now() >= end)
+                    return true;
                 next = std::move(m_waiting.front());
                 m_waiting.pop_front();
             }
@@ -146,7 +160,10 @@ private:
     boost::asio::io_context &m_ioContext;
     std::mutex m_mutex;
     std::deque<std::weak_ptr<SessionData>> m_waiting;
+    // The pass lane is posted (under m_mutex: Add comes from any thread).
     bool m_posted = false;
+    // The share's lane has a turn queued (the I/O thread only).
+    bool m_inShare = false;
     std::weak_ptr<WorkShare> m_share;
     WorkShare::Membership m_client;
 };

@@ -35,15 +35,14 @@ public:
     void Queue(std::shared_ptr<SessionData> session, const FramedPackets &frames);
     // Closes the connection once everything queued has been written.
     void SetCloseAfterSend(std::shared_ptr<SessionData> session);
-    // From now on the flushes of what was queued for many sessions take their turns in that
+    // From now on the flushes of what was queued for many sessions also take turns in that
     // share as one client of their own, weighted (FlushWeight) and charged what they take,
-    // instead of a slice at every pass of the thread beside whatever turn the share runs there.
-    // Call before the I/O thread runs.
+    // beside the slice they take at every pass of the thread. Call before the I/O thread runs.
     void ShareFlushes(const std::shared_ptr<WorkShare> &share);
     // The client the flushes are in the share, and its weight there: it writes for many
-    // sessions, so while a flooder waits too it gets sixteen times his time (a line to everyone
-    // is not held up by the cheap turns of one client), and a player's turn waits for a slice
-    // or two of it at most.
+    // sessions, so while a flooder waits too it gets sixteen times his time in the share (a
+    // line to everyone is not held up by the cheap turns of one client, nor by the costly
+    // turns of ten), and a player's turn waits for a slice or two of it at most.
     static constexpr const char *FlushClient = "lobby broadcasts";
     static constexpr double FlushWeight = 16;
 
