@@ -42,7 +42,7 @@ public:
     // The client the flushes are in the share, and its weight there: it writes for many
     // sessions, so while a flooder waits too it gets sixteen times his time in the share (a
     // line to everyone is not held up by the cheap turns of one client, nor by the costly
-    // turns of ten), and a player's turn waits for a slice or two of it at most.
+    // turns of ten), and a player's turn waits for a few slices of it at most.
     static constexpr const char *FlushClient = "lobby broadcasts";
     static constexpr double FlushWeight = 16;
 

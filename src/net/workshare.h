@@ -125,11 +125,11 @@ public:
 
     // Charges that much of the thread's time to the client.
     void Charge(Client &client, std::chrono::nanoseconds spent);
+    // The same for a client known by its key (Client::Key), if it is still known.
+    void Charge(const std::string &clientKey, std::chrono::nanoseconds spent);
     // A client that works for many (the writes of what everyone is told): while it and others
     // wait, it gets that many times the time of each of them. Its usage is what it took.
     void SetWeight(Client &client, double weight) { client.m_weight = weight > 0 ? weight : 1; }
-    // The same for a client known by its key (Client::Key), if it is still known.
-    void Charge(const std::string &clientKey, std::chrono::nanoseconds spent);
     // The client's usage now, in nanoseconds of work.
     double Usage(const Client &client) const;
     // A session of the client ended for what its peer sent.
