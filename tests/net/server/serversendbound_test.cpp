@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -183,8 +184,21 @@ class ServerSendBoundReconnects : public ::testing::TestWithParam<Transport>
 {
 };
 
-// A peer that asks for the largest avatar 64 times at once, which is more than the bound, and
-// logs in again at once when its session is closed: what its sessions make the server log
+// The most the kernel lets a socket's send buffer grow to by itself (the third figure of
+// tcp_wmem; its usual default where the file cannot be read).
+size_t KernelSendBufferMax()
+{
+    std::ifstream file("/proc/sys/net/ipv4/tcp_wmem");
+    size_t least = 0, initial = 0, most = 0;
+    if (file >> least >> initial >> most && most > 0)
+        return most;
+    return 4u << 20;
+}
+
+// A peer that asks for the largest avatar more times at once than the bound and the kernel's
+// buffers take (a server slowed down, by a sanitizer say, writes its answers as fast as they
+// come, and the kernel grows its send buffer for them up to megabytes), and logs in again at
+// once when its session is closed: what its sessions make the server log
 // (the full send buffer, the writes its leaving breaks, its logins) comes out of its address's
 // budget, however many sessions it opens.
 TEST_P(ServerSendBoundReconnects, AReconnectingAskerWritesAFewLines)
@@ -199,13 +213,15 @@ TEST_P(ServerSendBoundReconnects, AReconnectingAskerWritesAFewLines)
     const auto start = std::chrono::steady_clock::now();
     // Each websocket session takes seconds to end: fewer of them show the same.
     const int sessionsOpened = transport == Transport::Tcp ? 30 : 10;
+    // The peer reads nothing, so its receive buffer stays at its first size: a few hundred KiB.
+    const size_t asked = (AsioSendBuffer::MaxCapacity + KernelSendBufferMax() + (512u << 10)) / 30720 + 1;
     int closed = 0;
     for (int session = 0; session < sessionsOpened; ++session) {
         AskingPeer peer(server, transport, address);
         if (!peer.Login("Reasker" + std::to_string(session)))
             break;
         std::string deep;
-        for (int i = 0; i < 64; ++i)
+        for (size_t i = 0; i < asked; ++i)
             deep += peer.Wire(*request);
         // The server may end the session and reset the connection before it has taken the
         // whole write (it reads a little for the close of a session it ended, no more).
