@@ -122,6 +122,16 @@ void ReceiveBuffer::WaitForCredit(const std::shared_ptr<SessionData> &session)
         Drained(session);
 }
 
+void ReceiveBuffer::AfterOthers(const std::shared_ptr<SessionData> &session)
+{
+    std::shared_ptr<WorkShare> share = m_share.lock();
+    const std::string clientKey = m_client ? m_client->Key() : m_leftClient;
+    std::shared_ptr<ReceiveBuffer> self = shared_from_this();
+    // A client no longer known has no standing left to order it by: its read goes at once.
+    if (!share || clientKey.empty() || !share->Queue(clientKey, [self, session] { self->Drained(session); }, true))
+        Drained(session);
+}
+
 void ReceiveBuffer::PostQueued(const std::shared_ptr<SessionData> &session)
 {
     if (!m_turnPosted && !m_readyPackets.empty())

@@ -131,6 +131,10 @@ protected:
     // comes round while others wait for the thread, so that input which queues nothing waits
     // its turn as requests do.
     void WaitForCredit(const std::shared_ptr<SessionData> &session);
+    // For a read of a session that is over (a connection that waits for its peer's close):
+    // Drained is called once no other work waits for the thread, as a closed peer's last words
+    // are handled, so that what such a peer goes on sending never holds up the others.
+    void AfterOthers(const std::shared_ptr<SessionData> &session);
     // Everything read is handled: the connection may be read again.
     virtual void Drained(const std::shared_ptr<SessionData> &session) = 0;
     void DropQueued() { m_readyPackets.clear(); }

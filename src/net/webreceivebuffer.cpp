@@ -79,15 +79,19 @@ void WebReceiveBuffer::AfterRead()
         return;
     if (isClosed(session)) {
         // The library still reads the closing handshake of a session that is over, within a
-        // bound; past it the connection is reset, and the read resumed ends in an error that
-        // makes the library report the connection's end.
+        // bound and only while nobody else waits for the thread (a refused flooder's backlog
+        // would otherwise be read at every pass, ten flooders' at once); past the bound the
+        // connection is reset, and the read resumed ends in an error that makes the library
+        // report the connection's end.
         DropQueued();
         if (m_readsAfterEnd > ReadsAfterEnd) {
             std::shared_ptr<WebSocketData> web = session->GetWebData();
             if (web && web->endpoint)
                 web->endpoint->Abort(web->handle);
+            Drained(session);
+            return;
         }
-        Drained(session);
+        AfterOthers(session);
         return;
     }
     if (QueuedPackets() > 0)

@@ -193,6 +193,15 @@ void WorkShare::Queue(Client &client, Task task, bool lastWords)
     PostTurn();
 }
 
+bool WorkShare::Queue(const std::string &clientKey, Task task, bool lastWords)
+{
+    const auto it = m_clients.find(clientKey);
+    if (it == m_clients.end())
+        return false;
+    Queue(*it->second, std::move(task), lastWords);
+    return true;
+}
+
 bool WorkShare::RunNext()
 {
     Task task;

@@ -145,6 +145,9 @@ public:
 
     // Queues a turn of the client's; a closed peer's last words go behind all else.
     void Queue(Client &client, Task task, bool lastWords = false);
+    // The same for a client known by its key (Client::Key); false, and nothing queued, if it
+    // is no longer known.
+    bool Queue(const std::string &clientKey, Task task, bool lastWords = false);
     // Whether any turn waits.
     bool Busy() const { return !m_ready.empty() || !m_lastWords.empty(); }
     // Runs the next turn in order, if any; returns whether one ran.

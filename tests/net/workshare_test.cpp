@@ -84,6 +84,24 @@ TEST_F(WorkShareTest, EqualFloodersAlternateAndLastWordsComeLast)
     EXPECT_EQ(ran.back(), "last");
 }
 
+// A client whose last session ended is still known by its key while it has a standing: work
+// of its connections that linger (reads for a peer's close) queues by that key, as last
+// words; a key no longer known queues nothing and says so.
+TEST_F(WorkShareTest, AClientWithoutSessionsQueuesByItsKeyWhileItIsKnown)
+{
+    WorkShare::Membership gone = share->Admit("192.0.2.9");
+    WorkShare::Membership other = share->Admit("192.0.2.10");
+    const std::string key = gone->Key();
+    share->Charge(*gone, microseconds(100));
+    gone.reset();
+    EXPECT_TRUE(share->Queue(key, [this] { ran.push_back("lingering"); }, true));
+    share->Queue(*other, Turn(*other, "other", microseconds(10)));
+    RunAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"other", "lingering"}));
+    EXPECT_FALSE(share->Queue(WorkShare::ClientKey("192.0.2.11"), [this] { ran.push_back("unknown"); }, true));
+    EXPECT_FALSE(share->RunNext());
+}
+
 // A client of weight 4 waiting beside one of weight 1 gets four times its time; its usage is
 // what it took.
 TEST_F(WorkShareTest, AWeightedClientGetsThatManyTimesTheTimeOfAnother)

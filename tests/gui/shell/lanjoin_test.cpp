@@ -486,12 +486,14 @@ TEST_F(LanJoinTest, AKickDuringTheJoinEndsAtTheStartWindow)
             shown->reject();
         });
 
-        if (c.when == Kick::BeforeTheAck)
+        if (c.when == Kick::BeforeTheAck) {
             EXPECT_EQ(rowsAtKick, 0) << "the window had seen the join before the kick";
-        else
+        } else {
             EXPECT_EQ(rowsAtKick, 2);
-        if (c.when == Kick::AfterTheAck)
+        }
+        if (c.when == Kick::AfterTheAck) {
             EXPECT_TRUE(progressUpAtKick) << "the kick came after the progress dialog";
+        }
         EXPECT_EQ(rooms, c.when == Kick::InTheRoom ? 1 : 0) << "a waiting room opened after the kick";
         // The progress dialog may be up too short for the answerer to see it.
         std::vector<std::string> seen = result.modals;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,15 @@ std::string LookUpOfTooManyIds()
     return request->ToString();
 }
 
+// Opens the peer's connection and sends a packet that breaks a rule: its session ends, and
+// the server's close frame comes.
+void BreakARule(LobbyTestServer &server, RawPeer &peer)
+{
+    ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
+    peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, LookUpOfTooManyIds()));
+    ASSERT_TRUE(ReadsCloseFrame(peer, 5s));
+}
+
 struct FloodKind
 {
     const char *name;
@@ -161,8 +171,9 @@ TEST(ServerWebFlood, InputThatQueuesNoRequestIsCharged)
         // takes a kilobyte at most: what the server read of the flood (all written but what
         // the two sockets' buffers may still hold) took a turn per kilobyte.
         const size_t buffered = 512 * 1024;
-        if (written > buffered)
+        if (written > buffered) {
             EXPECT_GE(turns * 1024, written - buffered) << turns << " turns for " << written / 1024 << " KiB";
+        }
         EXPECT_EQ(NewcomersBuffer(server), buffer) << "the session ended";
         peer.Close();
         for (int i = 0; i < 500 && server.Lobby().GetLobbySessionManager().GetRawSessionCount() != 1; ++i)
@@ -231,9 +242,7 @@ TEST(ServerWebFlood, APeerThatWritesOnAfterItsSessionEndedForAFaultIsReset)
 {
     LobbyTestServer server(WithWebSocket());
     RawPeer peer(server.WebSocketPort(), false, "127.0.12.1");
-    ASSERT_TRUE(RawWebSocket::Open(peer, server.WebSocketPort()));
-    peer.Write(RawWebSocket::Frame(RawWebSocket::Binary, LookUpOfTooManyIds()));
-    ASSERT_TRUE(ReadsCloseFrame(peer, 5s));
+    ASSERT_NO_FATAL_FAILURE(BreakARule(server, peer));
     // Well inside the time the server waits for an honest peer's close.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ServerLobbyThread::CloseLingerSec) / 2;
     const std::string chunk = Repeated(RawWebSocket::Frame(RawWebSocket::Binary, std::string(10, 'x')), 4096);
@@ -244,6 +253,54 @@ TEST(ServerWebFlood, APeerThatWritesOnAfterItsSessionEndedForAFaultIsReset)
         written += refused ? 0 : chunk.size();
     }
     EXPECT_TRUE(refused) << "the server took " << written << " bytes after the session ended";
+}
+
+// Turns of a client of their own that keep the lobby's share busy until a deadline.
+struct BusyTurn
+{
+    WorkShare *share;
+    WorkShare::Membership client;
+    std::chrono::steady_clock::time_point until;
+    void operator()() const
+    {
+        std::this_thread::sleep_for(1ms);
+        if (std::chrono::steady_clock::now() < until)
+            share->Queue(*client, *this);
+    }
+};
+
+// What a peer goes on sending after its session ended is read for its close only while
+// nobody else waits for the thread: ten refused flooders' backlogs read at every pass held
+// the others up. Once the others are served, the reads go on to the bound and the reset.
+TEST(ServerWebFlood, APeerThatWritesOnAfterItsSessionEndedWaitsForTheOthers)
+{
+    LobbyTestServer server(WithWebSocket());
+    RawPeer peer(server.WebSocketPort(), false, "127.0.12.2");
+    ASSERT_NO_FATAL_FAILURE(BreakARule(server, peer));
+
+    const auto busyUntil = std::chrono::steady_clock::now() + 1500ms;
+    bool queued = false;
+    server.RunOnLobby([&] {
+        WorkShare &share = server.Lobby().GetWorkShare();
+        BusyTurn turn{&share, share.Admit("127.0.13.1"), busyUntil};
+        if (turn.client) {
+            share.Queue(*turn.client, turn);
+            queued = true;
+        }
+    });
+    ASSERT_TRUE(queued);
+    // More than the reads the server gives a closing connection, well within what the
+    // sockets' buffers hold.
+    const std::string backlog = Repeated(RawWebSocket::Frame(RawWebSocket::Binary, std::string(10, 'x')), 64 * 1024);
+    ASSERT_TRUE(peer.WriteFor(backlog, 1s));
+    EXPECT_FALSE(peer.WaitReadable(500ms)) << "the backlog was read while others waited for the thread";
+    ASSERT_LT(std::chrono::steady_clock::now(), busyUntil) << "the machine is too slow for this test";
+    std::string bytes;
+    boost::system::error_code end;
+    while (!end)
+        end = peer.ReadSome(bytes, 65536, 5s);
+    EXPECT_EQ(end, boost::asio::error::connection_reset) << end.message();
+    EXPECT_GE(std::chrono::steady_clock::now(), busyUntil);
 }
 
 class ServerFaultLogins : public ::testing::TestWithParam<Transport>
