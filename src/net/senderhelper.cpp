@@ -79,8 +79,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // Long enough to amortise the round through the I/O context, short enough that another
-    // handler never waits noticeably behind a broadcast's writes.
+    // A turn in the share: long enough to amortise the round through the I/O context, short
+    // enough that another handler never waits noticeably behind a broadcast's writes.
     static constexpr std::chrono::microseconds Slice{500};
 
     void Post()
@@ -119,7 +119,7 @@ private:
     bool Flush(bool passLane)
     {
         const Clock::time_point start = Clock::now();
-        const Clock::time_point end = start + Slice;
+        const Clock::time_point end = start + (passLane ? std::chrono::microseconds(FlushPassSlice) : Slice);
         struct Charge
         {
             Flusher &flusher;

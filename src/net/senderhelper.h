@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <list>
 #include <memory>
 
@@ -45,6 +46,11 @@ public:
     // turns of ten), and a player's turn waits for a few slices of it at most.
     static constexpr const char *FlushClient = "lobby broadcasts";
     static constexpr double FlushWeight = 16;
+    // The slice the flushes take at every pass of the thread: about one cheap turn of a
+    // client, since a player's turn that waits behind fifty clients' turns in the share also
+    // waits behind fifty of these, one per pass (at 0.5 ms, a hundred addresses flooding held
+    // a player's look-up at 25-80 ms).
+    static constexpr std::chrono::microseconds FlushPassSlice{50};
 
 private:
     class Flusher;

@@ -95,13 +95,13 @@ TEST_F(SenderHelperFlushes, ABroadcastsFlushGoesBeforeTheCheapTurnsOfAFlooder)
     // Fair queuing lets the flooder in each time the flushes, weighted, used as much as one of
     // its turns; one more went first, posted before the flush was queued, and the rounding of
     // the crossings may let in one more. Taking every other pass, the flooder would have had
-    // one turn per slice of the flush (0.5 ms); unweighted, one per 0.1 ms the flushes took.
+    // one turn per slice of a pass; unweighted, one per 0.1 ms the flushes took.
     const double fairTurns =
         flushed / SenderHelper::FlushWeight / static_cast<double>(std::chrono::nanoseconds(CheapTurn).count()) + 1;
     EXPECT_LE(othersBeforeTheFlushEnded, fairTurns + 2)
         << othersBeforeTheFlushEnded << " flooder's turns; the flushes were charged " << flushed / 1e6 << " ms";
-    // And fewer than taking every other pass would have let in: a line to everyone is not
-    // slowed by the number of a flooder's cheap turns.
+    // And fewer than one per half millisecond of the flush: a line to everyone is not slowed
+    // by the number of a flooder's cheap turns.
     EXPECT_LT(othersBeforeTheFlushEnded, flushed / 0.5e6) << othersBeforeTheFlushEnded << " flooder's turns";
 }
 
@@ -113,8 +113,10 @@ TEST_F(SenderHelperFlushes, ABroadcastsFlushIsNotSlowedByTheNumberOfClientsThatW
     for (int c = 0; c < 60; ++c)
         QueueCheapTurns("10.8.0." + std::to_string(c + 1), 10, std::chrono::microseconds(100));
     const double flushed = BroadcastAndRun();
-    // At most one other turn per slice of the flush (0.5 ms) and the one posted before it.
-    EXPECT_LE(othersBeforeTheFlushEnded, flushed / 0.5e6 + 2)
+    // At most one other turn per slice of a pass and the one posted before it; in the share
+    // alone, all six hundred would have gone first.
+    const double passSlice = static_cast<double>(std::chrono::nanoseconds(SenderHelper::FlushPassSlice).count());
+    EXPECT_LE(othersBeforeTheFlushEnded, flushed / passSlice + 2)
         << othersBeforeTheFlushEnded << " turns of others; the flushes were charged " << flushed / 1e6 << " ms";
 }
 
