@@ -1,5 +1,6 @@
 #include "net/senderhelper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -119,7 +120,9 @@ private:
     bool Flush(bool passLane)
     {
         const Clock::time_point start = Clock::now();
-        const Clock::time_point end = start + (passLane ? std::chrono::microseconds(FlushPassSlice) : Slice);
+        std::shared_ptr<WorkShare> share = SharedIn();
+        const Clock::time_point end =
+            start + (passLane ? FlushPassSlice(share ? share->WaitingClients() : 0) : std::chrono::microseconds(Slice));
         struct Charge
         {
             Flusher &flusher;
@@ -167,6 +170,13 @@ private:
     std::weak_ptr<WorkShare> m_share;
     WorkShare::Membership m_client;
 };
+
+std::chrono::microseconds SenderHelper::FlushPassSlice(size_t waitingClients)
+{
+    const std::chrono::microseconds slice =
+        waitingClients > 0 ? FlushPassBudget / static_cast<long>(waitingClients) : FlushPassSliceMax;
+    return std::clamp(slice, FlushPassSliceMin, FlushPassSliceMax);
+}
 
 SenderHelper::SenderHelper(std::shared_ptr<boost::asio::io_context> ioContext)
     : m_ioContext(std::move(ioContext)), m_flusher(m_ioContext ? std::make_shared<Flusher>(*m_ioContext) : nullptr)

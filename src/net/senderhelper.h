@@ -46,11 +46,16 @@ public:
     // turns of ten), and a player's turn waits for a few slices of it at most.
     static constexpr const char *FlushClient = "lobby broadcasts";
     static constexpr double FlushWeight = 16;
-    // The slice the flushes take at every pass of the thread: about one cheap turn of a
-    // client, since a player's turn that waits behind fifty clients' turns in the share also
-    // waits behind fifty of these, one per pass (at 0.5 ms, a hundred addresses flooding held
-    // a player's look-up at 25-80 ms).
-    static constexpr std::chrono::microseconds FlushPassSlice{50};
+    // The slice the flushes take at every pass of the thread while that many clients wait in
+    // the share: a player's turn that waits behind the turns of those clients also waits
+    // behind as many of these, one per pass, so together they are kept to FlushPassBudget
+    // (0.5 ms each while few clients wait, 50 µs, about one cheap turn, once a hundred do). At
+    // 0.5 ms throughout a hundred addresses flooding held a player's look-up at 25-80 ms; at
+    // 50 µs throughout four addresses logging in a loop held the line to everyone at 200-240 ms.
+    static constexpr std::chrono::microseconds FlushPassBudget{5000};
+    static constexpr std::chrono::microseconds FlushPassSliceMin{50};
+    static constexpr std::chrono::microseconds FlushPassSliceMax{500};
+    static std::chrono::microseconds FlushPassSlice(size_t waitingClients);
 
 private:
     class Flusher;

@@ -148,6 +148,8 @@ public:
     // The same for a client known by its key (Client::Key); false, and nothing queued, if it
     // is no longer known.
     bool Queue(const std::string &clientKey, Task task, bool lastWords = false);
+    // The clients with turns waiting (last words aside).
+    size_t WaitingClients() const { return m_ready.size(); }
     // Whether any turn waits.
     bool Busy() const { return !m_ready.empty() || !m_lastWords.empty(); }
     // Runs the next turn in order, if any; returns whether one ran.

@@ -115,7 +115,7 @@ TEST_F(SenderHelperFlushes, ABroadcastsFlushIsNotSlowedByTheNumberOfClientsThatW
     const double flushed = BroadcastAndRun();
     // At most one other turn per slice of a pass and the one posted before it; in the share
     // alone, all six hundred would have gone first.
-    const double passSlice = static_cast<double>(std::chrono::nanoseconds(SenderHelper::FlushPassSlice).count());
+    const double passSlice = static_cast<double>(std::chrono::nanoseconds(SenderHelper::FlushPassSlice(60)).count());
     EXPECT_LE(othersBeforeTheFlushEnded, flushed / passSlice + 2)
         << othersBeforeTheFlushEnded << " turns of others; the flushes were charged " << flushed / 1e6 << " ms";
 }
