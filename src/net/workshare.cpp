@@ -160,6 +160,23 @@ double WorkShare::Lead(const Client &client) const
     return client.m_virtual > m_virtual ? client.m_virtual - m_virtual : 0;
 }
 
+double WorkShare::CarriedLead(const Client &client) const
+{
+    const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
+    const double lead = std::min(Lead(client), maxLead);
+    if (lead <= 0 || m_ready.empty())
+        return lead;
+    // Measured against what the waiting clients used lately, each by its weight: a player
+    // whose one move just took 50 µs carries next to nothing of it past a hundred flooders
+    // who each used far more, instead of waiting for half of them to use as much again.
+    double waitingUsage = 0;
+    for (const Client *waiting : m_ready)
+        waitingUsage += Usage(*waiting) / waiting->m_weight;
+    const double meanUsage = waitingUsage / static_cast<double>(m_ready.size());
+    const double usage = Usage(client) / client.m_weight;
+    return usage < meanUsage ? lead * usage / meanUsage : lead;
+}
+
 void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
 {
     if (spent <= std::chrono::nanoseconds::zero())
@@ -183,9 +200,8 @@ void WorkShare::Queue(Client &client, Task task, bool lastWords)
         m_lastWords.emplace_back(&client, std::move(task));
     } else {
         if (client.m_waiting.empty()) {
-            // Waiting earns nothing; what was used before is carried up to MaxLead.
-            const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
-            client.m_virtual = m_virtual + std::min(Lead(client), maxLead);
+            // Waiting earns nothing; what was used before is carried, within bounds.
+            client.m_virtual = m_virtual + CarriedLead(client);
             m_ready.push_back(&client);
         }
         client.m_waiting.push_back(std::move(task));

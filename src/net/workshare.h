@@ -26,7 +26,9 @@
 // so that waiting earns no credit (neither a fresh address nor a client back from a pause gets
 // ahead of those who waited), and at most MaxLead after it: what it used before a pause keeps
 // it behind those level with the share, but a player's costly request of a second ago does not
-// put him behind a hundred fresh addresses for as long as each of them takes to use as much.
+// put him behind a hundred fresh addresses for as long as each of them takes to use as much;
+// and a client that used less lately than those waiting carries that much less of it, so that
+// a player's cheap move just now does not put him behind a round of flooders' costly turns.
 // So whoever has used little lately goes before whoever has used much, however many clients
 // flood and however much time the host gives the thread. Nothing is held back while nobody
 // else waits, so a client alone on an idle server is served at full speed. Work queued as a
@@ -172,6 +174,9 @@ private:
     void Leave(Client *client);
     // The client of that address, made if new; null when it is at its bound (logged).
     Client *Admissible(const std::string &address);
+    // The part of its lead a client that starts to wait carries: at most MaxLead, and less
+    // in the measure that it used less lately than the clients waiting do on average.
+    double CarriedLead(const Client &client) const;
     void PostTurn();
     void Forget(std::chrono::nanoseconds now);
 
