@@ -160,7 +160,7 @@ double WorkShare::Lead(const Client &client) const
     return client.m_virtual > m_virtual ? client.m_virtual - m_virtual : 0;
 }
 
-double WorkShare::CarriedLead(const Client &client) const
+double WorkShare::CarriedLead(const Client &client)
 {
     const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
     const double lead = std::min(Lead(client), maxLead);
@@ -168,13 +168,19 @@ double WorkShare::CarriedLead(const Client &client) const
         return lead;
     // Measured against what the waiting clients used lately, each by its weight: a player
     // whose one move just took 50 µs carries next to nothing of it past a hundred flooders
-    // who each used far more, instead of waiting for half of them to use as much again.
-    double waitingUsage = 0;
-    for (const Client *waiting : m_ready)
-        waitingUsage += Usage(*waiting) / waiting->m_weight;
-    const double meanUsage = waitingUsage / static_cast<double>(m_ready.size());
-    const double usage = Usage(client) / client.m_weight;
-    return usage < meanUsage ? lead * usage / meanUsage : lead;
+    // who each used far more, instead of waiting for half of them to use as much again. The
+    // mean is taken again at most every MeanUsagePeriod: usage changes by halves over seconds,
+    // and a client starts to wait at every read.
+    const std::chrono::nanoseconds now = m_clock();
+    if (m_meanUsageAt == std::chrono::nanoseconds::zero() || now - m_meanUsageAt >= MeanUsagePeriod) {
+        double waitingUsage = 0;
+        for (const Client *waiting : m_ready)
+            waitingUsage += Decayed(waiting->m_usage, now - waiting->m_usageAt) / waiting->m_weight;
+        m_meanUsage = waitingUsage / static_cast<double>(m_ready.size());
+        m_meanUsageAt = now;
+    }
+    const double usage = Decayed(client.m_usage, now - client.m_usageAt) / client.m_weight;
+    return usage < m_meanUsage ? lead * usage / m_meanUsage : lead;
 }
 
 void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)

@@ -54,6 +54,8 @@ public:
     // turn of cheap requests, enough to put one that just used the thread behind those that
     // did not, and to carry no more of an old debt than that.
     static constexpr std::chrono::microseconds MaxLead{50};
+    // How often the waiting clients' mean usage, which a lead is measured against, is taken.
+    static constexpr std::chrono::milliseconds MeanUsagePeriod{1};
     // Sessions one address may have at once unless the server is configured otherwise: more
     // than a household or a club behind one address opens.
     static constexpr unsigned DefaultSessionsPerAddress = 64;
@@ -176,7 +178,7 @@ private:
     Client *Admissible(const std::string &address);
     // The part of its lead a client that starts to wait carries: at most MaxLead, and less
     // in the measure that it used less lately than the clients waiting do on average.
-    double CarriedLead(const Client &client) const;
+    double CarriedLead(const Client &client);
     void PostTurn();
     void Forget(std::chrono::nanoseconds now);
 
@@ -192,4 +194,7 @@ private:
     // The share's virtual time: the least of the waiting clients', never going back.
     double m_virtual = 0;
     std::chrono::nanoseconds m_forgottenAt{0};
+    // The waiting clients' mean usage by weight, as it was at m_meanUsageAt (zero: not yet).
+    double m_meanUsage = 0;
+    std::chrono::nanoseconds m_meanUsageAt{0};
 };
