@@ -783,8 +783,15 @@ void BM_ServerSessions(benchmark::State &state)
         table.timed = [&actions](Clock::time_point sent) {
             actions.Add(actions.CurrentPhase(), std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
         };
-        if (flooders > 0 && !StartTableInPlay(peers, table, totals, why))
-            return failed(why);
+        if (flooders > 0) {
+            if (!StartTableInPlay(peers, table, totals, why))
+                return failed(why);
+            // Opening, joining and starting that table are told to every lobby session; the
+            // idle phase starts once that is delivered too, as after the logins.
+            peers[size_t(Sessions - 2)]->Post([](Peer &peer) { peer.Chat(DrainMarker); });
+            if (!WaitFor(totals, [&totals] { return totals.markerReceived >= 2 * Sessions; }, "delivering what the table in play sent", why))
+                return failed(why);
+        }
         if (share == ThirdOfCore) {
             sharing = std::make_unique<CoreSharing>(server->LobbyIo());
             if (!sharing->why.empty())
