@@ -160,29 +160,6 @@ double WorkShare::Lead(const Client &client) const
     return client.m_virtual > m_virtual ? client.m_virtual - m_virtual : 0;
 }
 
-double WorkShare::CarriedLead(const Client &client)
-{
-    const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
-    const double lead = std::min(Lead(client), maxLead);
-    if (lead <= 0 || m_ready.empty())
-        return lead;
-    // Measured against what the waiting clients used lately, each by its weight: a player
-    // whose one move just took 50 µs carries next to nothing of it past a hundred flooders
-    // who each used far more, instead of waiting for half of them to use as much again. The
-    // mean is taken again at most every MeanUsagePeriod: usage changes by halves over seconds,
-    // and a client starts to wait at every read.
-    const std::chrono::nanoseconds now = m_clock();
-    if (m_meanUsageAt == std::chrono::nanoseconds::zero() || now - m_meanUsageAt >= MeanUsagePeriod) {
-        double waitingUsage = 0;
-        for (const Client *waiting : m_ready)
-            waitingUsage += Decayed(waiting->m_usage, now - waiting->m_usageAt) / waiting->m_weight;
-        m_meanUsage = waitingUsage / static_cast<double>(m_ready.size());
-        m_meanUsageAt = now;
-    }
-    const double usage = Decayed(client.m_usage, now - client.m_usageAt) / client.m_weight;
-    return usage < m_meanUsage ? lead * usage / m_meanUsage : lead;
-}
-
 void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
 {
     if (spent <= std::chrono::nanoseconds::zero())
@@ -206,8 +183,9 @@ void WorkShare::Queue(Client &client, Task task, bool lastWords)
         m_lastWords.emplace_back(&client, std::move(task));
     } else {
         if (client.m_waiting.empty()) {
-            // Waiting earns nothing; what was used before is carried, within bounds.
-            client.m_virtual = m_virtual + CarriedLead(client);
+            // Waiting earns nothing; what was used before is carried up to MaxLead.
+            const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
+            client.m_virtual = m_virtual + std::min(Lead(client), maxLead);
             m_ready.push_back(&client);
         }
         client.m_waiting.push_back(std::move(task));

@@ -26,9 +26,7 @@
 // so that waiting earns no credit (neither a fresh address nor a client back from a pause gets
 // ahead of those who waited), and at most MaxLead after it: what it used before a pause keeps
 // it behind those level with the share, but a player's costly request of a second ago does not
-// put him behind a hundred fresh addresses for as long as each of them takes to use as much;
-// and a client that used less lately than those waiting carries that much less of it, so that
-// a player's cheap move just now does not put him behind a round of flooders' costly turns.
+// put him behind a hundred fresh addresses for as long as each of them takes to use as much.
 // So whoever has used little lately goes before whoever has used much, however many clients
 // flood and however much time the host gives the thread. Nothing is held back while nobody
 // else waits, so a client alone on an idle server is served at full speed. Work queued as a
@@ -54,8 +52,6 @@ public:
     // turn of cheap requests, enough to put one that just used the thread behind those that
     // did not, and to carry no more of an old debt than that.
     static constexpr std::chrono::microseconds MaxLead{50};
-    // How often the waiting clients' mean usage, which a lead is measured against, is taken.
-    static constexpr std::chrono::milliseconds MeanUsagePeriod{1};
     // Sessions one address may have at once unless the server is configured otherwise: more
     // than a household or a club behind one address opens.
     static constexpr unsigned DefaultSessionsPerAddress = 64;
@@ -176,9 +172,6 @@ private:
     void Leave(Client *client);
     // The client of that address, made if new; null when it is at its bound (logged).
     Client *Admissible(const std::string &address);
-    // The part of its lead a client that starts to wait carries: at most MaxLead, and less
-    // in the measure that it used less lately than the clients waiting do on average.
-    double CarriedLead(const Client &client);
     void PostTurn();
     void Forget(std::chrono::nanoseconds now);
 
@@ -194,7 +187,4 @@ private:
     // The share's virtual time: the least of the waiting clients', never going back.
     double m_virtual = 0;
     std::chrono::nanoseconds m_forgottenAt{0};
-    // The waiting clients' mean usage by weight, as it was at m_meanUsageAt (zero: not yet).
-    double m_meanUsage = 0;
-    std::chrono::nanoseconds m_meanUsageAt{0};
 };

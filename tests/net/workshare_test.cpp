@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,57 +176,6 @@ TEST_F(WorkShareTest, FreshAddressesDoNotHoldAClientThatUsedMoreBeforeTheyCame)
     const size_t roundsOfLead = WorkShare::MaxLead / microseconds(50);
     EXPECT_LE(honestAt[0], turnsPerRound * (roundsOfLead + 1) + 1) << "behind " << honestAt[0] << " flooders' turns";
     EXPECT_LE(honestAt[1] - honestAt[0], turnsPerRound + 1);
-}
-
-// A hundred addresses flood, each turn of theirs costly and each queuing the next as it ends;
-// a player whose every move costs a little and brings the next one a moment later (a call
-// refused, then a check) carries almost nothing of his last move past them: each move waits
-// behind a few of their turns, not behind most of a round of them.
-TEST_F(WorkShareTest, APlayerWhoUsedLittleLatelyIsNotHeldARoundBehindFlooders)
-{
-    std::vector<WorkShare::Membership> flooders;
-    std::function<void(WorkShare::Client &)> flood = [&](WorkShare::Client &client) {
-        share->Queue(client, [&] {
-            ran.push_back("flood");
-            now += microseconds(150);
-            share->Charge(client, microseconds(150));
-            flood(client);
-        });
-    };
-    for (int i = 0; i < 100; ++i) {
-        flooders.push_back(share->Admit("203.0.113." + std::to_string(i + 1)));
-        flood(*flooders.back());
-    }
-    for (int turn = 0; turn < 3000; ++turn)
-        ASSERT_TRUE(share->RunNext());
-    WorkShare::Membership player = share->Admit("198.51.100.1");
-    int movesLeft = 5;
-    std::function<void()> move = [&] {
-        share->Queue(*player, [&] {
-            ran.push_back("move");
-            now += microseconds(60);
-            share->Charge(*player, microseconds(60));
-            if (--movesLeft > 0)
-                move();
-        });
-    };
-    ran.clear();
-    move();
-    while (movesLeft > 0)
-        ASSERT_TRUE(share->RunNext());
-    std::vector<size_t> waits;
-    size_t since = 0;
-    for (const std::string &name : ran) {
-        if (name == "move") {
-            waits.push_back(since);
-            since = 0;
-        } else {
-            ++since;
-        }
-    }
-    ASSERT_EQ(waits.size(), 5u);
-    for (size_t i = 0; i < waits.size(); ++i)
-        EXPECT_LE(waits[i], 3u) << "move " << i << " waited behind " << waits[i] << " flooders' turns";
 }
 
 // The (N+1)th session of an address is refused, a session of another address is not, and a
