@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
@@ -26,7 +27,17 @@ double Decayed(double value, std::chrono::nanoseconds since)
 
 } // namespace
 
-WorkShare::WorkShare(Clock clock) : m_clock(std::move(clock)) {}
+WorkShare::WorkShare(Clock clock, Clock threadClock) : m_clock(std::move(clock)), m_threadClock(std::move(threadClock))
+{
+}
+
+std::chrono::nanoseconds WorkShare::ThreadCpuNow()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return SteadyNow(); // then nothing is ever taken back
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 std::chrono::nanoseconds WorkShare::SteadyNow()
 {
@@ -111,9 +122,11 @@ void WorkShare::Forget(std::chrono::nanoseconds now)
     for (auto it = m_clients.begin(); it != m_clients.end();) {
         const Client &client = *it->second;
         if (client.m_sessions == 0 && client.m_queued == 0 && Usage(client) < ForgottenUsage && Faults(client) < 0.5
-            && client.m_nextLogin <= now)
+            && client.m_nextLogin <= now) {
+            if (m_costliest == &client)
+                m_costliest = nullptr;
             it = m_clients.erase(it);
-        else
+        } else
             ++it;
     }
 }
@@ -160,6 +173,33 @@ double WorkShare::Lead(const Client &client) const
     return client.m_virtual > m_virtual ? client.m_virtual - m_virtual : 0;
 }
 
+double WorkShare::CarriedLead(const Client &client)
+{
+    const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
+    const double lead = std::min(Lead(client), maxLead);
+    if (lead <= 0 || m_ready.empty())
+        return lead;
+    // A client that used far less lately than those waiting (a player's move now and then
+    // among flooders) carries none of its lead: level with the share, he goes before those
+    // level with him that used more, and his last 50 µs move does not put him behind a round
+    // of a hundred flooders' turns (all of them level, when their turns cost as much as a
+    // lead may carry). Those near the others' usage carry all of it, whatever their place
+    // among them: were half of the flooders to come back level with the share, its virtual
+    // time would stand still for them and hold up a player whose requests keep waiting. The
+    // mean is taken again at most every MeanUsagePeriod: usage changes by halves over seconds,
+    // and a client starts to wait at every read.
+    const std::chrono::nanoseconds now = m_clock();
+    if (m_meanUsageAt == std::chrono::nanoseconds::zero() || now - m_meanUsageAt >= MeanUsagePeriod) {
+        double waitingUsage = 0;
+        for (const Client *waiting : m_ready)
+            waitingUsage += Decayed(waiting->m_usage, now - waiting->m_usageAt) / waiting->m_weight;
+        m_meanUsage = waitingUsage / static_cast<double>(m_ready.size());
+        m_meanUsageAt = now;
+    }
+    const double usage = Decayed(client.m_usage, now - client.m_usageAt) / client.m_weight;
+    return usage < m_meanUsage * FarBelowMeanUsage ? 0 : lead;
+}
+
 void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
 {
     if (spent <= std::chrono::nanoseconds::zero())
@@ -167,6 +207,32 @@ void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
     client.m_usage = Usage(client) + static_cast<double>(spent.count());
     client.m_usageAt = m_clock();
     client.m_virtual += static_cast<double>(spent.count()) / client.m_weight;
+    if (static_cast<double>(spent.count()) > m_costliestCharge) {
+        m_costliest = &client;
+        m_costliestCharge = static_cast<double>(spent.count());
+    }
+}
+
+void WorkShare::SettleStolenTime()
+{
+    const std::chrono::nanoseconds wall = m_clock();
+    const std::chrono::nanoseconds cpu = m_threadClock();
+    const std::chrono::nanoseconds stolen = (wall - m_turnWall) - (cpu - m_turnCpu);
+    if (m_turnsFollow && m_costliest && stolen >= StolenFloor) {
+        // One stretch away from the core lands in one piece of work, the costliest by far.
+        Client &client = *m_costliest;
+        const double back = std::min(static_cast<double>(stolen.count()), m_costliestCharge);
+        client.m_usage = std::max(0.0, Usage(client) - back);
+        client.m_usageAt = wall;
+        client.m_virtual -= back / client.m_weight;
+        // One that waits stays level with the share at least, as a waiting client always is.
+        if (!client.m_waiting.empty())
+            client.m_virtual = std::max(client.m_virtual, m_virtual);
+    }
+    m_turnWall = wall;
+    m_turnCpu = cpu;
+    m_costliest = nullptr;
+    m_costliestCharge = 0;
 }
 
 void WorkShare::Charge(const std::string &clientKey, std::chrono::nanoseconds spent)
@@ -183,9 +249,8 @@ void WorkShare::Queue(Client &client, Task task, bool lastWords)
         m_lastWords.emplace_back(&client, std::move(task));
     } else {
         if (client.m_waiting.empty()) {
-            // Waiting earns nothing; what was used before is carried up to MaxLead.
-            const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
-            client.m_virtual = m_virtual + std::min(Lead(client), maxLead);
+            // Waiting earns nothing; what was used before is carried, within bounds.
+            client.m_virtual = m_virtual + CarriedLead(client);
             m_ready.push_back(&client);
         }
         client.m_waiting.push_back(std::move(task));
@@ -204,6 +269,9 @@ bool WorkShare::Queue(const std::string &clientKey, Task task, bool lastWords)
 
 bool WorkShare::RunNext()
 {
+    SettleStolenTime();
+    // Set again below once a turn ran; until then the next reading may span a sleep.
+    m_turnsFollow = false;
     Task task;
     Client *client = nullptr;
     if (!m_ready.empty()) {
@@ -240,6 +308,9 @@ bool WorkShare::RunNext()
     }
     --client->m_queued;
     task();
+    // With more turns waiting the next one is posted at once and the thread does not sleep
+    // before it: the time between the two is either its own work or stolen from it.
+    m_turnsFollow = Busy();
     return true;
 }
 

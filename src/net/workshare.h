@@ -26,7 +26,9 @@
 // so that waiting earns no credit (neither a fresh address nor a client back from a pause gets
 // ahead of those who waited), and at most MaxLead after it: what it used before a pause keeps
 // it behind those level with the share, but a player's costly request of a second ago does not
-// put him behind a hundred fresh addresses for as long as each of them takes to use as much.
+// put him behind a hundred fresh addresses for as long as each of them takes to use as much;
+// and a client that used far less lately than those waiting carries none of it, so that a
+// player's move just now does not put him behind a round of flooders' turns.
 // So whoever has used little lately goes before whoever has used much, however many clients
 // flood and however much time the host gives the thread. Nothing is held back while nobody
 // else waits, so a client alone on an idle server is served at full speed. Work queued as a
@@ -52,6 +54,11 @@ public:
     // turn of cheap requests, enough to put one that just used the thread behind those that
     // did not, and to carry no more of an old debt than that.
     static constexpr std::chrono::microseconds MaxLead{50};
+    // A client whose usage is below this part of the waiting clients' mean carries no lead:
+    // a player among flooders, not one flooder among the others.
+    static constexpr double FarBelowMeanUsage = 0.25;
+    // How often the waiting clients' mean usage, which a lead is measured against, is taken.
+    static constexpr std::chrono::milliseconds MeanUsagePeriod{1};
     // Sessions one address may have at once unless the server is configured otherwise: more
     // than a household or a club behind one address opens.
     static constexpr unsigned DefaultSessionsPerAddress = 64;
@@ -102,8 +109,9 @@ public:
     // copy goes.
     using Membership = std::shared_ptr<Client>;
 
-    // Made with std::make_shared: memberships and posted turns refer to it weakly.
-    explicit WorkShare(Clock clock = SteadyNow);
+    // Made with std::make_shared: memberships and posted turns refer to it weakly. The
+    // thread's clock is read on the thread that runs the turns (see RunNext).
+    explicit WorkShare(Clock clock = SteadyNow, Clock threadClock = ThreadCpuNow);
     WorkShare(const WorkShare &) = delete;
     WorkShare &operator=(const WorkShare &) = delete;
 
@@ -152,7 +160,13 @@ public:
     size_t WaitingClients() const { return m_ready.size(); }
     // Whether any turn waits.
     bool Busy() const { return !m_ready.empty() || !m_lastWords.empty(); }
-    // Runs the next turn in order, if any; returns whether one ran.
+    // Runs the next turn in order, if any; returns whether one ran. While turns follow one
+    // another, the time the thread was kept from running since the last one (the kernel giving
+    // its core to another thread: charges are read on the wall clock, which is cheap) is taken
+    // back from the costliest charge made since, at most all of it: else whoever was served
+    // when the kernel took the core would be charged for the other thread's time, and a client
+    // that keeps requests waiting would wait seconds for it on a host that gives the thread
+    // part of a core.
     bool RunNext();
 
     // Counts a turn of the client's, run from the queue or at once: the order in which the
@@ -167,15 +181,25 @@ public:
 
     std::chrono::nanoseconds Now() const { return m_clock(); }
     static std::chrono::nanoseconds SteadyNow();
+    // The processor time of the calling thread (a system call: read once per turn).
+    static std::chrono::nanoseconds ThreadCpuNow();
+    // Less kept from the thread than this between two turns is the clocks' own difference.
+    static constexpr std::chrono::microseconds StolenFloor{20};
 
 private:
     void Leave(Client *client);
     // The client of that address, made if new; null when it is at its bound (logged).
     Client *Admissible(const std::string &address);
+    // The part of its lead a client that starts to wait carries: at most MaxLead, and none
+    // when it used far less lately than the clients waiting do on average.
+    double CarriedLead(const Client &client);
     void PostTurn();
+    // What RunNext takes back of the time the thread was kept from running.
+    void SettleStolenTime();
     void Forget(std::chrono::nanoseconds now);
 
     Clock m_clock;
+    Clock m_threadClock;
     boost::asio::io_context *m_io = nullptr;
     unsigned m_sessionsPerAddress = DefaultSessionsPerAddress;
     std::unordered_map<std::string, std::unique_ptr<Client>> m_clients;
@@ -187,4 +211,14 @@ private:
     // The share's virtual time: the least of the waiting clients', never going back.
     double m_virtual = 0;
     std::chrono::nanoseconds m_forgottenAt{0};
+    // Both clocks at the start of the last turn, and whether turns have followed one another
+    // since (the thread slept in between otherwise); the costliest charge made since.
+    std::chrono::nanoseconds m_turnWall{0};
+    std::chrono::nanoseconds m_turnCpu{0};
+    bool m_turnsFollow = false;
+    Client *m_costliest = nullptr;
+    double m_costliestCharge = 0;
+    // The waiting clients' mean usage by weight, as it was at m_meanUsageAt (zero: not yet).
+    double m_meanUsage = 0;
+    std::chrono::nanoseconds m_meanUsageAt{0};
 };

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +23,11 @@ using std::chrono::nanoseconds;
 class WorkShareTest : public ::testing::Test
 {
 protected:
-    std::shared_ptr<WorkShare> share = std::make_shared<WorkShare>([this] { return now; });
+    // The thread's processor time is the wall clock less what the kernel kept from it.
+    std::shared_ptr<WorkShare> share =
+        std::make_shared<WorkShare>([this] { return now; }, [this] { return now - stolen; });
     nanoseconds now{std::chrono::hours(1)};
+    nanoseconds stolen{0};
     std::vector<std::string> ran;
 
     // A turn that records its name and takes that long of the thread.
@@ -176,6 +181,136 @@ TEST_F(WorkShareTest, FreshAddressesDoNotHoldAClientThatUsedMoreBeforeTheyCame)
     const size_t roundsOfLead = WorkShare::MaxLead / microseconds(50);
     EXPECT_LE(honestAt[0], turnsPerRound * (roundsOfLead + 1) + 1) << "behind " << honestAt[0] << " flooders' turns";
     EXPECT_LE(honestAt[1] - honestAt[0], turnsPerRound + 1);
+}
+
+// A hundred addresses flood, their turns costly (some more than others) and each queuing the
+// next as it ends; one client keeps asking, always a request waiting behind the one it is
+// served; a player's every move costs a little and brings the next one a moment later (a call
+// refused, then a check). The player carries nothing of his last move past the flooders (each
+// move waits behind a few of their turns, not behind most of a round), and the asker still
+// gets his turns a round apart at most: the flooders are not let back level with the share,
+// which would leave its virtual time standing still for them.
+TEST_F(WorkShareTest, APlayerWhoUsedLittleLatelyGoesBeforeFloodersAndAKeptAskerIsNotHeld)
+{
+    std::vector<WorkShare::Membership> flooders;
+    std::function<void(WorkShare::Client &, microseconds)> flood = [&](WorkShare::Client &client, microseconds cost) {
+        share->Queue(client, [&, cost] {
+            ran.push_back("flood");
+            now += cost;
+            share->Charge(client, cost);
+            flood(client, cost);
+        });
+    };
+    for (int i = 0; i < 100; ++i) {
+        flooders.push_back(share->Admit("203.0.113." + std::to_string(i + 1)));
+        flood(*flooders.back(), microseconds(100 + i));
+    }
+    WorkShare::Membership asker = share->Admit("198.51.100.2");
+    std::function<void()> ask = [&] {
+        share->Queue(*asker, [&] {
+            ran.push_back("ask");
+            now += microseconds(30);
+            share->Charge(*asker, microseconds(30));
+            ask();
+        });
+    };
+    ask();
+    ask();
+    for (int turn = 0; turn < 3000; ++turn)
+        ASSERT_TRUE(share->RunNext());
+    WorkShare::Membership player = share->Admit("198.51.100.1");
+    int movesLeft = 5;
+    std::function<void()> move = [&] {
+        share->Queue(*player, [&] {
+            ran.push_back("move");
+            now += microseconds(60);
+            share->Charge(*player, microseconds(60));
+            if (--movesLeft > 0)
+                move();
+        });
+    };
+    const size_t firstMoveQueuedAt = ran.size();
+    move();
+    while (movesLeft > 0)
+        ASSERT_TRUE(share->RunNext());
+    for (int turn = 0; turn < 3000; ++turn)
+        ASSERT_TRUE(share->RunNext());
+
+    // The flooders' turns before each move; the asker's longest gap once the flood is level.
+    std::vector<size_t> moveWaits;
+    size_t sinceMove = 0;
+    size_t sinceAsk = 0;
+    size_t longestAskGap = 0;
+    size_t asks = 0;
+    for (size_t i = 0; i < ran.size(); ++i) {
+        const std::string &name = ran[i];
+        if (name == "move") {
+            moveWaits.push_back(sinceMove);
+            sinceMove = 0;
+        } else if (name == "flood" && i >= firstMoveQueuedAt) {
+            ++sinceMove;
+        }
+        if (name == "ask") {
+            if (i >= 1000)
+                longestAskGap = std::max(longestAskGap, sinceAsk);
+            sinceAsk = 0;
+            ++asks;
+        } else {
+            ++sinceAsk;
+        }
+    }
+    ASSERT_EQ(moveWaits.size(), 5u);
+    for (size_t i = 0; i < moveWaits.size(); ++i)
+        EXPECT_LE(moveWaits[i], 3u) << "move " << i << " waited behind " << moveWaits[i] << " flooders' turns";
+    EXPECT_LE(longestAskGap, 110u) << "the asker waited " << longestAskGap << " turns";
+    EXPECT_GE(asks, ran.size() / 101) << "the asker had " << asks << " turns of " << ran.size();
+}
+
+// The kernel keeps the thread from its core for 8 ms in the middle of one turn of a client
+// that keeps requests waiting (on a host that gives the thread part of a core). That time is
+// not his: he goes again after one turn of the other client, not after eighty, and his usage
+// is what his turns took. A sleep while nobody waited is not taken back from a charge made
+// meanwhile (a read while the server was idle).
+TEST_F(WorkShareTest, TimeTheThreadWasKeptFromItsCoreIsNotCharged)
+{
+    WorkShare::Membership asker = share->Admit("198.51.100.1");
+    WorkShare::Membership other = share->Admit("198.51.100.2");
+    bool preempt = true;
+    for (int i = 0; i < 20; ++i) {
+        share->Queue(*asker, [&] {
+            ran.push_back("asker");
+            nanoseconds took = microseconds(100);
+            if (preempt) {
+                preempt = false;
+                stolen += milliseconds(8);
+                took += milliseconds(8);
+            }
+            now += took;
+            share->Charge(*asker, took);
+        });
+        share->Queue(*other, Turn(*other, "other", microseconds(100)));
+    }
+    for (int turn = 0; turn < 8; ++turn)
+        ASSERT_TRUE(share->RunNext());
+    const auto firstAsker = std::find(ran.begin(), ran.end(), "asker");
+    ASSERT_NE(firstAsker, ran.end());
+    const auto nextAsker = std::find(firstAsker + 1, ran.end(), "asker");
+    ASSERT_NE(nextAsker, ran.end()) << "the asker waited for the other's turns past the kernel's";
+    EXPECT_LE(std::count(firstAsker, nextAsker, "other"), 2);
+    // As the I/O thread runs them: no turn is asked for once none waits.
+    while (share->Busy())
+        ASSERT_TRUE(share->RunNext());
+    EXPECT_NEAR(share->Usage(*asker), share->Usage(*other), 100e3) << "the asker was charged the kernel's time";
+
+    const double before = share->Usage(*asker);
+    now += std::chrono::seconds(1);
+    stolen += std::chrono::seconds(1);
+    share->Charge(*asker, microseconds(300));
+    share->Queue(*asker, Turn(*asker, "asker", microseconds(100)));
+    share->Queue(*other, Turn(*other, "other", microseconds(100)));
+    RunAll();
+    const double slept = before * std::exp2(-1000.0 / 2000.0);
+    EXPECT_NEAR(share->Usage(*asker), slept + 400e3, 2e3) << "a sleep was taken back from a charge";
 }
 
 // The (N+1)th session of an address is refused, a session of another address is not, and a

@@ -1,6 +1,6 @@
 #include "support/fakewebsocketendpoint.h"
 
-#include <thread>
+#include <chrono>
 
 #include <boost/asio/io_context.hpp>
 
@@ -19,8 +19,13 @@ FakeWebSocketEndpoint::Connection *FakeWebSocketEndpoint::Find(const websocketpp
 void FakeWebSocketEndpoint::Send(const websocketpp::connection_hdl &handle, const char *data, size_t size,
                                  std::error_code &ec)
 {
-    if (sendCost.count() > 0)
-        std::this_thread::sleep_for(sendCost);
+    // Spent on the thread, as a write is: a sleep would be time the thread was kept from
+    // running, which the share does not charge.
+    if (sendCost.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + sendCost;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     Connection *connection = Find(handle);
     if (!connection) {

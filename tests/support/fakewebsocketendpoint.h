@@ -32,7 +32,7 @@ public:
     void ResumeReading(const websocketpp::connection_hdl &) override { ++resumes; }
     unsigned pauses = 0;
     unsigned resumes = 0;
-    // How long each send takes, as a kernel's write to a real connection does.
+    // How long each send takes of the thread, as a kernel's write to a real connection does.
     std::chrono::microseconds sendCost{0};
 
     // A websocket session over a new connection of this endpoint, numbered by the session id.
