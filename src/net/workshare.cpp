@@ -1,8 +1,9 @@
 #include "net/workshare.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
@@ -27,22 +28,30 @@ double Decayed(double value, std::chrono::nanoseconds since)
 
 } // namespace
 
-WorkShare::WorkShare(Clock clock, Clock threadClock) : m_clock(std::move(clock)), m_threadClock(std::move(threadClock))
+WorkShare::WorkShare(Clock clock, ThreadClock threadClock)
+    : m_clock(std::move(clock)), m_threadClock(std::move(threadClock))
 {
-}
-
-std::chrono::nanoseconds WorkShare::ThreadCpuNow()
-{
-    timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
-        return SteadyNow(); // then nothing is ever taken back
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 std::chrono::nanoseconds WorkShare::SteadyNow()
 {
     // Read through the vDSO: no system call, so that charging every turn costs next to nothing.
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+WorkShare::ThreadTimes WorkShare::ThreadNow()
+{
+    ThreadTimes times;
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return times; // nothing taken away from the core, so nothing is ever taken back
+    const auto toNanoseconds = [](const timeval &t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    times.cpu = toNanoseconds(usage.ru_utime) + toNanoseconds(usage.ru_stime);
+    times.waits = usage.ru_nvcsw;
+    times.preemptions = usage.ru_nivcsw;
+    return times;
 }
 
 std::string WorkShare::ClientKey(const std::string &address)
@@ -216,9 +225,10 @@ void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
 void WorkShare::SettleStolenTime()
 {
     const std::chrono::nanoseconds wall = m_clock();
-    const std::chrono::nanoseconds cpu = m_threadClock();
-    const std::chrono::nanoseconds stolen = (wall - m_turnWall) - (cpu - m_turnCpu);
-    if (m_turnsFollow && m_costliest && stolen >= StolenFloor) {
+    const ThreadTimes thread = m_threadClock();
+    const std::chrono::nanoseconds stolen = (wall - m_turnWall) - (thread.cpu - m_turnThread.cpu);
+    const bool taken = thread.preemptions != m_turnThread.preemptions && thread.waits == m_turnThread.waits;
+    if (m_turnsFollow && taken && m_costliest && stolen >= StolenFloor) {
         // One stretch away from the core lands in one piece of work, the costliest by far.
         Client &client = *m_costliest;
         const double back = std::min(static_cast<double>(stolen.count()), m_costliestCharge);
@@ -230,7 +240,7 @@ void WorkShare::SettleStolenTime()
             client.m_virtual = std::max(client.m_virtual, m_virtual);
     }
     m_turnWall = wall;
-    m_turnCpu = cpu;
+    m_turnThread = thread;
     m_costliest = nullptr;
     m_costliestCharge = 0;
 }

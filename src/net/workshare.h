@@ -45,6 +45,15 @@ class WorkShare : public std::enable_shared_from_this<WorkShare>
 public:
     using Clock = std::function<std::chrono::nanoseconds()>;
     using Task = std::function<void()>;
+    // What the kernel tells of the calling thread: its processor time, and how often it gave
+    // up its core (to wait: a sleep, a lock, a blocking call) or had it taken.
+    struct ThreadTimes
+    {
+        std::chrono::nanoseconds cpu{0};
+        long waits = 0;
+        long preemptions = 0;
+    };
+    using ThreadClock = std::function<ThreadTimes()>;
 
     // How fast a client's usage is forgotten: long enough that a flood of short bursts and
     // logins in a loop keep their standing, short enough that a player who fetched many
@@ -111,7 +120,7 @@ public:
 
     // Made with std::make_shared: memberships and posted turns refer to it weakly. The
     // thread's clock is read on the thread that runs the turns (see RunNext).
-    explicit WorkShare(Clock clock = SteadyNow, Clock threadClock = ThreadCpuNow);
+    explicit WorkShare(Clock clock = SteadyNow, ThreadClock threadClock = ThreadNow);
     WorkShare(const WorkShare &) = delete;
     WorkShare &operator=(const WorkShare &) = delete;
 
@@ -161,12 +170,13 @@ public:
     // Whether any turn waits.
     bool Busy() const { return !m_ready.empty() || !m_lastWords.empty(); }
     // Runs the next turn in order, if any; returns whether one ran. While turns follow one
-    // another, the time the thread was kept from running since the last one (the kernel giving
-    // its core to another thread: charges are read on the wall clock, which is cheap) is taken
-    // back from the costliest charge made since, at most all of it: else whoever was served
-    // when the kernel took the core would be charged for the other thread's time, and a client
-    // that keeps requests waiting would wait seconds for it on a host that gives the thread
-    // part of a core.
+    // another, the time the kernel kept the thread from its core since the last one (charges
+    // are read on the wall clock, which is cheap) is taken back from the costliest charge made
+    // since, at most all of it: else whoever was served when the kernel took the core would be
+    // charged for the other thread's time, and a client that keeps requests waiting would wait
+    // seconds for it on a host that gives the thread part of a core. Only when the core was
+    // taken and the thread did not wait: what the thread waits for in a client's work (a lock,
+    // a blocking call) is the client's.
     bool RunNext();
 
     // Counts a turn of the client's, run from the queue or at once: the order in which the
@@ -181,8 +191,8 @@ public:
 
     std::chrono::nanoseconds Now() const { return m_clock(); }
     static std::chrono::nanoseconds SteadyNow();
-    // The processor time of the calling thread (a system call: read once per turn).
-    static std::chrono::nanoseconds ThreadCpuNow();
+    // The calling thread's times (a system call: read once per turn).
+    static ThreadTimes ThreadNow();
     // Less kept from the thread than this between two turns is the clocks' own difference.
     static constexpr std::chrono::microseconds StolenFloor{20};
 
@@ -199,7 +209,7 @@ private:
     void Forget(std::chrono::nanoseconds now);
 
     Clock m_clock;
-    Clock m_threadClock;
+    ThreadClock m_threadClock;
     boost::asio::io_context *m_io = nullptr;
     unsigned m_sessionsPerAddress = DefaultSessionsPerAddress;
     std::unordered_map<std::string, std::unique_ptr<Client>> m_clients;
@@ -214,7 +224,7 @@ private:
     // Both clocks at the start of the last turn, and whether turns have followed one another
     // since (the thread slept in between otherwise); the costliest charge made since.
     std::chrono::nanoseconds m_turnWall{0};
-    std::chrono::nanoseconds m_turnCpu{0};
+    ThreadTimes m_turnThread;
     bool m_turnsFollow = false;
     Client *m_costliest = nullptr;
     double m_costliestCharge = 0;

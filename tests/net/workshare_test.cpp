@@ -23,11 +23,13 @@ using std::chrono::nanoseconds;
 class WorkShareTest : public ::testing::Test
 {
 protected:
-    // The thread's processor time is the wall clock less what the kernel kept from it.
-    std::shared_ptr<WorkShare> share =
-        std::make_shared<WorkShare>([this] { return now; }, [this] { return now - stolen; });
+    // The thread's processor time is the wall clock less the time it was off its core.
+    std::shared_ptr<WorkShare> share = std::make_shared<WorkShare>(
+        [this] { return now; }, [this] { return WorkShare::ThreadTimes{now - offCore, waits, preemptions}; });
     nanoseconds now{std::chrono::hours(1)};
-    nanoseconds stolen{0};
+    nanoseconds offCore{0};
+    long waits = 0;
+    long preemptions = 0;
     std::vector<std::string> ran;
 
     // A turn that records its name and takes that long of the thread.
@@ -269,20 +271,25 @@ TEST_F(WorkShareTest, APlayerWhoUsedLittleLatelyGoesBeforeFloodersAndAKeptAskerI
 // The kernel keeps the thread from its core for 8 ms in the middle of one turn of a client
 // that keeps requests waiting (on a host that gives the thread part of a core). That time is
 // not his: he goes again after one turn of the other client, not after eighty, and his usage
-// is what his turns took. A sleep while nobody waited is not taken back from a charge made
-// meanwhile (a read while the server was idle).
-TEST_F(WorkShareTest, TimeTheThreadWasKeptFromItsCoreIsNotCharged)
+// is what his turns took. But what the thread waits for in a client's turn (a blocking call)
+// is his, and a sleep while nobody waited is not taken back from a charge made meanwhile (a
+// read while the server was idle).
+TEST_F(WorkShareTest, TimeTheKernelTookTheCoreIsNotChargedTimeTheThreadWaitedIs)
 {
     WorkShare::Membership asker = share->Admit("198.51.100.1");
     WorkShare::Membership other = share->Admit("198.51.100.2");
-    bool preempt = true;
+    // The asker's first turn loses the core, his second waits for something.
+    int askerTurns = 0;
     for (int i = 0; i < 20; ++i) {
         share->Queue(*asker, [&] {
             ran.push_back("asker");
             nanoseconds took = microseconds(100);
-            if (preempt) {
-                preempt = false;
-                stolen += milliseconds(8);
+            if (askerTurns == 0)
+                ++preemptions;
+            else if (askerTurns == 1)
+                ++waits;
+            if (askerTurns++ < 2) {
+                offCore += milliseconds(8);
                 took += milliseconds(8);
             }
             now += took;
@@ -290,21 +297,27 @@ TEST_F(WorkShareTest, TimeTheThreadWasKeptFromItsCoreIsNotCharged)
         });
         share->Queue(*other, Turn(*other, "other", microseconds(100)));
     }
+    const auto otherTurnsBetweenTheAskers = [&](size_t from) {
+        const auto first = std::find(ran.begin() + static_cast<long>(from), ran.end(), "asker");
+        const auto next = first == ran.end() ? ran.end() : std::find(first + 1, ran.end(), "asker");
+        return next == ran.end() ? -1 : std::count(first, next, "other");
+    };
     for (int turn = 0; turn < 8; ++turn)
         ASSERT_TRUE(share->RunNext());
-    const auto firstAsker = std::find(ran.begin(), ran.end(), "asker");
-    ASSERT_NE(firstAsker, ran.end());
-    const auto nextAsker = std::find(firstAsker + 1, ran.end(), "asker");
-    ASSERT_NE(nextAsker, ran.end()) << "the asker waited for the other's turns past the kernel's";
-    EXPECT_LE(std::count(firstAsker, nextAsker, "other"), 2);
+    const long afterPreemption = otherTurnsBetweenTheAskers(0);
+    EXPECT_GE(afterPreemption, 0) << "the asker waited for the other's turns past the kernel's";
+    EXPECT_LE(afterPreemption, 2);
     // As the I/O thread runs them: no turn is asked for once none waits.
     while (share->Busy())
         ASSERT_TRUE(share->RunNext());
-    EXPECT_NEAR(share->Usage(*asker), share->Usage(*other), 100e3) << "the asker was charged the kernel's time";
+    const size_t askerAt = static_cast<size_t>(std::find(ran.begin(), ran.end(), "asker") - ran.begin());
+    EXPECT_GE(otherTurnsBetweenTheAskers(askerAt + 1), 15) << "the asker's 8 ms wait went uncharged";
+    EXPECT_NEAR(share->Usage(*asker), share->Usage(*other) + 8e6, 200e3) << "the asker was charged the kernel's time";
 
     const double before = share->Usage(*asker);
     now += std::chrono::seconds(1);
-    stolen += std::chrono::seconds(1);
+    offCore += std::chrono::seconds(1);
+    ++waits;
     share->Charge(*asker, microseconds(300));
     share->Queue(*asker, Turn(*asker, "asker", microseconds(100)));
     share->Queue(*other, Turn(*other, "other", microseconds(100)));

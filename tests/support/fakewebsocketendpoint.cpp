@@ -6,6 +6,7 @@
 
 #include "net/sessiondata.h"
 #include "net/websocketdata.h"
+#include "net/workshare.h"
 
 FakeWebSocketEndpoint::Connection *FakeWebSocketEndpoint::Find(const websocketpp::connection_hdl &handle)
 {
@@ -19,11 +20,11 @@ FakeWebSocketEndpoint::Connection *FakeWebSocketEndpoint::Find(const websocketpp
 void FakeWebSocketEndpoint::Send(const websocketpp::connection_hdl &handle, const char *data, size_t size,
                                  std::error_code &ec)
 {
-    // Spent on the thread, as a write is: a sleep would be time the thread was kept from
-    // running, which the share does not charge.
+    // Spent on the thread, as a write is, however often the kernel takes the core meanwhile:
+    // the share takes back what the kernel took.
     if (sendCost.count() > 0) {
-        const auto until = std::chrono::steady_clock::now() + sendCost;
-        while (std::chrono::steady_clock::now() < until) {
+        const auto until = WorkShare::ThreadNow().cpu + sendCost;
+        while (WorkShare::ThreadNow().cpu < until) {
         }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
