@@ -10,7 +10,9 @@ struct Store
 {
     std::mutex mutex;
     std::vector<std::unique_ptr<uint8_t[]>> free;
+    std::vector<std::unique_ptr<uint8_t[]>> freeSmall;
     std::atomic<uint64_t> allocations{0};
+    std::atomic<uint64_t> allocatedBytes{0};
 };
 
 Store &store()
@@ -26,28 +28,37 @@ uint64_t SendChunks::Allocations()
     return store().allocations.load();
 }
 
-void SendChunks::AddChunk()
+uint64_t SendChunks::AllocatedBytes()
+{
+    return store().allocatedBytes.load();
+}
+
+void SendChunks::AddChunk(size_t size)
 {
     Store &shared = store();
     Chunk chunk;
+    chunk.capacity = m_chunks.empty() && size <= SmallChunkSize ? SmallChunkSize : ChunkSize;
+    std::vector<std::unique_ptr<uint8_t[]>> &free = chunk.capacity == SmallChunkSize ? shared.freeSmall : shared.free;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
-        if (!shared.free.empty()) {
-            chunk.data = std::move(shared.free.back());
-            shared.free.pop_back();
+        if (!free.empty()) {
+            chunk.data = std::move(free.back());
+            free.pop_back();
         }
     }
     if (!chunk.data) {
-        chunk.data = std::make_unique<uint8_t[]>(ChunkSize);
+        // Not cleared: every byte written is written by Append's caller before it is sent.
+        chunk.data.reset(new uint8_t[chunk.capacity]);
         ++shared.allocations;
+        shared.allocatedBytes += chunk.capacity;
     }
     m_chunks.push_back(std::move(chunk));
 }
 
 uint8_t *SendChunks::Append(size_t size)
 {
-    if (m_chunks.empty() || ChunkSize - m_chunks.back().used < size)
-        AddChunk();
+    if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().used < size)
+        AddChunk(size);
     Chunk &last = m_chunks.back();
     uint8_t *at = last.data.get() + last.used;
     last.used += size;
@@ -59,9 +70,9 @@ void SendChunks::Append(const void *data, size_t size)
 {
     const auto *bytes = static_cast<const uint8_t *>(data);
     while (size > 0) {
-        if (m_chunks.empty() || m_chunks.back().used == ChunkSize)
-            AddChunk();
-        const size_t piece = std::min(size, ChunkSize - m_chunks.back().used);
+        if (m_chunks.empty() || m_chunks.back().used == m_chunks.back().capacity)
+            AddChunk(size);
+        const size_t piece = std::min(size, m_chunks.back().capacity - m_chunks.back().used);
         std::memcpy(Append(piece), bytes, piece);
         bytes += piece;
         size -= piece;
@@ -86,9 +97,10 @@ void SendChunks::Clear()
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         for (Chunk &chunk : m_chunks) {
-            if (shared.free.size() >= KeptFree)
-                break;
-            shared.free.push_back(std::move(chunk.data));
+            const bool small = chunk.capacity == SmallChunkSize;
+            std::vector<std::unique_ptr<uint8_t[]>> &free = small ? shared.freeSmall : shared.free;
+            if (free.size() < (small ? KeptFreeSmall : KeptFree))
+                free.push_back(std::move(chunk.data));
         }
     }
     m_chunks.clear();
