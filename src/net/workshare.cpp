@@ -184,20 +184,23 @@ double WorkShare::Lead(const Client &client) const
 
 double WorkShare::CarriedLead(const Client &client)
 {
+    const std::chrono::nanoseconds now = m_clock();
+    const bool atWork =
+        client.m_lastTurnAt != std::chrono::nanoseconds::zero() && now - client.m_lastTurnAt < KeptAtWorkGap;
     const double maxLead = static_cast<double>(std::chrono::nanoseconds(MaxLead).count());
-    const double lead = std::min(Lead(client), maxLead);
+    const double lead = atWork ? Lead(client) : std::min(Lead(client), maxLead);
     if (lead <= 0 || m_ready.empty())
         return lead;
-    // A client that used far less lately than those waiting (a player's move now and then
-    // among flooders) carries none of its lead: level with the share, he goes before those
-    // level with him that used more, and his last 50 µs move does not put him behind a round
-    // of a hundred flooders' turns (all of them level, when their turns cost as much as a
-    // lead may carry). Those near the others' usage carry all of it, whatever their place
-    // among them: were half of the flooders to come back level with the share, its virtual
-    // time would stand still for them and hold up a player whose requests keep waiting. The
-    // mean is taken again at most every MeanUsagePeriod: usage changes by halves over seconds,
-    // and a client starts to wait at every read.
-    const std::chrono::nanoseconds now = m_clock();
+    // A client that used less lately than those waiting carries none of its lead: level with
+    // the share, he goes before those level with him that used more. A player who asks every
+    // few tens of milliseconds among a hundred flooders uses half what each of them does, but
+    // his one request may cost more than the share's virtual time moved on since his last
+    // (a turn of theirs moves it on by a hundredth of the turn), and any lead put him behind
+    // half a round of theirs. A client still at work must be far below the mean: flooders
+    // that come back right after each turn carry what they used, else half of them (those
+    // below their own mean) would come back level every time. The mean is taken again at most
+    // every MeanUsagePeriod: usage changes by halves over seconds, and a client starts to
+    // wait at every read.
     if (m_meanUsageAt == std::chrono::nanoseconds::zero() || now - m_meanUsageAt >= MeanUsagePeriod) {
         double waitingUsage = 0;
         for (const Client *waiting : m_ready)
@@ -206,7 +209,7 @@ double WorkShare::CarriedLead(const Client &client)
         m_meanUsageAt = now;
     }
     const double usage = Decayed(client.m_usage, now - client.m_usageAt) / client.m_weight;
-    return usage < m_meanUsage * FarBelowMeanUsage ? 0 : lead;
+    return usage < m_meanUsage * (atWork ? FarBelowMeanUsage : BelowMeanUsage) ? 0 : lead;
 }
 
 void WorkShare::Charge(Client &client, std::chrono::nanoseconds spent)
@@ -317,6 +320,7 @@ bool WorkShare::RunNext()
         return false;
     }
     --client->m_queued;
+    client->m_lastTurnAt = m_clock();
     task();
     // With more turns waiting the next one is posted at once and the thread does not sleep
     // before it: the time between the two is either its own work or stolen from it.

@@ -24,11 +24,13 @@
 // waiting client whose virtual time is least (among those level, to the one that used least
 // lately). A client that starts to wait is placed no earlier than the share's virtual time,
 // so that waiting earns no credit (neither a fresh address nor a client back from a pause gets
-// ahead of those who waited), and at most MaxLead after it: what it used before a pause keeps
-// it behind those level with the share, but a player's costly request of a second ago does not
-// put him behind a hundred fresh addresses for as long as each of them takes to use as much;
-// and a client that used far less lately than those waiting carries none of it, so that a
-// player's move just now does not put him behind a round of flooders' turns.
+// ahead of those who waited). One whose next request came right behind its last turn never
+// stopped and keeps all it used, as one whose work kept waiting does. One back from a pause
+// is placed at most MaxLead after it: what it used before keeps it behind those level with the
+// share, but a player's costly request of a second ago does not put him behind a hundred fresh
+// addresses for as long as each of them takes to use as much; and one that used less lately
+// than those waiting do on average carries none of it (one still at work: far less), so that
+// a player's request or move now and then does not put him behind a round of flooders' turns.
 // So whoever has used little lately goes before whoever has used much, however many clients
 // flood and however much time the host gives the thread. Nothing is held back while nobody
 // else waits, so a client alone on an idle server is served at full speed. Work queued as a
@@ -63,8 +65,19 @@ public:
     // turn of cheap requests, enough to put one that just used the thread behind those that
     // did not, and to carry no more of an old debt than that.
     static constexpr std::chrono::microseconds MaxLead{50};
-    // A client whose usage is below this part of the waiting clients' mean carries no lead:
-    // a player among flooders, not one flooder among the others.
+    // A client that starts to wait again within this long of its last turn's start never
+    // stopped (its next request was read a pass or two of the event loop later): it keeps all
+    // it used, as one whose work kept waiting does, rather than at most MaxLead of it. Were
+    // its lead bounded at each new wait, every flooder's turn would count as MaxLead whatever
+    // it cost, and the share's virtual time would creep behind what the thread does.
+    static constexpr std::chrono::milliseconds KeptAtWorkGap{2};
+    // A client back from a pause whose usage is below this part of the waiting clients' mean
+    // carries no lead (a player who asks now and then among flooders: used less than they do,
+    // he goes before them); one still at work, below FarBelowMeanUsage of it (a player among
+    // flooders, not one flooder among the others, which must carry their leads: were half of
+    // them to come back level with the share after every turn, its virtual time would stand
+    // still for them and hold up a client whose requests keep waiting).
+    static constexpr double BelowMeanUsage = 1.0;
     static constexpr double FarBelowMeanUsage = 0.25;
     // How often the waiting clients' mean usage, which a lead is measured against, is taken.
     static constexpr std::chrono::milliseconds MeanUsagePeriod{1};
@@ -110,6 +123,8 @@ public:
         // Turns queued, last words included: a client with any is not forgotten.
         size_t m_queued = 0;
         uint64_t m_lastTurn = 0;
+        // When its last turn started (zero: none yet).
+        std::chrono::nanoseconds m_lastTurnAt{0};
         uint64_t m_refused = 0;
         bool m_refusalLogged = false;
         std::chrono::nanoseconds m_refusalLoggedAt{0};
@@ -181,7 +196,11 @@ public:
 
     // Counts a turn of the client's, run from the queue or at once: the order in which the
     // clients were served shows in their LastTurn.
-    void CountTurn(Client &client) { client.m_lastTurn = ++m_turns; }
+    void CountTurn(Client &client)
+    {
+        client.m_lastTurn = ++m_turns;
+        client.m_lastTurnAt = m_clock();
+    }
     uint64_t TurnsRun() const { return m_turns; }
 
     // Clients known (with sessions, or a standing not yet forgotten), and the one an address
@@ -200,8 +219,9 @@ private:
     void Leave(Client *client);
     // The client of that address, made if new; null when it is at its bound (logged).
     Client *Admissible(const std::string &address);
-    // The part of its lead a client that starts to wait carries: at most MaxLead, and none
-    // when it used far less lately than the clients waiting do on average.
+    // The part of its lead a client that starts to wait carries: all of it when it is still
+    // at work (see KeptAtWorkGap), else at most MaxLead; none when it used less lately than
+    // the clients waiting do on average (far less, when at work).
     double CarriedLead(const Client &client);
     void PostTurn();
     // What RunNext takes back of the time the thread was kept from running.

@@ -268,6 +268,90 @@ TEST_F(WorkShareTest, APlayerWhoUsedLittleLatelyGoesBeforeFloodersAndAKeptAskerI
     EXPECT_GE(asks, ran.size() / 101) << "the asker had " << asks << " turns of " << ran.size();
 }
 
+// A hundred addresses each send a request a few milliseconds after their last answer, enough
+// to keep the thread busy between them (the event loop's own work around each turn included);
+// a client keeps requests waiting; a player asks every 20 ms, each request costing a little
+// more than one of theirs, so that he uses a little less than each of them. The player's
+// request waits behind a few of their turns at most (his request of 20 ms ago is not carried
+// past theirs), and the waiting client, who uses more than each of them, still gets his share:
+// the pacers below their mean come back level with the share after each pause.
+TEST_F(WorkShareTest, APlayerAmongPacedFloodersGoesFirstAndAKeptAskerStillGetsHisTurns)
+{
+    struct Pacer
+    {
+        WorkShare::Membership member;
+        nanoseconds back{0}; // when its next request arrives; zero while one waits
+        microseconds cost;
+    };
+    std::vector<Pacer> pacers;
+    for (int i = 0; i < 100; ++i)
+        pacers.push_back({share->Admit("203.0.113." + std::to_string(i + 1)), now, microseconds(40 + i % 20)});
+    WorkShare::Membership kept = share->Admit("198.51.100.2");
+    std::function<void()> keep = [&] {
+        share->Queue(*kept, [&] {
+            ran.push_back("kept");
+            now += microseconds(100);
+            share->Charge(*kept, microseconds(100));
+            keep();
+        });
+    };
+    keep();
+    keep();
+    WorkShare::Membership player = share->Admit("198.51.100.1");
+    nanoseconds playerAsks = now + milliseconds(500);
+    std::vector<size_t> playerWaits;
+    size_t playerQueuedAt = 0;
+    bool playerWaiting = false;
+    const nanoseconds end = now + std::chrono::seconds(3);
+    while (now < end) {
+        for (Pacer &pacer : pacers) {
+            if (pacer.back == nanoseconds(0) || pacer.back > now)
+                continue;
+            pacer.back = nanoseconds(0);
+            share->Queue(*pacer.member, [&, p = &pacer] {
+                ran.push_back("pace");
+                // What the event loop does around a turn (reads, writes, others' timers) is
+                // nobody's: twice the turn again.
+                now += 3 * p->cost;
+                share->Charge(*p->member, p->cost);
+                p->back = now + microseconds(2500);
+            });
+        }
+        if (!playerWaiting && now >= playerAsks) {
+            playerWaiting = true;
+            playerQueuedAt = ran.size();
+            playerAsks += milliseconds(20);
+            share->Queue(*player, [&] {
+                playerWaits.push_back(ran.size() - playerQueuedAt);
+                ran.push_back("player");
+                now += microseconds(60);
+                share->Charge(*player, microseconds(60));
+                playerWaiting = false;
+            });
+        }
+        if (!share->RunNext())
+            now += microseconds(10);
+    }
+    ASSERT_GT(playerWaits.size(), 100u);
+    std::sort(playerWaits.begin(), playerWaits.end());
+    EXPECT_LE(playerWaits[playerWaits.size() * 99 / 100], 3u) << "the player's 99th percentile wait in others' turns";
+
+    size_t longestKeptGap = 0;
+    size_t sinceKept = 0;
+    size_t keptTurns = 0;
+    for (size_t i = 0; i < ran.size(); ++i) {
+        if (ran[i] == "kept") {
+            if (keptTurns++ > 0)
+                longestKeptGap = std::max(longestKeptGap, sinceKept);
+            sinceKept = 0;
+        } else {
+            ++sinceKept;
+        }
+    }
+    EXPECT_LE(longestKeptGap, 303u) << "the kept asker waited " << longestKeptGap << " turns";
+    EXPECT_GE(keptTurns, ran.size() / 250) << "the kept asker had " << keptTurns << " turns of " << ran.size();
+}
+
 // The kernel keeps the thread from its core for 8 ms in the middle of one turn of a client
 // that keeps requests waiting (on a host that gives the thread part of a core). That time is
 // not his: he goes again after one turn of the other client, not after eighty, and his usage
